@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that building, running and testing Tallyport needs.
+# Idempotent: packages already present are left alone and apt is not touched at all when
+# nothing is missing.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  g++ cmake ninja-build make pkg-config
+  # Qt 6: core, network, widgets, print support, multimedia
+  qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6 qt6-l10n-tools
+  libgl-dev
+  # crypto (Blowfish for stored passwords) and TLS at run time
+  libssl-dev ca-certificates openssl
+  # card reader (PC/SC) and the virtual card stack the tests use
+  libpcsclite-dev pcscd libccid vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # real mail peers for the tests
+  python3 python3-aiosmtpd dovecot-pop3d
+  # fonts for Japanese text on screen and paper
+  fonts-ipafont-gothic fonts-mplus fontconfig
+  # printed pages to pictures in tests
+  poppler-utils
+  # sound device for tests that play sounds
+  pulseaudio
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# Package scripts that try to start system services (pcscd, dovecot) may complain that they
+# are not allowed to in a container; that is harmless, the tests start their own instances.
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+  || $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,158 @@
+#include "CodePage932.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+
+#include <stdexcept>
+
+namespace CodePage932 {
+namespace {
+
+// One converter per thread and direction: iconv handles are not thread-safe and opening one
+// per field would dominate the cost of loading a large data file.
+class Converter
+{
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from))
+    {
+        if (m_cd == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error("iconv: code page 932 is not available");
+    }
+    ~Converter() { iconv_close(m_cd); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+    iconv_t handle() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+bool isAscii(const char* p, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+bool isAscii(const QString& s)
+{
+    for (QChar c : s)
+        if (c.unicode() >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QByteArray FromUnicode(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    if (isAscii(text))
+        return text.toLatin1();
+
+    thread_local Converter conv("CP932", "UTF-16LE");
+    iconv(conv.handle(), nullptr, nullptr, nullptr, nullptr);
+
+    QByteArray out;
+    out.resize(text.size() * 2 + 8);
+    auto* in = const_cast<char*>(reinterpret_cast<const char*>(text.utf16()));
+    size_t inLeft = static_cast<size_t>(text.size()) * 2;
+    char* outPtr = out.data();
+    size_t outLeft = static_cast<size_t>(out.size());
+    while (inLeft > 0) {
+        const size_t r = iconv(conv.handle(), &in, &inLeft, &outPtr, &outLeft);
+        if (r != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            const qsizetype used = outPtr - out.data();
+            out.resize(out.size() * 2);
+            outPtr = out.data() + used;
+            outLeft = static_cast<size_t>(out.size() - used);
+            continue;
+        }
+        // A character the code page cannot hold (or a lone surrogate): write '?' in its place
+        // and skip one UTF-16 unit, or two for a surrogate pair.
+        if (outLeft < 1) {
+            const qsizetype used = outPtr - out.data();
+            out.resize(out.size() * 2);
+            outPtr = out.data() + used;
+            outLeft = static_cast<size_t>(out.size() - used);
+        }
+        *outPtr++ = '?';
+        --outLeft;
+        const char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(in[0]) |
+                                                    (static_cast<unsigned char>(in[1]) << 8));
+        size_t skip = 2;
+        if (QChar::isHighSurrogate(unit) && inLeft >= 4) {
+            const char16_t next = static_cast<char16_t>(static_cast<unsigned char>(in[2]) |
+                                                        (static_cast<unsigned char>(in[3]) << 8));
+            if (QChar::isLowSurrogate(next))
+                skip = 4;
+        }
+        in += skip;
+        inLeft -= skip;
+    }
+    out.resize(outPtr - out.data());
+    return out;
+}
+
+QString ToUnicode(const char* bytes, qsizetype size)
+{
+    if (size <= 0)
+        return {};
+    if (isAscii(bytes, size))
+        return QString::fromLatin1(bytes, size);
+
+    thread_local Converter conv("UTF-16LE", "CP932");
+    iconv(conv.handle(), nullptr, nullptr, nullptr, nullptr);
+
+    QString out;
+    out.resize(size + 1);
+    auto* in = const_cast<char*>(bytes);
+    size_t inLeft = static_cast<size_t>(size);
+    auto* outPtr = reinterpret_cast<char*>(out.data());
+    size_t outLeft = static_cast<size_t>(out.size()) * 2;
+    while (inLeft > 0) {
+        const size_t r = iconv(conv.handle(), &in, &inLeft, &outPtr, &outLeft);
+        if (r != static_cast<size_t>(-1))
+            break;
+        if (errno == E2BIG) {
+            const qsizetype used = (outPtr - reinterpret_cast<char*>(out.data()));
+            out.resize(out.size() * 2);
+            outPtr = reinterpret_cast<char*>(out.data()) + used;
+            outLeft = static_cast<size_t>(out.size()) * 2 - static_cast<size_t>(used);
+            continue;
+        }
+        // An invalid or truncated byte sequence: the replacement character for one byte.
+        if (outLeft < 2) {
+            const qsizetype used = (outPtr - reinterpret_cast<char*>(out.data()));
+            out.resize(out.size() * 2);
+            outPtr = reinterpret_cast<char*>(out.data()) + used;
+            outLeft = static_cast<size_t>(out.size()) * 2 - static_cast<size_t>(used);
+        }
+        const char16_t repl = QChar::ReplacementCharacter;
+        std::memcpy(outPtr, &repl, 2);
+        outPtr += 2;
+        outLeft -= 2;
+        ++in;
+        --inLeft;
+    }
+    out.resize((outPtr - reinterpret_cast<char*>(out.data())) / 2);
+    return out;
+}
+
+QString ToUnicode(const QByteArray& bytes)
+{
+    return ToUnicode(bytes.constData(), bytes.size());
+}
+
+bool IsSingleByteChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u <= 0x7F || (u >= 0xFF61 && u <= 0xFF9F);
+}
+
+} // namespace CodePage932

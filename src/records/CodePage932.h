@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Text as the data file and the import/export files store it: code page 932 (Windows Shift_JIS),
+// whatever the locale of this machine. Characters the code page cannot hold become '?'.
+namespace CodePage932 {
+
+QByteArray FromUnicode(const QString& text);
+QString ToUnicode(const QByteArray& bytes);
+QString ToUnicode(const char* bytes, qsizetype size);
+
+// True when the character is written as one byte in code page 932
+// (U+0000..U+007F and the half-width katakana U+FF61..U+FF9F).
+bool IsSingleByteChar(QChar c);
+
+} // namespace CodePage932

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+
+// A byte stream in the classic form the data file code is written against: Read and Write
+// return how many bytes moved (short counts are not errors), ReadBuffer/WriteBuffer insist on
+// whole transfers and throw otherwise.
+enum TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+
+class EStreamError : public std::runtime_error
+{
+public:
+    explicit EStreamError(const QString& message);
+    QString Message() const { return QString::fromUtf8(what()); }
+};
+
+// Raised when a file cannot be created or opened; the text names the file and the system's reason.
+class EFileError : public EStreamError
+{
+public:
+    using EStreamError::EStreamError;
+};
+
+class TStream
+{
+public:
+    virtual ~TStream() = default;
+    TStream() = default;
+    TStream(const TStream&) = delete;
+    TStream& operator=(const TStream&) = delete;
+
+    virtual std::int64_t Read(void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t Write(const void* buffer, std::int64_t count) = 0;
+    virtual std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) = 0;
+    virtual void SetSize(std::int64_t newSize) = 0;
+    virtual std::int64_t GetSize();
+
+    std::int64_t Position() { return Seek(0, soCurrent); }
+    void SetPosition(std::int64_t pos) { Seek(pos, soBeginning); }
+    std::int64_t Size() { return GetSize(); }
+
+    // Whole transfers: "Stream read error" / "Stream write error" when fewer bytes move.
+    void ReadBuffer(void* buffer, std::int64_t count);
+    void WriteBuffer(const void* buffer, std::int64_t count);
+};
+
+// A file opened through its descriptor. The stream owns the descriptor and closes it.
+class TFileStream : public TStream
+{
+public:
+    enum Mode { fmOpenRead, fmCreate };
+    // Opens an existing file for reading or creates (truncates) one with mode 0600.
+    TFileStream(const QString& fileName, Mode mode);
+    // Takes over a descriptor opened elsewhere.
+    TFileStream(int fd, const QString& fileName);
+    ~TFileStream() override;
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    void SetSize(std::int64_t newSize) override;
+    std::int64_t GetSize() override;
+
+    // Forces written data to the disk; throws EStreamError when the system reports a failure.
+    void Sync();
+    int Handle() const { return m_fd; }
+    const QString& FileName() const { return m_fileName; }
+    // The system's error of the last short or failed transfer, 0 when none.
+    int LastError() const { return m_lastError; }
+
+private:
+    int m_fd = -1;
+    QString m_fileName;
+    int m_lastError = 0;
+};
+
+class TMemoryStream : public TStream
+{
+public:
+    TMemoryStream() = default;
+    explicit TMemoryStream(QByteArray data) : m_data(std::move(data)) {}
+
+    std::int64_t Read(void* buffer, std::int64_t count) override;
+    std::int64_t Write(const void* buffer, std::int64_t count) override;
+    std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+    void SetSize(std::int64_t newSize) override;
+    std::int64_t GetSize() override { return m_data.size(); }
+
+    const QByteArray& Data() const { return m_data; }
+    void Clear()
+    {
+        m_data.clear();
+        m_pos = 0;
+    }
+
+private:
+    QByteArray m_data;
+    std::int64_t m_pos = 0;
+};

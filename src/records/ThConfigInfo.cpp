@@ -1,0 +1,212 @@
+#include "ThConfigInfo.h"
+
+#include "CodePage932.h"
+#include "CryptUtils.h"
+#include "DataFileIO.h"
+
+using namespace DataFileIO;
+
+namespace {
+
+void writeEnc(TStream& fs, const QString& text)
+{
+    WriteStringToStream(EncryptString(CodePage932::FromUnicode(text)), fs);
+}
+
+QString readEnc(TStream& fs)
+{
+    return CodePage932::ToUnicode(DecryptString(ReadStringFromStream(fs)));
+}
+
+// The version is carried in the last three characters of the tag.
+bool tagVersion(const QByteArray& tag, int& version)
+{
+    if (tag.size() < 3)
+        return false;
+    const QByteArray digits = tag.right(3);
+    for (char c : digits)
+        if (c < '0' || c > '9')
+            return false;
+    version = digits.toInt();
+    return true;
+}
+
+} // namespace
+
+TThConfigInfo::TThConfigInfo(const QString& defaultMailSubject, const QString& defaultMailContent)
+    : FDefaultMailSubject(defaultMailSubject), FDefaultMailContent(defaultMailContent)
+{
+    Clear();
+}
+
+void TThConfigInfo::Clear()
+{
+    FUseAdminPasswordFlg = false;
+    FAdminPassword = QString();
+    FUseLogoFlg = false;
+    FUseAppBGColorFlg = false;
+    FAppBGColor = 0;
+    FUseAutoInputEtcData = true;
+    FCsvTimeFormat = tf60;
+    FUseRoundWorkTimeFlg = false;
+    FWorkTimeRoundTiming = rtDay;
+    FWorkTimeRoundUnitMinutes = 15;
+    FWorkTimeFractionProcess = fpTrunc;
+    FWorkTimeClosingDay = cd_EndOfMonth;
+    FUseSendMailFlg = false;
+    FSmtpServer = QString();
+    FSmtpPortNo = 25;
+    FSmtpSenderMailAddress = QString();
+    FSmtpSenderName = QString();
+    FSmtpUseSSLFlg = false;
+    FUseSMTPAuthFlg = false;
+    FSmtpAccount = QString();
+    FSmtpPassword = QString();
+    FUsePopBeforeSmtpFlg = false;
+    FPop3Server = QString();
+    FPop3PortNo = 110;
+    FPop3UseSslFlg = false;
+    FPop3Account = QString();
+    FPop3Password = QString();
+    FMailSubject = FDefaultMailSubject;
+    FMailContent = FDefaultMailContent;
+    FSendRetryMailFlg = false;
+    FSendRetryLimitCount = 1;
+    FWidthTimeRecUserId = 180;
+    FWidthTimeRecName = 200;
+    FWidthTimeRecGroup = 200;
+    FWidthTimeRecEnter = 180;
+    FWidthTimeRecExit = 180;
+    FWidthTimeRecMail1 = 250;
+    FWidthTimeRecMail2 = 250;
+    FWidthTimeRecNote = 400;
+    FWidthUserUserId = 180;
+    FWidthUserName = 200;
+    FWidthUserGroup = 200;
+    FWidthUserCardId = 200;
+    FWidthUserMail1 = 200;
+    FWidthUserMail2 = 200;
+}
+
+void TThConfigInfo::ResetAdminPassword()
+{
+    FUseAdminPasswordFlg = false;
+    FAdminPassword.clear();
+}
+
+bool TThConfigInfo::SaveToStream(TStream& fs)
+{
+    try {
+        if (!FUseAdminPasswordFlg)
+            FAdminPassword.clear();
+        WriteTag(fs);
+        WriteBool(fs, FUseAdminPasswordFlg);
+        writeEnc(fs, FAdminPassword);
+        WriteBool(fs, FUseLogoFlg);
+        WriteBool(fs, FUseAppBGColorFlg);
+        WriteI32(fs, FAppBGColor);
+        WriteBool(fs, FUseAutoInputEtcData);
+        WriteU8(fs, FCsvTimeFormat);
+        WriteBool(fs, FUseRoundWorkTimeFlg);
+        WriteU8(fs, FWorkTimeRoundTiming);
+        WriteI32(fs, FWorkTimeRoundUnitMinutes);
+        WriteU8(fs, FWorkTimeFractionProcess);
+        WriteU8(fs, FWorkTimeClosingDay);
+        WriteBool(fs, FUseSendMailFlg);
+        WriteText(fs, FSmtpServer);
+        WriteI32(fs, FSmtpPortNo);
+        WriteText(fs, FSmtpSenderMailAddress);
+        WriteText(fs, FSmtpSenderName);
+        WriteBool(fs, FSmtpUseSSLFlg);
+        WriteBool(fs, FUseSMTPAuthFlg);
+        WriteText(fs, FSmtpAccount);
+        writeEnc(fs, FSmtpPassword);
+        WriteBool(fs, FUsePopBeforeSmtpFlg);
+        WriteText(fs, FPop3Server);
+        WriteI32(fs, FPop3PortNo);
+        WriteBool(fs, FPop3UseSslFlg);
+        WriteText(fs, FPop3Account);
+        writeEnc(fs, FPop3Password);
+        WriteText(fs, FMailSubject);
+        WriteText(fs, FMailContent);
+        WriteBool(fs, FSendRetryMailFlg);
+        WriteI32(fs, FSendRetryLimitCount);
+        WriteI32(fs, FWidthTimeRecUserId);
+        WriteI32(fs, FWidthTimeRecName);
+        WriteI32(fs, FWidthTimeRecGroup);
+        WriteI32(fs, FWidthTimeRecEnter);
+        WriteI32(fs, FWidthTimeRecExit);
+        WriteI32(fs, FWidthTimeRecMail1);
+        WriteI32(fs, FWidthTimeRecMail2);
+        WriteI32(fs, FWidthTimeRecNote);
+        WriteI32(fs, FWidthUserUserId);
+        WriteI32(fs, FWidthUserName);
+        WriteI32(fs, FWidthUserGroup);
+        WriteI32(fs, FWidthUserCardId);
+        WriteI32(fs, FWidthUserMail1);
+        WriteI32(fs, FWidthUserMail2);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TThConfigInfo::LoadFromStream(TStream& fs)
+{
+    try {
+        int version = 0;
+        if (!tagVersion(ReadTag(fs), version))
+            return false;
+        FUseAdminPasswordFlg = ReadBool(fs);
+        FAdminPassword = readEnc(fs);
+        FUseLogoFlg = ReadBool(fs);
+        FUseAppBGColorFlg = ReadBool(fs);
+        FAppBGColor = ReadI32(fs);
+        FUseAutoInputEtcData = ReadBool(fs);
+        FCsvTimeFormat = static_cast<thCsvTimeFormat>(ReadU8(fs));
+        FUseRoundWorkTimeFlg = ReadBool(fs);
+        FWorkTimeRoundTiming = static_cast<thWorkTimeRoundTiming>(ReadU8(fs));
+        FWorkTimeRoundUnitMinutes = ReadI32(fs);
+        FWorkTimeFractionProcess = static_cast<thWorkTimeFractionProcess>(ReadU8(fs));
+        FWorkTimeClosingDay = static_cast<thWorkTimeClosingDay>(ReadU8(fs));
+        FUseSendMailFlg = ReadBool(fs);
+        FSmtpServer = ReadText(fs);
+        FSmtpPortNo = ReadI32(fs);
+        FSmtpSenderMailAddress = ReadText(fs);
+        FSmtpSenderName = ReadText(fs);
+        FSmtpUseSSLFlg = ReadBool(fs);
+        FUseSMTPAuthFlg = ReadBool(fs);
+        FSmtpAccount = ReadText(fs);
+        FSmtpPassword = readEnc(fs);
+        FUsePopBeforeSmtpFlg = ReadBool(fs);
+        FPop3Server = ReadText(fs);
+        FPop3PortNo = ReadI32(fs);
+        FPop3UseSslFlg = ReadBool(fs);
+        FPop3Account = ReadText(fs);
+        FPop3Password = readEnc(fs);
+        FMailSubject = ReadText(fs);
+        FMailContent = ReadText(fs);
+        FSendRetryMailFlg = ReadBool(fs);
+        FSendRetryLimitCount = ReadI32(fs);
+        // Files before this version end the section here and keep the default widths.
+        if (version < WidthsVersion)
+            return true;
+        FWidthTimeRecUserId = ReadI32(fs);
+        FWidthTimeRecName = ReadI32(fs);
+        FWidthTimeRecGroup = ReadI32(fs);
+        FWidthTimeRecEnter = ReadI32(fs);
+        FWidthTimeRecExit = ReadI32(fs);
+        FWidthTimeRecMail1 = ReadI32(fs);
+        FWidthTimeRecMail2 = ReadI32(fs);
+        FWidthTimeRecNote = ReadI32(fs);
+        FWidthUserUserId = ReadI32(fs);
+        FWidthUserName = ReadI32(fs);
+        FWidthUserGroup = ReadI32(fs);
+        FWidthUserCardId = ReadI32(fs);
+        FWidthUserMail1 = ReadI32(fs);
+        FWidthUserMail2 = ReadI32(fs);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "OwningList.h"
+#include "Stream.h"
+#include "ThGroupInfo.h"
+
+// The group list; it always holds the built-in group 0 "未設定", first.
+class TThGroupInfoManager : public TOwningList<TThGroupInfo>
+{
+public:
+    TThGroupInfoManager();
+
+    // Frees every group and puts group 0 back.
+    void Clear() override;
+    QString GetGroupName(int groupID) const;
+    int GetGroupID(const QString& groupName) const;
+    int GetNewGroupID() const;
+    bool ExistsGroupID(int groupID) const;
+    bool ExistsGroupName(const QString& groupName) const;
+
+    // The groups section of the data file (group 0 is never written); false instead of an exception.
+    bool SaveToStream(TStream& fs) const;
+    bool LoadFromStream(TStream& fs);
+
+    static QString DefaultGroupName();
+};

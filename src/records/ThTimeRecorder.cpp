@@ -1,0 +1,185 @@
+#include "ThTimeRecorder.h"
+
+#include "DateTime.h"
+#include "NkBufferedStream.h"
+#include "Trace.h"
+#include "UnitCommonProcess.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kBufferSize = 4096;
+
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Makes a rename in dir durable.
+void syncDirectory(const QString& dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+TThTimeRecorder::TThTimeRecorder(const QString& defaultMailSubject, const QString& defaultMailContent)
+    : FThUserInfoManager(std::make_unique<TThUserInfoManager>()),
+      FThGroupInfoManager(std::make_unique<TThGroupInfoManager>()),
+      FThConfigInfo(std::make_unique<TThConfigInfo>(defaultMailSubject, defaultMailContent)),
+      FThWorkTimeInfoManager(std::make_unique<TThWorkTimeInfoManager>())
+{
+}
+
+TThTimeRecorder::~TThTimeRecorder() = default;
+
+void TThTimeRecorder::Clear()
+{
+    FThUserInfoManager->Clear();
+    FThGroupInfoManager->Clear();
+    FThConfigInfo->Clear();
+    FThWorkTimeInfoManager->Clear();
+}
+
+bool TThTimeRecorder::LoadFromFile(const QString& fname)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Clear();
+
+    bool result = true;
+    if (QFileInfo::exists(fname)) {
+        TFileStream file(fname, TFileStream::fmOpenRead);
+        TNkBufferedStream fs(file, kBufferSize);
+        // A section that fails still lets the later ones run, each from where the last stopped.
+        result = FThUserInfoManager->LoadFromStream(fs) && result;
+        result = FThGroupInfoManager->LoadFromStream(fs) && result;
+        result = FThConfigInfo->LoadFromStream(fs) && result;
+        result = FThWorkTimeInfoManager->LoadFromStream(fs) && result;
+    }
+    qCDebug(lcTallyport).noquote() << QStringLiteral("Load Complete : ") + DateTime::FormatElapsed(timer.elapsed());
+    return result;
+}
+
+bool TThTimeRecorder::SaveToFile(const QString& fname)
+{
+    QElapsedTimer timer;
+    timer.start();
+
+    // Write everything to a new file beside the target and rename it into place only when it
+    // is complete and on the disk: a failed save never tears the previous data file.
+    const QFileInfo target(fname);
+    const QString dir = target.absolutePath();
+    QByteArray tmpl = QFile::encodeName(target.absoluteFilePath()) + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fname, systemError(errno)));
+    const QString tmpName = QFile::decodeName(tmpl);
+    ::fchmod(fd, 0600);
+
+    try {
+        TFileStream file(fd, tmpName);
+        {
+            TNkBufferedStream fs(file, kBufferSize);
+            if (!FThUserInfoManager->SaveToStream(fs))
+                throw ESaveError("UserInfomanager save Failed");
+            if (!FThGroupInfoManager->SaveToStream(fs))
+                throw ESaveError("GroupInfomanager save Failed");
+            if (!FThConfigInfo->SaveToStream(fs))
+                throw ESaveError("ConfigClass save Failed");
+            if (!FThWorkTimeInfoManager->SaveToStream(fs))
+                throw ESaveError("workTimeInfo save Failed");
+            // The last block is still in the buffer; a disk that does not take it fails the
+            // save like any other write.
+            const std::int64_t expected = fs.Position();
+            fs.FlushBuffer();
+            if (file.Position() != expected)
+                throw ESaveError("workTimeInfo save Failed");
+        }
+        file.Sync();
+    } catch (...) {
+        ::unlink(tmpl.constData());
+        throw;
+    }
+
+    if (::rename(tmpl.constData(), QFile::encodeName(fname).constData()) != 0) {
+        const int err = errno;
+        ::unlink(tmpl.constData());
+        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fname, systemError(err)));
+    }
+    syncDirectory(dir);
+
+    qCDebug(lcTallyport).noquote() << QStringLiteral("Save Complete : ") + DateTime::FormatElapsed(timer.elapsed());
+    return true;
+}
+
+void TThTimeRecorder::AutoBackup(const QString& backupDirPath)
+{
+    QString dir = backupDirPath;
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
+
+    const QDateTime dayBefore = DateTime::CurrentDateTime().addSecs(-24 * 60 * 60);
+    const QString name = dir + dayBefore.toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral(".dat");
+    if (QFileInfo::exists(name))
+        return;
+
+    SaveToFile(name);
+
+    QStringList files;
+    FindFilesByExtension(dir.chopped(1), QStringLiteral(".dat"), files, false);
+    if (files.size() > BackupKeepCount) {
+        std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        });
+        const qsizetype excess = files.size() - BackupKeepCount;
+        for (qsizetype i = 0; i < excess; ++i)
+            QFile::remove(files.at(i)); // one that cannot be deleted is passed over
+    }
+}
+
+bool TThTimeRecorder::DeleteUserInfoAndWorkTimeData(const QString& userID)
+{
+    try {
+        FThWorkTimeInfoManager->RemoveIf([&](const TThWorkTimeInfo& w) { return w.UserID() == userID; });
+        TThUserInfoManager& users = *FThUserInfoManager;
+        for (int i = users.Count() - 1; i >= 0; --i) {
+            if (users.GetItem(i)->UserID() == userID) {
+                users.Delete(i);
+                break;
+            }
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TThTimeRecorder::DeleteGroupInfo(int groupID)
+{
+    if (groupID == 0)
+        return false;
+    TThGroupInfoManager& groups = *FThGroupInfoManager;
+    for (int i = 0; i < groups.Count(); ++i) {
+        if (groups.GetItem(i)->GroupID() == groupID) {
+            groups.Delete(i);
+            return true;
+        }
+    }
+    return false;
+}

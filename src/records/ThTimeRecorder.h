@@ -1,0 +1,74 @@
+#pragma once
+
+#include "ThConfigInfo.h"
+#include "ThGroupInfoManager.h"
+#include "ThUserInfoManager.h"
+#include "ThWorkTimeInfoManager.h"
+
+#include <QRecursiveMutex>
+
+#include <memory>
+#include <stdexcept>
+
+// Raised by SaveToFile when a section cannot be written; the text names the section.
+class ESaveError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The mail clients of the recorder live in the mail library; the recorder owns them through
+// this base so that the data layer does not depend on the network.
+class TThMailClients
+{
+public:
+    virtual ~TThMailClients() = default;
+};
+
+// The root of all data: users, groups, settings and stamp records, saved together as one file.
+class TThTimeRecorder
+{
+public:
+    TThTimeRecorder(const QString& defaultMailSubject, const QString& defaultMailContent);
+    ~TThTimeRecorder();
+    TThTimeRecorder(const TThTimeRecorder&) = delete;
+    TThTimeRecorder& operator=(const TThTimeRecorder&) = delete;
+
+    TThUserInfoManager* ThUserInfoManager() const { return FThUserInfoManager.get(); }
+    TThGroupInfoManager* ThGroupInfoManager() const { return FThGroupInfoManager.get(); }
+    TThConfigInfo* ThConfigInfo() const { return FThConfigInfo.get(); }
+    TThWorkTimeInfoManager* ThWorkTimeInfoManager() const { return FThWorkTimeInfoManager.get(); }
+
+    // Users, groups (group 0 again), settings and stamp records back to empty/defaults.
+    void Clear();
+    // Replaces the data set by the file's content. True when every section was read whole or
+    // no file exists; throws EFileError when an existing file cannot be opened.
+    bool LoadFromFile(const QString& fname);
+    // Writes the whole data set. The file is replaced only once everything reached the disk,
+    // so a failure leaves the previous file as it was. Throws ESaveError (the failed section)
+    // or EFileError/EStreamError.
+    bool SaveToFile(const QString& fname);
+    // The daily backup named after yesterday's date, then keeps the newest ten ".dat" files.
+    void AutoBackup(const QString& backupDirPath);
+    bool DeleteUserInfoAndWorkTimeData(const QString& userID);
+    bool DeleteGroupInfo(int groupID);
+
+    // FMailLock guards the mail clients for a whole connection; FDataLock guards the lists,
+    // the settings and the notice queue. FMailLock is always taken before FDataLock.
+    QRecursiveMutex& MailLock() { return FMailLock; }
+    QRecursiveMutex& DataLock() { return FDataLock; }
+
+    TThMailClients* MailClients() const { return FMailClients.get(); }
+    void SetMailClients(std::unique_ptr<TThMailClients> clients) { FMailClients = std::move(clients); }
+
+    static constexpr int BackupKeepCount = 10;
+
+private:
+    QRecursiveMutex FMailLock;
+    QRecursiveMutex FDataLock;
+    std::unique_ptr<TThUserInfoManager> FThUserInfoManager;
+    std::unique_ptr<TThGroupInfoManager> FThGroupInfoManager;
+    std::unique_ptr<TThConfigInfo> FThConfigInfo;
+    std::unique_ptr<TThWorkTimeInfoManager> FThWorkTimeInfoManager;
+    std::unique_ptr<TThMailClients> FMailClients;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "OwningList.h"
+#include "Stream.h"
+#include "ThWorkTimeInfo.h"
+
+// The stamp records, kept in ascending order of entry time (equal times in insertion order),
+// with the entry and exit rules of a card touch.
+class TThWorkTimeInfoManager : public TOwningList<TThWorkTimeInfo>
+{
+public:
+    std::unique_ptr<TThWorkTimeInfoManager> Clone() const;
+
+    // msg is written only when the result is false.
+    bool RegistWorkTimeStart(const QString& userID, TDateTime workTime, QString& msg);
+    bool RegistWorkTimeFinish(const QString& userID, TDateTime workTime, QString& msg);
+    bool ExistsWorkTimeNotCompleteData(const QString& userID) const;
+    int GetWorkTimeDataInsertIndex(TDateTime workStart) const;
+    // Inserts a copy of workTimeInfo by its entry time; the caller keeps workTimeInfo.
+    bool RegistWorkTimeObject(const QString& userID, const TThWorkTimeInfo& workTimeInfo, QString& msg);
+
+    // The stamp-record section of the data file; false instead of an exception when anything fails.
+    bool SaveToStream(TStream& fs) const;
+    bool LoadFromStream(TStream& fs);
+};
