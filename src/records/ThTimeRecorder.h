@@ -2,6 +2,7 @@
 
 #include "ThConfigInfo.h"
 #include "ThGroupInfoManager.h"
+#include "ThReserveSendStampMail.h"
 #include "ThUserInfoManager.h"
 #include "ThWorkTimeInfoManager.h"
 
@@ -19,10 +20,13 @@ public:
 
 // The mail clients of the recorder live in the mail library; the recorder owns them through
 // this base so that the data layer does not depend on the network.
+class TThTimeRecorder;
 class TThMailClients
 {
 public:
     virtual ~TThMailClients() = default;
+    // Called first when the recorder is destroyed, while all its data is still alive.
+    virtual void RecorderDestroying(TThTimeRecorder& /*recorder*/) noexcept {}
 };
 
 // The root of all data: users, groups, settings and stamp records, saved together as one file.
@@ -61,6 +65,34 @@ public:
     TThMailClients* MailClients() const { return FMailClients.get(); }
     void SetMailClients(std::unique_ptr<TThMailClients> clients) { FMailClients = std::move(clients); }
 
+    // The notices waiting for the sending thread or the exit (guarded by FDataLock).
+    TThReserveSendStampMailList* ThReserveSendStampMailList() const { return FThReserveSendStampMailList.get(); }
+    // Queues the notice of a stamp; the notice keeps its own copy of the user.
+    void ReserveSendStampMail(const TThUserInfo& userInfo, TDateTime workTime, thStampMode stampMode)
+    {
+        FThReserveSendStampMailList->Add(std::make_unique<TThReserveSendStampMailInfo>(userInfo, workTime, stampMode));
+    }
+
+    // Notices and the mail-server connection; defined in the mail library (tallyport_mail).
+    // The caller holds the locks as the comment on MailLock() says: FMailLock for a whole use
+    // of the clients, FDataLock around composing; the queue and retry routines take FDataLock
+    // themselves for their short steps, never across a network exchange.
+    QString ReplaceMailKeyword(const QString& str, const TThUserInfo& userInfo, thStampMode stampMode,
+                               TDateTime stampDateTime) const;
+    bool SendStampMail(const TThUserInfo& userInfo, TDateTime workTime, thStampMode stampMode,
+                       bool doAuthAndConnectFlg);
+    void SetupSmtp();
+    void SetupPop3();
+    bool AuthMailServer();
+    bool SendMail(const TThUserInfo& userInfo, const QString& subject, const QString& body);
+    bool HasReserveSendStampMail();
+    bool HasSendRetryMail();
+    void SendRetryMail();
+    void SendMailFromReserveSendStampMailList();
+    void UpdateMailSendResultAllFalse();
+    bool MailServerAuthAndConnect();
+    void MailServerDisconnect();
+
     static constexpr int BackupKeepCount = 10;
 
 private:
@@ -70,5 +102,20 @@ private:
     std::unique_ptr<TThGroupInfoManager> FThGroupInfoManager;
     std::unique_ptr<TThConfigInfo> FThConfigInfo;
     std::unique_ptr<TThWorkTimeInfoManager> FThWorkTimeInfoManager;
+    std::unique_ptr<TThReserveSendStampMailList> FThReserveSendStampMailList =
+        std::make_unique<TThReserveSendStampMailList>();
     std::unique_ptr<TThMailClients> FMailClients;
+
+    // Declared last so that it is destroyed first: the mail clients, when they exist, get to
+    // hand the still-queued notices to the drain before the queue and the lists are freed.
+    struct TDestroyNotifier
+    {
+        TThTimeRecorder* Owner;
+        ~TDestroyNotifier()
+        {
+            if (Owner->FMailClients)
+                Owner->FMailClients->RecorderDestroying(*Owner);
+        }
+    };
+    TDestroyNotifier FDestroyNotifier{this};
 };

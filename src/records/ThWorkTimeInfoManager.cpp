@@ -80,6 +80,40 @@ bool TThWorkTimeInfoManager::RegistWorkTimeObject(const QString& /*userID*/, con
     }
 }
 
+void TThWorkTimeInfoManager::UpdateMailSendResult(const QString& userID, thStampMode stampMode, TDateTime workTime,
+                                                  bool sendSuccessFlg)
+{
+    if (stampMode != smWorkStart && stampMode != smWorkFinish)
+        return;
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+        TThWorkTimeInfo& w = **it;
+        if (w.UserID() != userID)
+            continue;
+        const TDateTime stamped = stampMode == smWorkStart ? w.WorkStartDateTime() : w.WorkFinishDateTime();
+        if (stamped != workTime)
+            continue;
+        if (stampMode == smWorkStart) {
+            w.SetResultSendMail(sendSuccessFlg ? rsWorkStartSuccess : rsWorkStartFail);
+        } else {
+            switch (w.ResultSendMail()) {
+            case rsNone:
+                w.SetResultSendMail(sendSuccessFlg ? rsWorkFinishSuccess : rsWorkFinishFail);
+                break;
+            case rsWorkStartFail:
+                // The entry result stays visible: a sent exit leaves only the entry to retry.
+                w.SetResultSendMail(sendSuccessFlg ? rsWorkStartFail : rsWorkBothFail);
+                break;
+            case rsWorkStartSuccess:
+                w.SetResultSendMail(sendSuccessFlg ? rsWorkBothSuccess : rsWorkFinishFail);
+                break;
+            default:
+                break;
+            }
+        }
+        return;
+    }
+}
+
 bool TThWorkTimeInfoManager::SaveToStream(TStream& fs) const
 {
     try {
