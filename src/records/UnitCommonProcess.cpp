@@ -3,6 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cmath>
+
+QString QuoteText(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
 void FindFilesByExtension(const QString& dir, const QString& ext, QStringList& list, bool recurse)
 {
     QString e = ext;
@@ -26,4 +33,76 @@ void FindFilesByExtension(const QString& dir, const QString& ext, QStringList& l
         }
         list.append(base + fi.fileName());
     }
+}
+
+double GetIntPart(double x)
+{
+    return std::trunc(x);
+}
+
+double GetFracPart(double x)
+{
+    return x - GetIntPart(x);
+}
+
+int MillimetresToPixels(int dpi, double mm)
+{
+    const double exact = mm / 25.4 * dpi;
+    const double lower = std::floor(exact);
+    const double rest = exact - lower;
+    double rounded = lower;
+    if (rest > 0.5 || (rest == 0.5 && std::fmod(lower, 2.0) != 0.0))
+        rounded = lower + 1.0;
+    return static_cast<int>(rounded);
+}
+
+namespace {
+
+// 9999-12-31, the last day a date-time of the data file can name; anything beyond (or not a
+// number at all) comes from a damaged value and has no date to show.
+constexpr double kLastDay = 2958466.0;
+
+bool hasDate(TDateTime value)
+{
+    return std::isfinite(value) && std::fabs(value) < kLastDay;
+}
+
+QString formatIfSet(TDateTime value, const QString& format)
+{
+    if (!(value > 0) || !hasDate(value))
+        return {};
+    // QDateTime::toString takes "/" and ":" literally, so the text is the same on every locale.
+    return DateTime::ToQDateTime(value).toString(format);
+}
+
+} // namespace
+
+QString FormatTimeText(TDateTime value)
+{
+    return formatIfSet(value, QStringLiteral("HH:mm"));
+}
+
+QString FormatDateTimeText(TDateTime value)
+{
+    return formatIfSet(value, QStringLiteral("yyyy/MM/dd HH:mm"));
+}
+
+QString FormatDateText(TDateTime value)
+{
+    return formatIfSet(value, QStringLiteral("yyyy/MM/dd"));
+}
+
+QString JapaneseWeekdayName(TDateTime value)
+{
+    // QDate::dayOfWeek counts Monday = 1 .. Sunday = 7.
+    static const char16_t names[7] = {u'月', u'火', u'水', u'木', u'金', u'土', u'日'};
+    if (!hasDate(value))
+        return {};
+    const int day = DateTime::ToQDateTime(value).date().dayOfWeek();
+    return day >= 1 && day <= 7 ? QString(QChar(names[day - 1])) : QString();
+}
+
+int GetContrastTextColor(int colour)
+{
+    return colour > 0x777777 ? 0x000000 : 0xFFFFFF;
 }

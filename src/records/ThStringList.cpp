@@ -1,0 +1,233 @@
+#include "ThStringList.h"
+
+#include "CodePage932.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const QString kSpaceZen = QStringLiteral("#SPACE_ZEN#");
+const QString kSpaceHan = QStringLiteral("#SPACE_HAN#");
+constexpr char16_t kIdeographicSpace = u'\u3000';
+constexpr char16_t kQuote = u'"';
+constexpr char16_t kComma = u',';
+
+bool isBlank(char16_t c)
+{
+    return c >= 1 && c <= 32;
+}
+
+QString decodeUtf16(const QByteArray& bytes, qsizetype start, bool bigEndian)
+{
+    // A stray last byte of an odd-sized file cannot form a character and is dropped.
+    const qsizetype units = (bytes.size() - start) / 2;
+    QString out(units, Qt::Uninitialized);
+    auto* dst = reinterpret_cast<char16_t*>(out.data());
+    const auto* src = reinterpret_cast<const unsigned char*>(bytes.constData()) + start;
+    for (qsizetype i = 0; i < units; ++i, src += 2) {
+        dst[i] = bigEndian ? static_cast<char16_t>((src[0] << 8) | src[1])
+                           : static_cast<char16_t>(src[0] | (src[1] << 8));
+    }
+    return out;
+}
+
+QString decodeFileText(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    if (bytes.startsWith("\xFF\xFE"))
+        return decodeUtf16(bytes, 2, false);
+    if (bytes.startsWith("\xFE\xFF"))
+        return decodeUtf16(bytes, 2, true);
+    return CodePage932::ToUnicode(bytes);
+}
+
+} // namespace
+
+const QString& TthStringList::Strings(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    return FLines.at(index);
+}
+
+int TthStringList::Add(const QString& line)
+{
+    FLines.append(line);
+    return Count() - 1;
+}
+
+void TthStringList::LoadFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw std::runtime_error(
+            QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+    }
+    SetTextStr(decodeFileText(bytes));
+}
+
+void TthStringList::SetTextStr(const QString& value)
+{
+    FLines.clear();
+    const char16_t* const text = reinterpret_cast<const char16_t*>(value.constData());
+    const qsizetype end = value.size();
+    qsizetype p = 0;
+    while (p < end) {
+        const qsizetype start = p;
+        while (p < end && text[p] != u'\r' && text[p] != u'\n') {
+            if (text[p] != kQuote) {
+                ++p;
+                continue;
+            }
+            // A quoted stretch runs to the matching closing quote ("" inside it is one quote),
+            // or to the end of the text when none follows; its line breaks belong to the line.
+            ++p;
+            for (;;) {
+                while (p < end && text[p] != kQuote)
+                    ++p;
+                if (p >= end)
+                    break;
+                ++p;
+                if (p < end && text[p] == kQuote) {
+                    ++p;
+                    continue;
+                }
+                break;
+            }
+        }
+        FLines.append(value.mid(start, p - start));
+        if (p < end && text[p] == u'\r')
+            ++p;
+        if (p < end && text[p] == u'\n')
+            ++p;
+    }
+}
+
+QStringList TthStringList::SplitCommaText(const QString& line)
+{
+    // A NUL ends the line, as it did for the null-terminated texts this rule comes from; it
+    // also keeps an unquoted field from ever being empty without the position moving on.
+    const char16_t* const text = reinterpret_cast<const char16_t*>(line.constData());
+    qsizetype end = 0;
+    while (end < line.size() && text[end] != 0)
+        ++end;
+
+    QStringList fields;
+    qsizetype p = 0;
+    while (p < end && isBlank(text[p]))
+        ++p;
+    while (p < end) {
+        QString field;
+        if (text[p] == kQuote) {
+            ++p;
+            for (;;) {
+                const qsizetype from = p;
+                while (p < end && text[p] != kQuote)
+                    ++p;
+                field.append(QStringView(text + from, p - from));
+                if (p >= end)
+                    break;
+                ++p;
+                if (p < end && text[p] == kQuote) {
+                    field.append(QChar(kQuote));
+                    ++p;
+                    continue;
+                }
+                break;
+            }
+        } else {
+            const qsizetype from = p;
+            while (p < end && text[p] > 32 && text[p] != kComma)
+                ++p;
+            field = QString(reinterpret_cast<const QChar*>(text + from), p - from);
+        }
+        fields.append(field);
+        while (p < end && isBlank(text[p]))
+            ++p;
+        if (p < end && text[p] == kComma) {
+            if (p + 1 == end)
+                fields.append(QString());
+            do
+                ++p;
+            while (p < end && isBlank(text[p]));
+        }
+    }
+    return fields;
+}
+
+QString TthStringList::EscapeSpaces(const QString& text)
+{
+    QString s = text;
+    s.replace(QChar(kIdeographicSpace), kSpaceZen);
+    s.replace(QChar(u' '), kSpaceHan);
+    return s;
+}
+
+QString TthStringList::UnescapeSpaces(const QString& text)
+{
+    QString s = text;
+    s.replace(kSpaceZen, QString(QChar(kIdeographicSpace)), Qt::CaseInsensitive);
+    s.replace(kSpaceHan, QStringLiteral(" "), Qt::CaseInsensitive);
+    return s;
+}
+
+QStringList TthStringList::SplitLine(int itemIndex) const
+{
+    return SplitCommaText(EscapeSpaces(FLines.at(itemIndex)));
+}
+
+QString TthStringList::GetColString(int itemIndex, int colIndex) const
+{
+    if (itemIndex < 0 || itemIndex >= Count())
+        return {};
+    const QStringList fields = SplitLine(itemIndex);
+    if (colIndex < 0 || colIndex >= fields.size())
+        return {};
+    return UnescapeSpaces(fields.at(colIndex));
+}
+
+int TthStringList::GetMaxColCount() const
+{
+    int result = 0;
+    for (int i = 0; i < Count(); ++i)
+        result = std::max(result, static_cast<int>(SplitLine(i).size()));
+    return result;
+}
+
+bool TthStringList::ExistsDuplicateData(int colIndex) const
+{
+    if (colIndex < 0 || colIndex >= MaxColCount())
+        return false;
+    // Simple case folding keeps the length, so equal folded texts are exactly the values of
+    // equal length that compare equal without regard to letter case.
+    QSet<QString> seen;
+    for (int i = 0; i < Count(); ++i) {
+        const QString value = GetColString(i, colIndex);
+        if (value.isEmpty())
+            continue;
+        const QString key = value.toCaseFolded();
+        if (seen.contains(key))
+            return true;
+        seen.insert(key);
+    }
+    return false;
+}
+
+bool IsSingleByteStr(const QString& s)
+{
+    for (const QChar c : s)
+        if (!CodePage932::IsSingleByteChar(c))
+            return false;
+    return true;
+}
