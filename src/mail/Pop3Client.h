@@ -1,0 +1,67 @@
+#pragma once
+
+#include "MailError.h"
+#include "SmtpClient.h"
+
+#include <QString>
+
+#include <memory>
+
+class MailSocket;
+
+// A blocking POP3 client for POP before SMTP: connect, USER/PASS, QUIT. Same threading and
+// time-out rules as SmtpClient: the socket lives from Connect() to Disconnect() in the
+// calling thread, and every wait is bounded. TLS is None or Implicit (POP3S); StartTls is
+// treated as a configuration error by Connect().
+class Pop3Client
+{
+public:
+    static constexpr int DefaultConnectTimeout = 5000;
+    static constexpr int DefaultReplyTimeout = SmtpClient::DefaultReplyTimeout;
+
+    Pop3Client();
+    ~Pop3Client();
+    Pop3Client(const Pop3Client&) = delete;
+    Pop3Client& operator=(const Pop3Client&) = delete;
+
+    void SetConnectTimeout(int ms) { FConnectTimeout = ms; }
+    void SetReplyTimeout(int ms) { FReplyTimeout = ms; }
+    void SetHost(const QString& host) { FHost = host; }
+    void SetPort(int port) { FPort = port; }
+    void SetTls(TMailTls tls) { FTls = tls; }
+    void SetUsername(const QString& username) { FUsername = username; }
+    void SetPassword(const QString& password) { FPassword = password; }
+    // Back to defaults: no TLS, empty host, user and password, port 110, default time-outs.
+    void Reset();
+
+    int ConnectTimeout() const { return FConnectTimeout; }
+    int ReplyTimeout() const { return FReplyTimeout; }
+    QString Host() const { return FHost; }
+    int Port() const { return FPort; }
+    TMailTls Tls() const { return FTls; }
+    QString Username() const { return FUsername; }
+
+    // TCP (and TLS when implicit) and the "+OK" greeting. Throws EMailError on failure and
+    // leaves the client disconnected.
+    void Connect();
+    // USER and PASS. Throws EMailError when either is refused (-ERR), on a transport failure
+    // or when not connected.
+    void Login();
+    bool Connected() const;
+    // QUIT with a short bounded wait, then closes. Never throws.
+    void Disconnect();
+
+private:
+    QString ReadStatus(const QString& what);
+    [[noreturn]] void Fail(const QString& message);
+
+    int FConnectTimeout = DefaultConnectTimeout;
+    int FReplyTimeout = DefaultReplyTimeout;
+    QString FHost;
+    int FPort = 110;
+    TMailTls FTls = TMailTls::None;
+    QString FUsername;
+    QString FPassword;
+
+    std::unique_ptr<MailSocket> FSocket;
+};
