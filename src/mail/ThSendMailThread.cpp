@@ -1,0 +1,65 @@
+#include "ThSendMailThread.h"
+
+#include "MailError.h"
+#include "ThMailClients.h"
+#include "ThTimeRecorder.h"
+#include "Trace.h"
+
+#include <exception>
+
+TThSendMailThread::TThSendMailThread(TThTimeRecorder& thTimeRecorder, QObject* parent)
+    : QThread(parent), FThTimeRecorder(thTimeRecorder)
+{
+    // Queued to this object's thread, so it runs after the handlers the creator connects.
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+}
+
+QString TThSendMailThread::MsgError() const
+{
+    std::lock_guard<std::mutex> guard(FMsgErrorMutex);
+    return FMsgError;
+}
+
+void TThSendMailThread::SetMsgError(const QString& text)
+{
+    std::lock_guard<std::mutex> guard(FMsgErrorMutex);
+    FMsgError = text;
+}
+
+void TThSendMailThread::run()
+{
+    TThTimeRecorder& recorder = FThTimeRecorder;
+    // Held for the whole run and released before finished() reaches the creator.
+    TThLockHolder mail(recorder.MailLock());
+
+    bool pending;
+    {
+        TThLockHolder data(recorder.DataLock());
+        pending = recorder.HasReserveSendStampMail() || recorder.HasSendRetryMail();
+    }
+    if (!pending)
+        return;
+
+    try {
+        if (recorder.MailServerAuthAndConnect()) {
+            qCDebug(lcTallyport).noquote() << QStringLiteral("再送、打刻メール送信");
+            recorder.SendRetryMail();
+            recorder.SendMailFromReserveSendStampMailList();
+            qCDebug(lcTallyport).noquote() << QStringLiteral("再送、打刻メール送信完了");
+        } else {
+            recorder.UpdateMailSendResultAllFalse();
+        }
+    } catch (const EMailError& e) {
+        SetMsgError(e.Message());
+    } catch (const std::exception& e) {
+        SetMsgError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        SetMsgError(QStringLiteral("unknown error"));
+    }
+    try {
+        recorder.MailServerDisconnect();
+    } catch (const std::exception& e) {
+        SetMsgError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+    }
+}

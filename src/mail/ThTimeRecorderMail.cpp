@@ -1,0 +1,418 @@
+// The mail part of the recorder: notice composition, the connection to the mail servers, the
+// notice queue and the retries.
+//
+// Locks: the mail lock guards the clients for a whole connection and is held by every caller
+// of these routines (the sending thread for its whole run, the main thread around its own
+// sends and the exit). The data lock guards users, groups, stamp records, settings and the
+// queue. The routines below take the data lock only for short steps that touch data and never
+// across a network exchange, so a stamp on the main thread never waits for a mail server.
+// The mail lock is always taken before the data lock.
+
+#include "MailError.h"
+#include "MailMessage.h"
+#include "ThMailClients.h"
+#include "ThTimeRecorder.h"
+#include "Trace.h"
+#include "UnitCommonProcess.h"
+
+#include <QStringList>
+
+#include <exception>
+#include <vector>
+
+namespace {
+
+const QString kMailAgent = QStringLiteral("Tallyport");
+constexpr int kConnectTimeout = 5000;
+// Explicit TLS (STARTTLS) is used on the submission port only; any other port with TLS on
+// speaks TLS from the first byte.
+constexpr int kStartTlsPort = 587;
+
+QString exceptionText(const std::exception& e)
+{
+    if (const auto* mailError = dynamic_cast<const EMailError*>(&e))
+        return mailError->Message();
+    return QString::fromLocal8Bit(e.what());
+}
+
+void trace(const QString& text)
+{
+    qCDebug(lcTallyport).noquote() << text;
+}
+
+bool hasAddress(const TThUserInfo& user)
+{
+    return !user.Mail_1().isEmpty() || !user.Mail_2().isEmpty();
+}
+
+QString messageIdDomain(const QString& senderAddress)
+{
+    const qsizetype at = senderAddress.lastIndexOf(QLatin1Char('@'));
+    const QString domain = at >= 0 ? senderAddress.mid(at + 1).trimmed() : QString();
+    return domain.isEmpty() ? QStringLiteral("localhost") : domain;
+}
+
+// One notice ready to go: the user copy and the composed texts, taken under the data lock
+// so that the send itself can run without it.
+struct TComposedNotice
+{
+    std::unique_ptr<TThUserInfo> User;
+    thStampMode StampMode = smWorkStart;
+    TDateTime StampTime = 0;
+    QString Subject;
+    QString Body;
+};
+
+void compose(const TThTimeRecorder& recorder, TComposedNotice& notice)
+{
+    const TThConfigInfo& config = *recorder.ThConfigInfo();
+    notice.Subject = recorder.ReplaceMailKeyword(config.MailSubject(), *notice.User, notice.StampMode, notice.StampTime);
+    notice.Body = recorder.ReplaceMailKeyword(config.MailContent(), *notice.User, notice.StampMode, notice.StampTime);
+}
+
+// A due retry found by the retry walk; EntryTime finds the record again after the send.
+struct TRetryNotice : TComposedNotice
+{
+    QString UserID;
+    TDateTime EntryTime = 0;
+};
+
+// The retry walk. Runs under the data lock; composes the texts only when asked to.
+std::vector<TRetryNotice> collectRetries(const TThTimeRecorder& recorder, bool composeTexts)
+{
+    std::vector<TRetryNotice> due;
+    const TThConfigInfo& config = *recorder.ThConfigInfo();
+    if (!config.SendRetryMailFlg())
+        return due;
+    const int limit = config.SendRetryLimitCount();
+    // 86400 seconds back from now; the list is in entry-time order, so the walk ends at the
+    // first older record.
+    const TDateTime oldest = DateTime::Now() - 1.0;
+    const TThWorkTimeInfoManager& works = *recorder.ThWorkTimeInfoManager();
+    for (int i = works.Count() - 1; i >= 0; --i) {
+        const TThWorkTimeInfo& w = *works.GetItem(i);
+        if (w.WorkStartDateTime() < oldest)
+            break;
+        std::unique_ptr<TThUserInfo> user = recorder.ThUserInfoManager()->GetUserInfoObjectFromUserID(w.UserID());
+        if (!user || !hasAddress(*user))
+            continue;
+        TRetryNotice retry;
+        const thResultSendMail state = w.ResultSendMail();
+        if ((state == rsWorkStartFail || state == rsWorkBothFail) && w.RetryMailCountWorkStart() < limit) {
+            retry.StampMode = smWorkStart;
+            retry.StampTime = w.WorkStartDateTime();
+        } else if (state == rsWorkFinishFail && w.RetryMailCountWorkFinish() < limit) {
+            retry.StampMode = smWorkFinish;
+            retry.StampTime = w.WorkFinishDateTime();
+        } else {
+            continue;
+        }
+        retry.UserID = w.UserID();
+        retry.EntryTime = w.WorkStartDateTime();
+        retry.User = std::move(user);
+        if (composeTexts)
+            compose(recorder, retry);
+        due.push_back(std::move(retry));
+    }
+    return due;
+}
+
+// The outcome of one retry, on the user's newest record with the entry time it was sent for
+// (the record may have been deleted or edited meanwhile: then nothing changes).
+void recordRetryOutcome(TThTimeRecorder& recorder, const TRetryNotice& retry, bool sent)
+{
+    TThWorkTimeInfoManager& works = *recorder.ThWorkTimeInfoManager();
+    for (int i = works.Count() - 1; i >= 0; --i) {
+        TThWorkTimeInfo& w = *works.GetItem(i);
+        if (w.UserID() != retry.UserID || w.WorkStartDateTime() != retry.EntryTime)
+            continue;
+        if (retry.StampMode == smWorkStart) {
+            if (!sent)
+                w.SetRetryMailCountWorkStart(w.RetryMailCountWorkStart() + 1);
+            else if (w.ResultSendMail() == rsWorkStartFail)
+                w.SetResultSendMail(rsWorkStartSuccess);
+            else if (w.ResultSendMail() == rsWorkBothFail)
+                w.SetResultSendMail(rsWorkFinishFail); // the exit notice is retried by a later run
+        } else {
+            if (!sent)
+                w.SetRetryMailCountWorkFinish(w.RetryMailCountWorkFinish() + 1);
+            else if (w.ResultSendMail() == rsWorkFinishFail)
+                w.SetResultSendMail(rsWorkBothSuccess);
+        }
+        return;
+    }
+}
+
+// The queue pass shared by the drain and the all-failed pass: newest first, each outcome
+// recorded on its stamp record and the notice removed. Notices appended meanwhile stay queued.
+void passQueue(TThTimeRecorder& recorder, bool send)
+{
+    int count;
+    {
+        TThLockHolder data(recorder.DataLock());
+        count = recorder.ThReserveSendStampMailList()->Count();
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        const TThReserveSendStampMailInfo* queued = nullptr;
+        TComposedNotice notice;
+        bool addressed = false;
+        {
+            TThLockHolder data(recorder.DataLock());
+            TThReserveSendStampMailList& queue = *recorder.ThReserveSendStampMailList();
+            if (i >= queue.Count())
+                continue;
+            queued = queue.GetItem(i);
+            notice.User = queued->ThUserInfo()->Clone();
+            notice.StampMode = queued->ThStampMode();
+            notice.StampTime = queued->ThWorkTime();
+            addressed = hasAddress(*notice.User);
+            if (send && addressed)
+                compose(recorder, notice);
+        }
+        // A notice for a user without any address counts as sent although nothing goes out.
+        bool sent = false;
+        if (send)
+            sent = addressed ? recorder.SendMail(*notice.User, notice.Subject, notice.Body) : true;
+        {
+            TThLockHolder data(recorder.DataLock());
+            recorder.ThWorkTimeInfoManager()->UpdateMailSendResult(notice.User->UserID(), notice.StampMode,
+                                                                   notice.StampTime, sent);
+            recorder.ThReserveSendStampMailList()->Remove(queued);
+        }
+    }
+}
+
+} // namespace
+
+QString TThTimeRecorder::ReplaceMailKeyword(const QString& str, const TThUserInfo& userInfo, thStampMode stampMode,
+                                            TDateTime stampDateTime) const
+{
+    QString result = str;
+    result.replace(QStringLiteral("#ID#"), userInfo.UserID(), Qt::CaseInsensitive);
+    result.replace(QStringLiteral("#NAME#"), userInfo.UserName(), Qt::CaseInsensitive);
+    result.replace(QStringLiteral("#GROUP#"), FThGroupInfoManager->GetGroupName(userInfo.GroupID()),
+                   Qt::CaseInsensitive);
+    switch (stampMode) {
+    case smWorkStart:
+    case smRestStart:
+        result.replace(QStringLiteral("#IO#"), QStringLiteral("入室"), Qt::CaseInsensitive);
+        break;
+    case smWorkFinish:
+    case smRestFinish:
+        result.replace(QStringLiteral("#IO#"), QStringLiteral("退室"), Qt::CaseInsensitive);
+        break;
+    }
+    result.replace(QStringLiteral("#DATE#"), FormatDateText(stampDateTime), Qt::CaseInsensitive);
+    result.replace(QStringLiteral("#TIME#"), FormatTimeText(stampDateTime), Qt::CaseInsensitive);
+    result.replace(QStringLiteral("#WEEK#"), JapaneseWeekdayName(stampDateTime), Qt::CaseInsensitive);
+    return result;
+}
+
+bool TThTimeRecorder::SendStampMail(const TThUserInfo& userInfo, TDateTime workTime, thStampMode stampMode,
+                                    bool doAuthAndConnectFlg)
+{
+    if (!hasAddress(userInfo))
+        return true;
+
+    TComposedNotice notice;
+    notice.User = userInfo.Clone();
+    notice.StampMode = stampMode;
+    notice.StampTime = workTime;
+    {
+        TThLockHolder data(FDataLock);
+        compose(*this, notice);
+    }
+    if (!doAuthAndConnectFlg)
+        return SendMail(userInfo, notice.Subject, notice.Body);
+
+    // The caller holds the mail lock already (taken before the data lock); holding it here
+    // too keeps the whole connection to ourselves should a caller have forgotten.
+    TThLockHolder mail(FMailLock);
+    SetupSmtp();
+    SetupPop3();
+    if (!AuthMailServer())
+        return false;
+    SmtpClient& smtp = TThMailClientsImpl::Of(*this).IdSmtp();
+    bool result = false;
+    try {
+        smtp.Connect();
+        result = SendMail(userInfo, notice.Subject, notice.Body);
+    } catch (...) {
+        // A failed connect is a failed send; the administrator page tells the user.
+    }
+    if (smtp.Connected())
+        smtp.Disconnect();
+    return result;
+}
+
+void TThTimeRecorder::SetupSmtp()
+{
+    TThMailClientsImpl& clients = TThMailClientsImpl::Of(*this);
+    SmtpClient& smtp = clients.IdSmtp();
+    TThLockHolder data(FDataLock);
+    const TThConfigInfo& config = *FThConfigInfo;
+    smtp.Reset();
+    smtp.SetConnectTimeout(kConnectTimeout);
+    smtp.SetReplyTimeout(clients.ReplyTimeout());
+    smtp.SetMailAgent(kMailAgent);
+    smtp.SetHost(config.SmtpServer());
+    smtp.SetPort(config.SmtpPortNo());
+    if (config.SmtpUseSSLFlg())
+        smtp.SetTls(config.SmtpPortNo() == kStartTlsPort ? TMailTls::StartTls : TMailTls::Implicit);
+    else
+        smtp.SetTls(TMailTls::None);
+    smtp.SetUseAuth(config.UseSMTPAuthFlg());
+    if (config.UseSMTPAuthFlg()) {
+        smtp.SetUsername(config.SmtpAccount());
+        smtp.SetPassword(config.SmtpPassword());
+    }
+}
+
+void TThTimeRecorder::SetupPop3()
+{
+    TThMailClientsImpl& clients = TThMailClientsImpl::Of(*this);
+    Pop3Client& pop3 = clients.IdPop3();
+    TThLockHolder data(FDataLock);
+    const TThConfigInfo& config = *FThConfigInfo;
+    if (!config.UsePopBeforeSmtpFlg())
+        return;
+    pop3.Reset();
+    pop3.SetConnectTimeout(kConnectTimeout);
+    pop3.SetReplyTimeout(clients.ReplyTimeout());
+    pop3.SetTls(config.Pop3UseSslFlg() ? TMailTls::Implicit : TMailTls::None);
+    pop3.SetHost(config.Pop3Server());
+    pop3.SetPort(config.Pop3PortNo());
+    pop3.SetUsername(config.Pop3Account());
+    pop3.SetPassword(config.Pop3Password());
+}
+
+bool TThTimeRecorder::AuthMailServer()
+{
+    TThMailClientsImpl& clients = TThMailClientsImpl::Of(*this);
+    bool popBeforeSmtp;
+    bool smtpAuth;
+    {
+        TThLockHolder data(FDataLock);
+        popBeforeSmtp = FThConfigInfo->UsePopBeforeSmtpFlg();
+        smtpAuth = FThConfigInfo->UseSMTPAuthFlg();
+    }
+    try {
+        if (popBeforeSmtp) {
+            Pop3Client& pop3 = clients.IdPop3();
+            try {
+                pop3.Connect();
+                pop3.Login();
+            } catch (...) {
+                pop3.Disconnect();
+                throw;
+            }
+            pop3.Disconnect();
+        }
+        if (smtpAuth) {
+            SmtpClient& smtp = clients.IdSmtp();
+            bool accepted = false;
+            try {
+                smtp.Connect();
+                accepted = smtp.Authenticate();
+            } catch (...) {
+                smtp.Disconnect();
+                throw;
+            }
+            smtp.Disconnect();
+            return accepted;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        trace(QStringLiteral("AuthMailServer Exception:") + exceptionText(e));
+    } catch (...) {
+        trace(QStringLiteral("AuthMailServer Exception:"));
+    }
+    return false;
+}
+
+bool TThTimeRecorder::SendMail(const TThUserInfo& userInfo, const QString& subject, const QString& body)
+{
+    SmtpClient& smtp = TThMailClientsImpl::Of(*this).IdSmtp();
+    try {
+        TMailMessage message;
+        {
+            TThLockHolder data(FDataLock);
+            const TThConfigInfo& config = *FThConfigInfo;
+            message.SetSubject(subject);
+            message.SetFromAddress(config.SmtpSenderMailAddress());
+            message.SetFromName(config.SmtpSenderName());
+            message.SetReplyTo(config.SmtpSenderMailAddress());
+        }
+        message.AddRecipient(userInfo.Mail_1());
+        message.AddRecipient(userInfo.Mail_2());
+        message.SetBody(body);
+        message.SetMailAgent(kMailAgent);
+        const QByteArray data =
+            message.Compose(DateTime::CurrentDateTime(), messageIdDomain(message.FromAddress()));
+        smtp.Send(message.EnvelopeFrom(), message.Recipients(), data);
+        return true;
+    } catch (const std::exception& e) {
+        trace(QStringLiteral("SendMail Exception:") + exceptionText(e));
+    } catch (...) {
+        trace(QStringLiteral("SendMail Exception:"));
+    }
+    return false;
+}
+
+bool TThTimeRecorder::HasReserveSendStampMail()
+{
+    TThLockHolder data(FDataLock);
+    return FThReserveSendStampMailList->Count() > 0;
+}
+
+bool TThTimeRecorder::HasSendRetryMail()
+{
+    TThLockHolder data(FDataLock);
+    return !collectRetries(*this, false).empty();
+}
+
+void TThTimeRecorder::SendRetryMail()
+{
+    std::vector<TRetryNotice> due;
+    {
+        TThLockHolder data(FDataLock);
+        due = collectRetries(*this, true);
+    }
+    for (const TRetryNotice& retry : due) {
+        const bool sent = SendMail(*retry.User, retry.Subject, retry.Body);
+        TThLockHolder data(FDataLock);
+        recordRetryOutcome(*this, retry, sent);
+    }
+}
+
+void TThTimeRecorder::SendMailFromReserveSendStampMailList()
+{
+    passQueue(*this, true);
+}
+
+void TThTimeRecorder::UpdateMailSendResultAllFalse()
+{
+    passQueue(*this, false);
+}
+
+bool TThTimeRecorder::MailServerAuthAndConnect()
+{
+    SetupSmtp();
+    SetupPop3();
+    if (!AuthMailServer())
+        return false;
+    SmtpClient& smtp = TThMailClientsImpl::Of(*this).IdSmtp();
+    try {
+        smtp.Connect();
+        return smtp.Connected();
+    } catch (...) {
+        return false;
+    }
+}
+
+void TThTimeRecorder::MailServerDisconnect()
+{
+    SmtpClient& smtp = TThMailClientsImpl::Of(*this).IdSmtp();
+    if (smtp.Connected())
+        smtp.Disconnect();
+}
