@@ -72,7 +72,9 @@ bool TThWorkTimeInfoManager::RegistWorkTimeObject(const QString& /*userID*/, con
 {
     try {
         auto copy = workTimeInfo.Clone();
-        Insert(GetWorkTimeDataInsertIndex(copy->WorkStartDateTime()), std::move(copy));
+        // The index first: as a second argument beside the move, the copy might already be gone.
+        const int index = GetWorkTimeDataInsertIndex(copy->WorkStartDateTime());
+        Insert(index, std::move(copy));
         return true;
     } catch (...) {
         msg = QStringLiteral("打刻記録の挿入に失敗しました");

@@ -1,0 +1,164 @@
+// The stored-password cipher: Blowfish against the published vectors, CBC with standard
+// padding under the installation key, and damaged cipher text.
+#include "Cipher.h"
+#include "CryptUtils.h"
+#include "InstallSettings.h"
+#include "RecordsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray Hex(const char* h)
+{
+    return QByteArray::fromHex(h);
+}
+
+const auto* U8(const QByteArray& b)
+{
+    return reinterpret_cast<const std::uint8_t*>(b.constData());
+}
+
+class CipherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { RecordsTest::UseDefaultInstallSettings(); }
+    void TearDown() override { RecordsTest::UseDefaultInstallSettings(); }
+};
+
+} // namespace
+
+// Eric Young's Blowfish vectors (keys of 8 and 24 bytes, the latter exercising key cycling).
+TEST_F(CipherTest, BlowfishReproducesThePublishedVectors)
+{
+    struct Vector
+    {
+        const char* key;
+        const char* plain;
+        const char* cipher;
+    };
+    const Vector vectors[] = {
+        {"0000000000000000", "0000000000000000", "4ef997456198dd78"},
+        {"ffffffffffffffff", "ffffffffffffffff", "51866fd5b85ecb8a"},
+        {"3000000000000000", "1000000000000001", "7d856f9a613063f2"},
+        {"0123456789abcdef", "1111111111111111", "61f9c3802281b096"},
+        {"fedcba9876543210", "0123456789abcdef", "0aceab0fc6a0a28d"},
+        {"f0e1d2c3b4a59687", "fedcba9876543210", "e87a244e2cc85e82"},
+        {"f0e1d2c3b4a5968778695a4b3c2d1e0f0011223344556677", "fedcba9876543210", "05044b62fa52d080"},
+    };
+    for (const Vector& v : vectors) {
+        SCOPED_TRACE(v.key);
+        TBlowFish bf;
+        const QByteArray key = Hex(v.key);
+        bf.Initialize(U8(key), static_cast<int>(key.size()));
+        std::uint8_t out[8];
+        bf.Encode(U8(Hex(v.plain)), out);
+        EXPECT_EQ(QByteArray(reinterpret_cast<char*>(out), 8).toHex(), QByteArray(v.cipher));
+        std::uint8_t back[8];
+        bf.Decode(out, back);
+        EXPECT_EQ(QByteArray(reinterpret_cast<char*>(back), 8).toHex(), QByteArray(v.plain));
+    }
+    TBlowFish bf;
+    EXPECT_EQ(bf.Algorithm(), QStringLiteral("BlowFish"));
+    EXPECT_EQ(bf.BlockSize(), 8);
+}
+
+// The published CBC vector: three whole blocks of "7654321 Now is the time for ".
+TEST_F(CipherTest, CbcChainsBlocksFromTheInitialVector)
+{
+    TCryptCBC crypt(Hex("0123456789abcdeff0e1d2c3b4a59687"), std::make_unique<TBlowFish>(), Hex("fedcba9876543210"),
+                    pmStandard);
+    const QByteArray plain("7654321 Now is the time for ", 24);
+    QByteArray out(crypt.OutputSize(24), '\0');
+    ASSERT_EQ(out.size(), 32);
+    crypt.Encode(U8(plain), reinterpret_cast<std::uint8_t*>(out.data()), 24);
+    EXPECT_EQ(out.left(24).toHex(), QByteArray("6b77b4d63006dee605b156e27403979358deb9e7154616d9"));
+    // The vector starts again at every call.
+    QByteArray again(32, '\0');
+    crypt.Encode(U8(plain), reinterpret_cast<std::uint8_t*>(again.data()), 24);
+    EXPECT_EQ(again, out);
+    EXPECT_EQ(crypt.Decode(reinterpret_cast<std::uint8_t*>(again.data()), 32), 24);
+    EXPECT_EQ(again.left(24), plain);
+
+    QByteArray odd(12, '\0');
+    EXPECT_THROW(crypt.Decode(reinterpret_cast<std::uint8_t*>(odd.data()), 12), ECryptAssertion);
+}
+
+// Expected bytes from an independent Blowfish (the one the data-file fixture was made with)
+// under the default key text and IV.
+TEST_F(CipherTest, EncryptStringLengthsAndRoundTrips)
+{
+    struct Case
+    {
+        int length;
+        const char* cipher;
+    };
+    const Case cases[] = {
+        {0, "5359d193a765b1b3"},
+        {1, "de7964173ea89e6c"},
+        {7, "b2e181d1ce7bbff5"},
+        {8, "8ae2c62ff4a1eee536559e3482a1c949"},
+        {9, "8ae2c62ff4a1eee520c36272e10cf71c"},
+        {16, "8ae2c62ff4a1eee5440a4bc17c12db07983a9585124b0734"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        QByteArray plain;
+        for (int i = 0; i < c.length; ++i)
+            plain.append(static_cast<char>('A' + i));
+        const QByteArray cipher = EncryptString(plain);
+        EXPECT_EQ(cipher.size(), 8 * (c.length / 8 + 1));
+        EXPECT_EQ(cipher.toHex(), QByteArray(c.cipher));
+        EXPECT_EQ(EncryptString(plain), cipher); // no salt: the same bytes every time
+        EXPECT_EQ(DecryptString(cipher), plain);
+    }
+
+    // Any byte values survive, zero bytes and invalid Shift_JIS included.
+    QByteArray all;
+    for (int i = 0; i < 256; ++i)
+        all.append(static_cast<char>(i));
+    EXPECT_EQ(DecryptString(EncryptString(all)), all);
+    EXPECT_EQ(DecryptString(EncryptString(QByteArray("\0\0\x81", 3))), QByteArray("\0\0\x81", 3));
+}
+
+TEST_F(CipherTest, DamagedCipherTextGivesEmptyTextOrOtherBytes)
+{
+    EXPECT_TRUE(DecryptString(QByteArray()).isEmpty());
+    for (int n : {1, 7, 9, 12, 15})
+        EXPECT_TRUE(DecryptString(QByteArray(n, 'x')).isEmpty()) << n;
+
+    // Choose the last plain byte by enciphering a block that ends in it: a pad value larger
+    // than the data, exactly the data, and zero.
+    for (int pad : {0x20, 0xff, 16, 17}) {
+        SCOPED_TRACE(pad);
+        QByteArray plain(15, 'p');
+        plain.append(static_cast<char>(pad));
+        QByteArray cipher = EncryptString(plain).left(16); // drop the pad block
+        const QByteArray result = DecryptString(cipher);
+        EXPECT_TRUE(result.isEmpty());
+    }
+    QByteArray zeroPad(15, 'p');
+    zeroPad.append('\0');
+    EXPECT_EQ(DecryptString(EncryptString(zeroPad).left(16)), zeroPad); // nothing cut
+
+    QByteArray shortPad(15, 'p');
+    shortPad.append('\x03');
+    EXPECT_EQ(DecryptString(EncryptString(shortPad).left(16)), QByteArray(13, 'p'));
+
+    // Damaged bytes decipher to other bytes; no error is detected.
+    QByteArray cipher = EncryptString("password");
+    cipher[0] = static_cast<char>(cipher[0] ^ 1);
+    EXPECT_NE(DecryptString(cipher), QByteArray("password"));
+}
+
+TEST_F(CipherTest, KeyAndVectorComeFromTheInstallation)
+{
+    const QByteArray underDefault = EncryptString("secret");
+    InstallSettings other;
+    other.SetCipherIV(Hex("0001020304050607"));
+    InstallSettings::SetCurrent(other);
+    const QByteArray underOther = EncryptString("secret");
+    EXPECT_NE(underOther, underDefault);
+    EXPECT_EQ(DecryptString(underOther), QByteArray("secret"));
+    EXPECT_NE(DecryptString(underDefault), QByteArray("secret"));
+}

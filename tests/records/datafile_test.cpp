@@ -1,0 +1,525 @@
+// The data file: a reference file written by an independent writer (make_datafile_fixture.py)
+// is loaded field by field and saved back byte for byte; older, damaged and cut files load
+// as far as they go and never crash.
+#include "RecordsTestSupport.h"
+#include "ThTimeRecorder.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace RecordsTest;
+
+namespace {
+
+const QString kSubject = QStringLiteral("既定の件名");
+const QString kContent = QStringLiteral("既定の本文");
+
+// Offsets where the groups, settings and stamp-record sections of a file start: each begins
+// with its I32-counted tag.
+struct Sections
+{
+    qsizetype groups = -1;
+    qsizetype settings = -1;
+    qsizetype records = -1;
+};
+
+Sections FindSections(const QByteArray& file, const QByteArray& tag = "TLPT_113")
+{
+    Sections s;
+    qsizetype from = 4 + tag.size();
+    qsizetype* slots[] = {&s.groups, &s.settings, &s.records};
+    for (qsizetype* slot : slots) {
+        const qsizetype at = file.indexOf(tag, from);
+        *slot = at - 4;
+        from = at + tag.size();
+    }
+    return s;
+}
+
+class DataFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UseDefaultInstallSettings();
+        ASSERT_TRUE(m_dir.isValid());
+    }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QString WriteFile(const QString& name, const QByteArray& bytes) const
+    {
+        const QString p = Path(name);
+        WriteAll(p, bytes);
+        return p;
+    }
+    static QByteArray Fixture() { return ReadAll(FixturePath(QStringLiteral("access_v113.dat"))); }
+
+    QTemporaryDir m_dir;
+};
+
+void ExpectDefaultSettings(const TThConfigInfo& c)
+{
+    EXPECT_FALSE(c.UseAdminPasswordFlg());
+    EXPECT_TRUE(c.AdminPassword().isEmpty());
+    EXPECT_FALSE(c.UseLogoFlg());
+    EXPECT_TRUE(c.UseAutoInputEtcData());
+    EXPECT_EQ(c.SmtpPortNo(), 25);
+    EXPECT_EQ(c.Pop3PortNo(), 110);
+    EXPECT_TRUE(c.SmtpServer().isEmpty());
+    EXPECT_EQ(c.MailSubject(), kSubject);
+    EXPECT_EQ(c.MailContent(), kContent);
+    EXPECT_EQ(c.SendRetryLimitCount(), 1);
+}
+
+void ExpectDefaultWidths(const TThConfigInfo& c)
+{
+    const int expected[] = {180, 200, 200, 180, 180, 250, 250, 400, 180, 200, 200, 200, 200, 200};
+    const int actual[] = {c.WidthTimeRecUserId(), c.WidthTimeRecName(),  c.WidthTimeRecGroup(),
+                          c.WidthTimeRecEnter(),  c.WidthTimeRecExit(),  c.WidthTimeRecMail1(),
+                          c.WidthTimeRecMail2(),  c.WidthTimeRecNote(),  c.WidthUserUserId(),
+                          c.WidthUserName(),      c.WidthUserGroup(),    c.WidthUserCardId(),
+                          c.WidthUserMail1(),     c.WidthUserMail2()};
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(actual[i], expected[i]) << "width " << i;
+}
+
+// Everything of the reference data set except the column widths.
+void ExpectFixtureContent(const TThTimeRecorder& rec)
+{
+    const TThUserInfoManager& users = *rec.ThUserInfoManager();
+    ASSERT_EQ(users.Count(), 2);
+    const TThUserInfo& u1 = *users.GetItem(0);
+    EXPECT_EQ(u1.UserID(), QStringLiteral("S0001"));
+    EXPECT_EQ(u1.UserName(), QStringLiteral("山田\u3000太郎"));
+    EXPECT_EQ(u1.GroupID(), 1);
+    EXPECT_EQ(u1.CardID(), QStringLiteral("01010312841A2B3C"));
+    EXPECT_TRUE(u1.Password().isEmpty());
+    EXPECT_EQ(u1.Mail_1(), QStringLiteral("taro@example.jp"));
+    EXPECT_TRUE(u1.Mail_2().isEmpty());
+    const TThUserInfo& u2 = *users.GetItem(1);
+    EXPECT_EQ(u2.UserID(), QStringLiteral("S0002"));
+    EXPECT_EQ(u2.UserName(), QStringLiteral("佐藤 花子～①ｻﾄｳ"));
+    EXPECT_EQ(u2.GroupID(), 0);
+    EXPECT_TRUE(u2.CardID().isEmpty());
+    EXPECT_EQ(u2.Mail_1(), QStringLiteral("hanako@example.jp"));
+    EXPECT_EQ(u2.Mail_2(), QStringLiteral("mother@example.jp"));
+
+    const TThGroupInfoManager& groups = *rec.ThGroupInfoManager();
+    ASSERT_EQ(groups.Count(), 2);
+    EXPECT_EQ(groups.GetItem(0)->GroupID(), 0);
+    EXPECT_EQ(groups.GetItem(0)->GroupName(), QStringLiteral("未設定"));
+    EXPECT_EQ(groups.GetItem(1)->GroupID(), 1);
+    EXPECT_EQ(groups.GetItem(1)->GroupName(), QStringLiteral("一年一組（火・木）"));
+
+    const TThConfigInfo& c = *rec.ThConfigInfo();
+    EXPECT_TRUE(c.UseAdminPasswordFlg());
+    EXPECT_EQ(c.AdminPassword(), QStringLiteral("管理者pass"));
+    EXPECT_TRUE(c.UseLogoFlg());
+    EXPECT_FALSE(c.UseAppBGColorFlg());
+    EXPECT_EQ(c.AppBGColor(), 0x00336699);
+    EXPECT_FALSE(c.UseAutoInputEtcData());
+    EXPECT_EQ(c.CsvTimeFormat(), tf10);
+    EXPECT_TRUE(c.UseRoundWorkTimeFlg());
+    EXPECT_EQ(c.WorkTimeRoundTiming(), rtMonth);
+    EXPECT_EQ(c.WorkTimeRoundUnitMinutes(), 30);
+    EXPECT_EQ(c.WorkTimeFractionProcess(), fpCeil);
+    EXPECT_EQ(static_cast<int>(c.WorkTimeClosingDay()), 20);
+    EXPECT_TRUE(c.UseSendMailFlg());
+    EXPECT_EQ(c.SmtpServer(), QStringLiteral("smtp.example.jp"));
+    EXPECT_EQ(c.SmtpPortNo(), 587);
+    EXPECT_EQ(c.SmtpSenderMailAddress(), QStringLiteral("office@example.jp"));
+    EXPECT_EQ(c.SmtpSenderName(), QStringLiteral("ひまわり学習塾"));
+    EXPECT_TRUE(c.SmtpUseSSLFlg());
+    EXPECT_TRUE(c.UseSMTPAuthFlg());
+    EXPECT_EQ(c.SmtpAccount(), QStringLiteral("office"));
+    EXPECT_EQ(c.SmtpPassword(), QStringLiteral("smtp-秘密!2024"));
+    EXPECT_FALSE(c.UsePopBeforeSmtpFlg());
+    EXPECT_EQ(c.Pop3Server(), QStringLiteral("pop.example.jp"));
+    EXPECT_EQ(c.Pop3PortNo(), 995);
+    EXPECT_TRUE(c.Pop3UseSslFlg());
+    EXPECT_EQ(c.Pop3Account(), QStringLiteral("office-pop"));
+    EXPECT_TRUE(c.Pop3Password().isEmpty());
+    EXPECT_EQ(c.MailSubject(), QStringLiteral("【入退室】[NAME]さん"));
+    EXPECT_EQ(c.MailContent(), QStringLiteral("いつもお世話になっております。\r\n[NAME]さんが[TIME]に[MODE]しました。"));
+    EXPECT_TRUE(c.SendRetryMailFlg());
+    EXPECT_EQ(c.SendRetryLimitCount(), 3);
+    EXPECT_EQ(c.DefaultMailSubject(), kSubject);
+    EXPECT_EQ(c.DefaultMailContent(), kContent);
+
+    const TThWorkTimeInfoManager& recs = *rec.ThWorkTimeInfoManager();
+    ASSERT_EQ(recs.Count(), 3);
+    const TThWorkTimeInfo& r1 = *recs.GetItem(0);
+    EXPECT_EQ(r1.UserID(), QStringLiteral("S0001"));
+    EXPECT_EQ(r1.WorkStartDateTime(), DateTime::EncodeDateTime(2024, 5, 7, 8, 30));
+    EXPECT_EQ(r1.WorkFinishDateTime(), DateTime::EncodeDateTime(2024, 5, 7, 17, 45, 30));
+    EXPECT_TRUE(r1.Etc().isEmpty());
+    EXPECT_FALSE(r1.ModifyFlg());
+    EXPECT_EQ(r1.ModifyDateTime(), 0.0);
+    EXPECT_EQ(r1.ResultSendMail(), rsWorkBothSuccess);
+    EXPECT_EQ(r1.RetryMailCountWorkStart(), 0);
+    EXPECT_EQ(r1.RetryMailCountWorkFinish(), 0);
+    const TThWorkTimeInfo& r2 = *recs.GetItem(1);
+    EXPECT_EQ(r2.UserID(), QStringLiteral("S0002"));
+    EXPECT_EQ(r2.WorkStartDateTime(), DateTime::EncodeDateTime(2024, 5, 7, 9, 0));
+    EXPECT_EQ(r2.WorkFinishDateTime(), DateTime::EncodeDateTime(2024, 5, 7, 12, 0));
+    EXPECT_EQ(r2.Etc(), QStringLiteral("早退（通院）"));
+    EXPECT_TRUE(r2.ModifyFlg());
+    EXPECT_EQ(r2.ModifyDateTime(), DateTime::EncodeDateTime(2024, 5, 8, 10, 15));
+    EXPECT_EQ(r2.ResultSendMail(), rsWorkFinishFail);
+    EXPECT_EQ(r2.RetryMailCountWorkStart(), 1);
+    EXPECT_EQ(r2.RetryMailCountWorkFinish(), 2);
+    const TThWorkTimeInfo& r3 = *recs.GetItem(2);
+    EXPECT_EQ(r3.UserID(), QStringLiteral("S0001"));
+    EXPECT_EQ(r3.WorkStartDateTime(), DateTime::EncodeDateTime(2024, 5, 8, 8, 25));
+    EXPECT_EQ(r3.WorkFinishDateTime(), 0.0);
+    EXPECT_EQ(r3.ResultSendMail(), rsWorkStartSuccess);
+}
+
+void ExpectCleared(const TThTimeRecorder& rec)
+{
+    EXPECT_EQ(rec.ThUserInfoManager()->Count(), 0);
+    ASSERT_EQ(rec.ThGroupInfoManager()->Count(), 1);
+    EXPECT_EQ(rec.ThGroupInfoManager()->GetItem(0)->GroupID(), 0);
+    EXPECT_EQ(rec.ThWorkTimeInfoManager()->Count(), 0);
+    ExpectDefaultSettings(*rec.ThConfigInfo());
+    ExpectDefaultWidths(*rec.ThConfigInfo());
+}
+
+} // namespace
+
+TEST_F(DataFileTest, ReferenceFileLoadsEveryFieldAndSavesToTheSameBytes)
+{
+    TThTimeRecorder rec(kSubject, kContent);
+    ASSERT_TRUE(rec.LoadFromFile(FixturePath(QStringLiteral("access_v113.dat"))));
+    ExpectFixtureContent(rec);
+    const TThConfigInfo& c = *rec.ThConfigInfo();
+    const int widths[] = {c.WidthTimeRecUserId(), c.WidthTimeRecName(),  c.WidthTimeRecGroup(),
+                          c.WidthTimeRecEnter(),  c.WidthTimeRecExit(),  c.WidthTimeRecMail1(),
+                          c.WidthTimeRecMail2(),  c.WidthTimeRecNote(),  c.WidthUserUserId(),
+                          c.WidthUserName(),      c.WidthUserGroup(),    c.WidthUserCardId(),
+                          c.WidthUserMail1(),     c.WidthUserMail2()};
+    for (int i = 0; i < 14; ++i)
+        EXPECT_EQ(widths[i], 101 + i);
+
+    const QString out = Path(QStringLiteral("access.dat"));
+    ASSERT_TRUE(rec.SaveToFile(out));
+    EXPECT_EQ(ReadAll(out).toHex(), Fixture().toHex());
+
+    // And what we wrote reads back to the same data set.
+    TThTimeRecorder again(kSubject, kContent);
+    ASSERT_TRUE(again.LoadFromFile(out));
+    ExpectFixtureContent(again);
+}
+
+TEST_F(DataFileTest, Version112FileKeepsDefaultWidthsAndReadsRecordsAfterField32)
+{
+    const QByteArray v112 = ReadAll(FixturePath(QStringLiteral("access_v112.dat")));
+    TThTimeRecorder rec(kSubject, kContent);
+    rec.ThConfigInfo()->SetWidthUserMail2(999); // loading clears first
+    ASSERT_TRUE(rec.LoadFromFile(FixturePath(QStringLiteral("access_v112.dat"))));
+    ExpectFixtureContent(rec);
+    ExpectDefaultWidths(*rec.ThConfigInfo());
+
+    // Saved again it is the current format: tags 113 and the widths after field 32.
+    const QString out = Path(QStringLiteral("access.dat"));
+    ASSERT_TRUE(rec.SaveToFile(out));
+    const Sections s = FindSections(v112, "TLPT_112");
+    Bytes widths;
+    for (int w : {180, 200, 200, 180, 180, 250, 250, 400, 180, 200, 200, 200, 200, 200})
+        widths.i32(w);
+    QByteArray expected = v112.left(s.records) + widths.data() + v112.mid(s.records);
+    expected.replace("TLPT_112", "TLPT_113");
+    EXPECT_EQ(ReadAll(out).toHex(), expected.toHex());
+}
+
+TEST_F(DataFileTest, SettingsTagWithoutVersionDigitsFailsTheLoadButKeepsUsersAndGroups)
+{
+    for (const char* badTag : {"TLPT_abc", "TLPT_11x", "TL", ""}) {
+        SCOPED_TRACE(badTag);
+        QByteArray file = Fixture();
+        const Sections s = FindSections(file);
+        file.replace(s.settings, 12, Bytes().tag(badTag).data());
+
+        TThTimeRecorder rec(kSubject, kContent);
+        EXPECT_FALSE(rec.LoadFromFile(WriteFile(QStringLiteral("badtag.dat"), file)));
+        EXPECT_EQ(rec.ThUserInfoManager()->Count(), 2);
+        EXPECT_EQ(rec.ThGroupInfoManager()->Count(), 2);
+        ExpectDefaultSettings(*rec.ThConfigInfo());
+        ExpectDefaultWidths(*rec.ThConfigInfo());
+    }
+}
+
+TEST_F(DataFileTest, MissingFileLoadsAsAClearedDataSet)
+{
+    TThTimeRecorder rec(kSubject, kContent);
+    ASSERT_TRUE(rec.LoadFromFile(FixturePath(QStringLiteral("access_v113.dat"))));
+    EXPECT_TRUE(rec.LoadFromFile(Path(QStringLiteral("no-such-file.dat"))));
+    ExpectCleared(rec);
+}
+
+TEST_F(DataFileTest, ClearedDataSetSavesSixteenByteSectionsAndLoadsCleared)
+{
+    TThTimeRecorder rec(kSubject, kContent);
+    const QString out = Path(QStringLiteral("empty.dat"));
+    ASSERT_TRUE(rec.SaveToFile(out));
+    const QByteArray file = ReadAll(out);
+    const QByteArray emptySection = Bytes().tag().i32(0).data();
+    ASSERT_EQ(emptySection.size(), 16);
+    EXPECT_EQ(file.left(16), emptySection);       // users
+    EXPECT_EQ(file.mid(16, 16), emptySection);    // groups: group 0 is not written
+    EXPECT_EQ(file.right(16), emptySection);      // stamp records
+    EXPECT_EQ(FindSections(file).records, file.size() - 16);
+
+    TThTimeRecorder again(kSubject, kContent);
+    again.ThUserInfoManager()->Add(std::make_unique<TThUserInfo>());
+    ASSERT_TRUE(again.LoadFromFile(out));
+    ExpectCleared(again);
+}
+
+TEST_F(DataFileTest, TextCountsOfZeroOrLessReadAsEmptyAndConsumeNothing)
+{
+    const QByteArray fixture = Fixture();
+    const Sections s = FindSections(fixture);
+    Bytes users;
+    users.tag().i32(1);
+    users.i32(-5);                               // user ID
+    users.i32(0);                                // name
+    users.i32(7);                                // group
+    users.sjis(QStringLiteral("C1"));            // card
+    users.i32(-1);                               // password slot
+    users.sjis(QStringLiteral("a@example.jp"));  // mail 1
+    users.i32(INT_MIN);                          // mail 2
+    users.append(fixture.mid(s.groups));
+
+    TThTimeRecorder rec(kSubject, kContent);
+    ASSERT_TRUE(rec.LoadFromFile(WriteFile(QStringLiteral("counts.dat"), users.data())));
+    ASSERT_EQ(rec.ThUserInfoManager()->Count(), 1);
+    const TThUserInfo& u = *rec.ThUserInfoManager()->GetItem(0);
+    EXPECT_TRUE(u.UserID().isEmpty());
+    EXPECT_TRUE(u.UserName().isEmpty());
+    EXPECT_EQ(u.GroupID(), 7);
+    EXPECT_EQ(u.CardID(), QStringLiteral("C1"));
+    EXPECT_EQ(u.Mail_1(), QStringLiteral("a@example.jp"));
+    EXPECT_TRUE(u.Mail_2().isEmpty());
+    EXPECT_EQ(rec.ThGroupInfoManager()->Count(), 2);
+    EXPECT_EQ(rec.ThWorkTimeInfoManager()->Count(), 3);
+}
+
+TEST_F(DataFileTest, ListCountsOfZeroOrLessReadNoEntries)
+{
+    const QByteArray fixture = Fixture();
+    const Sections s = FindSections(fixture);
+    for (int count : {0, -1, INT_MIN}) {
+        SCOPED_TRACE(count);
+        const QByteArray file = Bytes()
+                                    .tag()
+                                    .i32(count)
+                                    .tag()
+                                    .i32(count)
+                                    .append(fixture.mid(s.settings, s.records - s.settings))
+                                    .tag()
+                                    .i32(count)
+                                    .data();
+        TThTimeRecorder rec(kSubject, kContent);
+        ASSERT_TRUE(rec.LoadFromFile(WriteFile(QStringLiteral("zero.dat"), file)));
+        EXPECT_EQ(rec.ThUserInfoManager()->Count(), 0);
+        EXPECT_EQ(rec.ThGroupInfoManager()->Count(), 1);
+        EXPECT_EQ(rec.ThWorkTimeInfoManager()->Count(), 0);
+        EXPECT_EQ(rec.ThConfigInfo()->SmtpPortNo(), 587); // the settings between were read
+    }
+}
+
+// Every possible cut of the reference file: the load fails, nothing crashes, and whatever
+// was read whole before the cut stays.
+TEST_F(DataFileTest, FileCutAtAnyByteFailsAndKeepsWhatWasReadWhole)
+{
+    const QByteArray fixture = Fixture();
+    const Sections s = FindSections(fixture);
+    ASSERT_GT(s.groups, 0);
+    ASSERT_GT(s.settings, s.groups);
+    ASSERT_GT(s.records, s.settings);
+    const QString path = Path(QStringLiteral("cut.dat"));
+    for (qsizetype cut = 0; cut < fixture.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        WriteAll(path, fixture.left(cut));
+        TThTimeRecorder rec(kSubject, kContent);
+        EXPECT_FALSE(rec.LoadFromFile(path));
+        EXPECT_LE(rec.ThUserInfoManager()->Count(), 2);
+        EXPECT_LE(rec.ThGroupInfoManager()->Count(), 2);
+        EXPECT_LE(rec.ThWorkTimeInfoManager()->Count(), 3);
+        if (cut >= s.groups) {
+            EXPECT_EQ(rec.ThUserInfoManager()->Count(), 2);
+        }
+        if (cut >= s.settings) {
+            EXPECT_EQ(rec.ThGroupInfoManager()->Count(), 2);
+        }
+        if (cut < s.settings + 13) { // the settings tag and the lock switch
+            ExpectDefaultSettings(*rec.ThConfigInfo());
+        }
+    }
+
+    // One cut per section, looked at closely.
+    const auto load = [&](qsizetype cut, TThTimeRecorder& rec) {
+        WriteAll(path, fixture.left(cut));
+        return rec.LoadFromFile(path);
+    };
+    {
+        SCOPED_TRACE("inside the second user");
+        TThTimeRecorder rec(kSubject, kContent);
+        EXPECT_FALSE(load(s.groups - 1, rec));
+        ASSERT_EQ(rec.ThUserInfoManager()->Count(), 1);
+        EXPECT_EQ(rec.ThUserInfoManager()->GetItem(0)->UserID(), QStringLiteral("S0001"));
+        EXPECT_EQ(rec.ThGroupInfoManager()->Count(), 1);
+    }
+    {
+        SCOPED_TRACE("inside the group's name");
+        TThTimeRecorder rec(kSubject, kContent);
+        EXPECT_FALSE(load(s.settings - 2, rec));
+        EXPECT_EQ(rec.ThUserInfoManager()->Count(), 2);
+        EXPECT_EQ(rec.ThGroupInfoManager()->Count(), 1);
+    }
+    {
+        SCOPED_TRACE("after the logo switch");
+        // tag 12, lock 1, enciphered password 4 + 16, logo 1
+        TThTimeRecorder rec(kSubject, kContent);
+        EXPECT_FALSE(load(s.settings + 12 + 1 + 20 + 1, rec));
+        const TThConfigInfo& c = *rec.ThConfigInfo();
+        EXPECT_TRUE(c.UseAdminPasswordFlg());
+        EXPECT_EQ(c.AdminPassword(), QStringLiteral("管理者pass"));
+        EXPECT_TRUE(c.UseLogoFlg());
+        EXPECT_EQ(c.AppBGColor(), 0);
+        EXPECT_TRUE(c.UseAutoInputEtcData());
+        EXPECT_EQ(c.SmtpPortNo(), 25);
+        EXPECT_EQ(rec.ThWorkTimeInfoManager()->Count(), 0);
+    }
+    {
+        SCOPED_TRACE("inside the last record");
+        TThTimeRecorder rec(kSubject, kContent);
+        EXPECT_FALSE(load(fixture.size() - 1, rec));
+        EXPECT_EQ(rec.ThUserInfoManager()->Count(), 2);
+        EXPECT_EQ(rec.ThGroupInfoManager()->Count(), 2);
+        EXPECT_EQ(rec.ThConfigInfo()->SmtpPassword(), QStringLiteral("smtp-秘密!2024"));
+        EXPECT_EQ(rec.ThConfigInfo()->WidthUserMail2(), 114);
+        ASSERT_EQ(rec.ThWorkTimeInfoManager()->Count(), 2);
+        EXPECT_EQ(rec.ThWorkTimeInfoManager()->GetItem(1)->Etc(), QStringLiteral("早退（通院）"));
+    }
+}
+
+TEST_F(DataFileTest, SavingWithTheLockOffForgetsTheAdministratorPassword)
+{
+    TThTimeRecorder rec(kSubject, kContent);
+    ASSERT_TRUE(rec.LoadFromFile(FixturePath(QStringLiteral("access_v113.dat"))));
+    rec.ThConfigInfo()->SetUseAdminPasswordFlg(false);
+    const QString out = Path(QStringLiteral("access.dat"));
+    ASSERT_TRUE(rec.SaveToFile(out));
+    EXPECT_TRUE(rec.ThConfigInfo()->AdminPassword().isEmpty());
+
+    const QByteArray file = ReadAll(out);
+    const Sections s = FindSections(file);
+    // Lock switch 0, then the empty password enciphered: one block of eight pad bytes.
+    EXPECT_EQ(file.mid(s.settings + 12, 13).toHex(), QByteArray("00080000005359d193a765b1b3"));
+    TThTimeRecorder again(kSubject, kContent);
+    ASSERT_TRUE(again.LoadFromFile(out));
+    EXPECT_FALSE(again.ThConfigInfo()->UseAdminPasswordFlg());
+    EXPECT_TRUE(again.ThConfigInfo()->AdminPassword().isEmpty());
+}
+
+TEST_F(DataFileTest, PasswordSlotOfAUserIsDiscardedAndWrittenEmpty)
+{
+    const QByteArray fixture = Fixture();
+    const Sections s = FindSections(fixture);
+    Bytes users;
+    users.tag().i32(1).sjis(QStringLiteral("S0009")).sjis(QStringLiteral("鈴木")).i32(0).sjis(QString());
+    users.sjis(QStringLiteral("ひみつ")).sjis(QString()).sjis(QString());
+    users.append(fixture.mid(s.groups));
+
+    TThTimeRecorder rec(kSubject, kContent);
+    ASSERT_TRUE(rec.LoadFromFile(WriteFile(QStringLiteral("pw.dat"), users.data())));
+    ASSERT_EQ(rec.ThUserInfoManager()->Count(), 1);
+    EXPECT_TRUE(rec.ThUserInfoManager()->GetItem(0)->Password().isEmpty());
+    EXPECT_EQ(rec.ThUserInfoManager()->GetItem(0)->UserName(), QStringLiteral("鈴木"));
+
+    rec.ThUserInfoManager()->GetItem(0)->SetPassword(QStringLiteral("set in memory"));
+    const QString out = Path(QStringLiteral("access.dat"));
+    ASSERT_TRUE(rec.SaveToFile(out));
+    const QByteArray expectedUsers = Bytes()
+                                         .tag()
+                                         .i32(1)
+                                         .sjis(QStringLiteral("S0009"))
+                                         .sjis(QStringLiteral("鈴木"))
+                                         .i32(0)
+                                         .i32(0)
+                                         .i32(0)
+                                         .i32(0)
+                                         .i32(0)
+                                         .data();
+    EXPECT_EQ(ReadAll(out).left(expectedUsers.size()).toHex(), expectedUsers.toHex());
+}
+
+TEST_F(DataFileTest, SecondGroupZeroFromADamagedFileDoesNotTearTheNextSave)
+{
+    const QByteArray fixture = Fixture();
+    const Sections s = FindSections(fixture);
+    const QByteArray groups =
+        Bytes().tag().i32(2).i32(0).sjis(QStringLiteral("二つ目の0")).i32(4).sjis(QStringLiteral("四組")).data();
+    const QByteArray file = fixture.left(s.groups) + groups + fixture.mid(s.settings);
+
+    TThTimeRecorder rec(kSubject, kContent);
+    ASSERT_TRUE(rec.LoadFromFile(WriteFile(QStringLiteral("dup0.dat"), file)));
+    ASSERT_EQ(rec.ThGroupInfoManager()->Count(), 3);
+    const QString out = Path(QStringLiteral("access.dat"));
+    ASSERT_TRUE(rec.SaveToFile(out));
+
+    TThTimeRecorder again(kSubject, kContent);
+    ASSERT_TRUE(again.LoadFromFile(out));
+    ASSERT_EQ(again.ThGroupInfoManager()->Count(), 2);
+    EXPECT_EQ(again.ThGroupInfoManager()->GetGroupName(4), QStringLiteral("四組"));
+    EXPECT_EQ(again.ThWorkTimeInfoManager()->Count(), 3);
+}
+
+TEST_F(DataFileTest, BooleansReadAnyNonZeroByteAsTrue)
+{
+    QByteArray file = Fixture();
+    const Sections s = FindSections(file);
+    file[s.settings + 12 + 1 + 20] = char(0x7f); // the logo switch
+    TThTimeRecorder rec(kSubject, kContent);
+    ASSERT_TRUE(rec.LoadFromFile(WriteFile(QStringLiteral("bool.dat"), file)));
+    EXPECT_TRUE(rec.ThConfigInfo()->UseLogoFlg());
+}
+
+TEST_F(DataFileTest, DeletingAGroupOrAUserWithItsRecords)
+{
+    TThTimeRecorder rec(kSubject, kContent);
+    ASSERT_TRUE(rec.LoadFromFile(FixturePath(QStringLiteral("access_v113.dat"))));
+
+    EXPECT_FALSE(rec.DeleteGroupInfo(0));
+    EXPECT_FALSE(rec.DeleteGroupInfo(42));
+    EXPECT_EQ(rec.ThGroupInfoManager()->Count(), 2);
+    EXPECT_TRUE(rec.DeleteGroupInfo(1));
+    ASSERT_EQ(rec.ThGroupInfoManager()->Count(), 1);
+    EXPECT_EQ(rec.ThGroupInfoManager()->GetItem(0)->GroupID(), 0);
+    EXPECT_EQ(rec.ThUserInfoManager()->GetItem(0)->GroupID(), 1); // users keep the ID
+    EXPECT_TRUE(rec.ThGroupInfoManager()->GetGroupName(1).isEmpty());
+
+    EXPECT_TRUE(rec.DeleteUserInfoAndWorkTimeData(QStringLiteral("S0001")));
+    ASSERT_EQ(rec.ThUserInfoManager()->Count(), 1);
+    EXPECT_EQ(rec.ThUserInfoManager()->GetItem(0)->UserID(), QStringLiteral("S0002"));
+    ASSERT_EQ(rec.ThWorkTimeInfoManager()->Count(), 1);
+    EXPECT_EQ(rec.ThWorkTimeInfoManager()->GetItem(0)->UserID(), QStringLiteral("S0002"));
+
+    // Records of an ID that no user has are removed all the same.
+    TThWorkTimeInfo orphan;
+    orphan.SetUserID(QStringLiteral("GONE"));
+    orphan.SetWorkStartDateTime(DateTime::EncodeDateTime(2024, 1, 1, 9));
+    QString msg;
+    ASSERT_TRUE(rec.ThWorkTimeInfoManager()->RegistWorkTimeObject(orphan.UserID(), orphan, msg));
+    ASSERT_EQ(rec.ThWorkTimeInfoManager()->Count(), 2);
+    EXPECT_TRUE(rec.DeleteUserInfoAndWorkTimeData(QStringLiteral("GONE")));
+    EXPECT_EQ(rec.ThWorkTimeInfoManager()->Count(), 1);
+    EXPECT_EQ(rec.ThUserInfoManager()->Count(), 1);
+    // IDs compare exactly.
+    EXPECT_TRUE(rec.DeleteUserInfoAndWorkTimeData(QStringLiteral("s0002")));
+    EXPECT_EQ(rec.ThUserInfoManager()->Count(), 1);
+}

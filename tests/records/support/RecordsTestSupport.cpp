@@ -1,0 +1,99 @@
+#include "RecordsTestSupport.h"
+
+#include "CodePage932.h"
+#include "InstallSettings.h"
+
+#include <QFile>
+#include <QtEndian>
+
+#include <cstring>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace RecordsTest {
+
+QString FixturePath(const QString& name)
+{
+    return QStringLiteral(TALLYPORT_SOURCE_DIR "/tests/data/records/") + name;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+int FileMode(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 0777);
+}
+
+Bytes& Bytes::u8(std::uint8_t v)
+{
+    m_data.append(static_cast<char>(v));
+    return *this;
+}
+
+Bytes& Bytes::i32(std::int32_t v)
+{
+    char buf[4];
+    qToLittleEndian(v, buf);
+    m_data.append(buf, 4);
+    return *this;
+}
+
+Bytes& Bytes::dt(double v)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, 8);
+    char buf[8];
+    qToLittleEndian(bits, buf);
+    m_data.append(buf, 8);
+    return *this;
+}
+
+Bytes& Bytes::raw(const QByteArray& b)
+{
+    i32(static_cast<std::int32_t>(b.size()));
+    m_data += b;
+    return *this;
+}
+
+Bytes& Bytes::sjis(const QString& s)
+{
+    return raw(CodePage932::FromUnicode(s));
+}
+
+ClockOverride::ClockOverride(const QDateTime& fixed)
+{
+    Set(fixed);
+}
+
+ClockOverride::~ClockOverride()
+{
+    DateTime::SetClock({});
+}
+
+void ClockOverride::Set(const QDateTime& fixed)
+{
+    DateTime::SetClock([fixed] { return fixed; });
+}
+
+void UseDefaultInstallSettings()
+{
+    InstallSettings::SetCurrent(InstallSettings());
+}
+
+} // namespace RecordsTest
