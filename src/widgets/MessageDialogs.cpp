@@ -1,0 +1,165 @@
+#include "MessageDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+TMessageHandler& MessageHandler()
+{
+    static TMessageHandler handler;
+    return handler;
+}
+
+TFileDialogHandler& FileHandler()
+{
+    static TFileDialogHandler handler;
+    return handler;
+}
+
+// Nobody can answer a modal window on the headless test platform: a window test that forgot
+// to install a seam stops here at once instead of hanging until its time-out.
+void RequireInteractive(const QString& what)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        qFatal("%s", qPrintable(QStringLiteral("modal %1 without a test seam on the offscreen platform").arg(what)));
+}
+
+QWidget* ParentFor(QWidget* parent)
+{
+    return parent ? parent : QApplication::activeWindow();
+}
+
+bool RunMessageBox(TMessageKind kind, const QString& text, QWidget* parent)
+{
+    const TMessageRequest request{kind, ApplicationTitle(), text};
+    if (const TMessageHandler& handler = MessageHandler())
+        return handler(request);
+    RequireInteractive(QStringLiteral("message box \"%1\"").arg(text));
+
+    const QMessageBox::Icon icon = kind == TMessageKind::Error ? QMessageBox::Critical : QMessageBox::NoIcon;
+    // The texts carry Windows line breaks; the box shows plain text with "\n".
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QMessageBox box(icon, request.caption, shown, QMessageBox::NoButton, ParentFor(parent));
+    box.setTextFormat(Qt::PlainText);
+    if (kind == TMessageKind::Question) {
+        // The questions name the buttons ("[はい]を選択してください"), so the buttons say so.
+        QPushButton* yes = box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+        box.setDefaultButton(yes);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes;
+    }
+    box.setDefaultButton(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole));
+    box.exec();
+    return true;
+}
+
+QString RunFileDialog(const TFileDialogRequest& request, QWidget* parent)
+{
+    if (const TFileDialogHandler& handler = FileHandler())
+        return handler(request);
+    RequireInteractive(QStringLiteral("file dialog \"%1\"").arg(request.caption));
+
+    QFileDialog dialog(ParentFor(parent), request.caption, request.initialPath, request.filter);
+    if (request.kind == TFileDialogKind::Open) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        QString suffix = request.defaultSuffix;
+        if (suffix.startsWith(QLatin1Char('.')))
+            suffix.remove(0, 1);
+        dialog.setDefaultSuffix(suffix);
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+}  // namespace
+
+QString ApplicationTitle()
+{
+    return QStringLiteral("タリポート");
+}
+
+TMessageHandler SetMessageBoxHandler(TMessageHandler handler)
+{
+    TMessageHandler old = std::move(MessageHandler());
+    MessageHandler() = std::move(handler);
+    return old;
+}
+
+void ShowMessage(const QString& text, QWidget* parent)
+{
+    RunMessageBox(TMessageKind::Information, text, parent);
+}
+
+bool AskYesNo(const QString& text, QWidget* parent)
+{
+    return RunMessageBox(TMessageKind::Question, text, parent);
+}
+
+void ShowErrorMessage(const QString& text, QWidget* parent)
+{
+    RunMessageBox(TMessageKind::Error, text, parent);
+}
+
+TFileDialogHandler SetFileDialogHandler(TFileDialogHandler handler)
+{
+    TFileDialogHandler old = std::move(FileHandler());
+    FileHandler() = std::move(handler);
+    return old;
+}
+
+QString GetOpenFileNameDialog(QWidget* parent, const QString& caption, const QString& initialPath,
+                              const QString& filter)
+{
+    return RunFileDialog({TFileDialogKind::Open, caption, initialPath, filter, QString()}, parent);
+}
+
+QString GetSaveFileNameDialog(QWidget* parent, const QString& caption, const QString& initialPath,
+                              const QString& filter, const QString& defaultSuffix)
+{
+    return RunFileDialog({TFileDialogKind::Save, caption, initialPath, filter, defaultSuffix}, parent);
+}
+
+TDialogSeam::TDialogSeam()
+{
+    FOldMessageHandler = SetMessageBoxHandler([this](const TMessageRequest& request) {
+        FMessages.append(request);
+        if (request.kind != TMessageKind::Question)
+            return true;
+        return FAnswers.isEmpty() ? FDefaultAnswer : FAnswers.takeFirst();
+    });
+    FOldFileHandler = SetFileDialogHandler([this](const TFileDialogRequest& request) {
+        FFileDialogs.append(request);
+        return FFiles.isEmpty() ? QString() : FFiles.takeFirst();
+    });
+}
+
+TDialogSeam::~TDialogSeam()
+{
+    SetMessageBoxHandler(std::move(FOldMessageHandler));
+    SetFileDialogHandler(std::move(FOldFileHandler));
+}
+
+QStringList TDialogSeam::MessageTexts() const
+{
+    QStringList texts;
+    for (const TMessageRequest& m : FMessages)
+        texts.append(m.text);
+    return texts;
+}
+
+void TDialogSeam::Clear()
+{
+    FMessages.clear();
+    FFileDialogs.clear();
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+// Every message box and file dialog of the program goes through this module. Tests install a
+// handler that answers instead of the user, so no test ever waits on a modal window.
+
+// The application title: the caption of every message box.
+QString ApplicationTitle();
+
+enum class TMessageKind {
+    Information,  // plain box, OK button, no icon
+    Question,     // Yes/No box, no icon
+    Error,        // the program's error box for a failed action, OK button
+};
+
+struct TMessageRequest {
+    TMessageKind kind;
+    QString caption;
+    QString text;
+};
+
+// Answers a box in place of the user: the result is Yes (true) or No (false) for questions and
+// is ignored for the other kinds. An empty handler restores the real boxes. Returns the handler
+// that was installed before.
+using TMessageHandler = std::function<bool(const TMessageRequest&)>;
+TMessageHandler SetMessageBoxHandler(TMessageHandler handler);
+
+// Plain box with an OK button, no icon, captioned with the application title.
+void ShowMessage(const QString& text, QWidget* parent = nullptr);
+// Yes/No question captioned with the application title; true for Yes.
+bool AskYesNo(const QString& text, QWidget* parent = nullptr);
+// The error box for an action that failed with an exception.
+void ShowErrorMessage(const QString& text, QWidget* parent = nullptr);
+
+enum class TFileDialogKind { Open, Save };
+
+struct TFileDialogRequest {
+    TFileDialogKind kind;
+    QString caption;
+    QString initialPath;    // proposed file, or folder to start in
+    QString filter;         // Qt form: "CSVファイル (*.csv)"
+    QString defaultSuffix;  // appended to a typed name without extension (save only)
+};
+
+// Answers a file dialog in place of the user: the chosen path, or empty for Cancel.
+using TFileDialogHandler = std::function<QString(const TFileDialogRequest&)>;
+TFileDialogHandler SetFileDialogHandler(TFileDialogHandler handler);
+
+// The chosen existing file, or empty when cancelled.
+QString GetOpenFileNameDialog(QWidget* parent, const QString& caption, const QString& initialPath,
+                              const QString& filter);
+// The chosen file to write (asking before overwriting an existing one), or empty when cancelled.
+QString GetSaveFileNameDialog(QWidget* parent, const QString& caption, const QString& initialPath,
+                              const QString& filter, const QString& defaultSuffix);
+
+// For tests: answers every message box and file dialog while it lives and records what was
+// asked; restores the handlers found on creation when it goes.
+class TDialogSeam {
+public:
+    TDialogSeam();
+    ~TDialogSeam();
+    TDialogSeam(const TDialogSeam&) = delete;
+    TDialogSeam& operator=(const TDialogSeam&) = delete;
+
+    // Answers to the next questions, in order; once used up, DefaultAnswer() answers.
+    void QueueAnswers(const QList<bool>& answers) { FAnswers += answers; }
+    bool DefaultAnswer() const { return FDefaultAnswer; }
+    void SetDefaultAnswer(bool yes) { FDefaultAnswer = yes; }
+    // Paths that the next file dialogs return, in order; once used up, they are cancelled.
+    void QueueFiles(const QStringList& paths) { FFiles += paths; }
+
+    const QList<TMessageRequest>& Messages() const { return FMessages; }
+    QStringList MessageTexts() const;
+    const QList<TFileDialogRequest>& FileDialogs() const { return FFileDialogs; }
+    void Clear();
+
+private:
+    TMessageHandler FOldMessageHandler;
+    TFileDialogHandler FOldFileHandler;
+    QList<bool> FAnswers;
+    bool FDefaultAnswer = true;
+    QStringList FFiles;
+    QList<TMessageRequest> FMessages;
+    QList<TFileDialogRequest> FFileDialogs;
+};
