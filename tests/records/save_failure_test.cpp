@@ -1,0 +1,193 @@
+// Saving is all or nothing: a write that the disk refuses (here a real EFBIG from a file-size
+// limit) fails the save with the text of the section being written, and the previous data
+// file stays as it was, loadable, with no temporary file left beside it.
+#include "RecordsTestSupport.h"
+#include "ThTimeRecorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+
+using namespace RecordsTest;
+
+namespace {
+
+// Lowers the file-size limit of this process for its lifetime; writes beyond it fail with
+// EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
+        rlimit lowered = m_old;
+        lowered.rlim_cur = bytes;
+        m_ok = m_ok && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_ok = false;
+};
+
+// A data set whose four sections each span several 4096-byte blocks.
+void FillLarge(TThTimeRecorder& rec)
+{
+    for (int i = 0; i < 300; ++i) {
+        auto u = std::make_unique<TThUserInfo>();
+        u->SetUserID(QStringLiteral("U%1").arg(i, 5, 10, QLatin1Char('0')));
+        u->SetUserName(QStringLiteral("利用者 %1 さん").arg(i));
+        u->SetMail_1(QStringLiteral("user%1@example.jp").arg(i));
+        rec.ThUserInfoManager()->Add(std::move(u));
+    }
+    for (int i = 1; i <= 600; ++i) {
+        auto g = std::make_unique<TThGroupInfo>();
+        g->SetGroupID(i);
+        g->SetGroupName(QStringLiteral("グループ %1").arg(i));
+        rec.ThGroupInfoManager()->Add(std::move(g));
+    }
+    rec.ThConfigInfo()->SetMailContent(QString(6000, QChar(u'本')));
+    QString msg;
+    for (int i = 0; i < 400; ++i)
+        rec.ThWorkTimeInfoManager()->RegistWorkTimeStart(QStringLiteral("U%1").arg(i % 300, 5, 10, QLatin1Char('0')),
+                                                         45000 + i, msg);
+}
+
+qsizetype SectionSize(const std::function<bool(TStream&)>& write)
+{
+    TMemoryStream m;
+    EXPECT_TRUE(write(m));
+    return m.Size();
+}
+
+} // namespace
+
+TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
+{
+    RecordsTest::UseDefaultInstallSettings();
+    QLoggingCategory::setFilterRules(QStringLiteral("tallyport.debug=false"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("access.dat"));
+
+    // The file on disk: the reference data set.
+    TThTimeRecorder old(QStringLiteral("s"), QStringLiteral("b"));
+    ASSERT_TRUE(old.LoadFromFile(FixturePath(QStringLiteral("access_v113.dat"))));
+    ASSERT_TRUE(old.SaveToFile(target));
+    const QByteArray before = ReadAll(target);
+
+    TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
+    FillLarge(rec);
+    const qsizetype users = SectionSize([&](TStream& s) { return rec.ThUserInfoManager()->SaveToStream(s); });
+    const qsizetype groups = SectionSize([&](TStream& s) { return rec.ThGroupInfoManager()->SaveToStream(s); });
+    const qsizetype settings = SectionSize([&](TStream& s) { return rec.ThConfigInfo()->SaveToStream(s); });
+    const qsizetype records = SectionSize([&](TStream& s) { return rec.ThWorkTimeInfoManager()->SaveToStream(s); });
+    const qsizetype ends[] = {users, users + groups, users + groups + settings, users + groups + settings + records};
+    const char* texts[] = {"UserInfomanager save Failed", "GroupInfomanager save Failed", "ConfigClass save Failed",
+                           "workTimeInfo save Failed"};
+
+    // The block that ends at offset t is written when the byte at t is: with the limit at
+    // t - 4096 that write fails, inside the section holding byte t.
+    for (int section = 0; section < 4; ++section) {
+        SCOPED_TRACE(texts[section]);
+        const qsizetype start = section == 0 ? 0 : ends[section - 1];
+        const qsizetype t = (start / 4096 + 1) * 4096;
+        ASSERT_LT(t, ends[section]) << "section too small for the test";
+        std::string what;
+        {
+            FileSizeLimit limit(static_cast<rlim_t>(t - 4096));
+            ASSERT_TRUE(limit.ok());
+            try {
+                rec.SaveToFile(target);
+                ADD_FAILURE() << "save reported success";
+            } catch (const ESaveError& e) {
+                what = e.what();
+            }
+        }
+        EXPECT_EQ(what, texts[section]);
+        EXPECT_EQ(ReadAll(target), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("access.dat")});
+    }
+
+    // The last block, written only after the last section, counts too.
+    {
+        const qsizetype total = ends[3];
+        FileSizeLimit limit(static_cast<rlim_t>(total - 1));
+        ASSERT_TRUE(limit.ok());
+        EXPECT_THROW(rec.SaveToFile(target), ESaveError);
+    }
+    EXPECT_EQ(ReadAll(target), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("access.dat")});
+
+    TThTimeRecorder reloaded(QStringLiteral("s"), QStringLiteral("b"));
+    ASSERT_TRUE(reloaded.LoadFromFile(target));
+    EXPECT_EQ(reloaded.ThUserInfoManager()->Count(), 2);
+    EXPECT_EQ(reloaded.ThWorkTimeInfoManager()->Count(), 3);
+
+    // Without the limit the same data set saves, replacing the file.
+    ASSERT_TRUE(rec.SaveToFile(target));
+    EXPECT_EQ(ReadAll(target).size(), ends[3]);
+    EXPECT_EQ(FileMode(target), 0600);
+    QLoggingCategory::setFilterRules(QString());
+}
+
+TEST(SaveFailure, DataFileIsPrivateEvenWhenItWasNot)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("access.dat"));
+    WriteAll(target, "old");
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
+    ASSERT_TRUE(rec.SaveToFile(target));
+    EXPECT_EQ(FileMode(target), 0600);
+}
+
+TEST(SaveFailure, UncreatableFileIsReported)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
+    EXPECT_THROW(rec.SaveToFile(dir.filePath(QStringLiteral("missing/access.dat"))), EFileError);
+}
+
+TEST(SaveFailure, TracesTheElapsedTimeOfLoadAndSave)
+{
+    static QStringList messages;
+    messages.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("tallyport.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& msg) { messages << msg; });
+    QTemporaryDir dir;
+    TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
+    const QString target = dir.filePath(QStringLiteral("access.dat"));
+    rec.SaveToFile(target);
+    rec.LoadFromFile(target);
+    rec.LoadFromFile(dir.filePath(QStringLiteral("none.dat")));
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    const QRegularExpression save(QStringLiteral("^Save Complete : \\d\\d\\.\\d\\d\\d$"));
+    const QRegularExpression load(QStringLiteral("^Load Complete : \\d\\d\\.\\d\\d\\d$"));
+    ASSERT_EQ(messages.size(), 3) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(save.match(messages[0]).hasMatch()) << messages[0].toStdString();
+    EXPECT_TRUE(load.match(messages[1]).hasMatch()) << messages[1].toStdString();
+    EXPECT_TRUE(load.match(messages[2]).hasMatch()) << messages[2].toStdString();
+}
