@@ -47,7 +47,7 @@ class Store:
             with open(os.path.join(self.folder, "events.jsonl"), "a", encoding="utf-8") as f:
                 f.write(json.dumps(fields) + "\n")
 
-    def message(self, envelope, session):
+    def message(self, envelope, session, tls):
         if not self.folder:
             return
         with self.lock:
@@ -57,10 +57,15 @@ class Store:
                 "mail_from": envelope.mail_from,
                 "rcpt_tos": list(envelope.rcpt_tos),
                 "auth_user": auth_user(session),
-                "tls": session.ssl is not None,
+                "tls": tls,
             }
             self._write(stem + ".eml", envelope.original_content)
             self._write(stem + ".json", json.dumps(meta).encode("utf-8"))
+
+
+def is_tls(server):
+    transport = server.transport
+    return transport is not None and transport.get_extra_info("ssl_object") is not None
 
 
 def auth_user(session):
@@ -77,12 +82,12 @@ class Handler:
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         session.host_name = hostname
-        self.store.event(event="ehlo", name=hostname, tls=session.ssl is not None)
+        self.store.event(event="ehlo", name=hostname, tls=is_tls(server))
         return responses
 
     async def handle_HELO(self, server, session, envelope, hostname):
         session.host_name = hostname
-        self.store.event(event="helo", name=hostname, tls=session.ssl is not None)
+        self.store.event(event="helo", name=hostname, tls=is_tls(server))
         return "250 {}".format(server.hostname)
 
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
@@ -100,7 +105,7 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
-        self.store.message(envelope, session)
+        self.store.message(envelope, session, is_tls(server))
         self.store.event(event="data", size=len(envelope.original_content))
         return "250 Message accepted for delivery"
 
@@ -118,7 +123,7 @@ class Authenticator:
         login = auth_data.login.decode("utf-8", "replace")
         ok = login == self.user and auth_data.password.decode("utf-8", "replace") == self.password
         self.store.event(event="auth", mechanism=mechanism, user=login, ok=ok,
-                         tls=session.ssl is not None)
+                         tls=is_tls(server))
         # handled=False lets aiosmtpd send the 535 itself; handled=True would leave the client
         # waiting for a reply that never comes.
         return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
@@ -156,15 +161,16 @@ def main():
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         context.load_cert_chain(args.cert, args.key)
 
-    smtp_kwargs = {"hostname": "localhost"}
+    smtp_kwargs = {"server_hostname": "localhost"}
     if args.tls == "starttls":
         smtp_kwargs.update(tls_context=context, require_starttls=True)
     if args.auth_user is not None:
         smtp_kwargs.update(
             authenticator=Authenticator(store, args.auth_user, args.auth_pass or ""),
             auth_required=True,
-            # Plain servers still ask for AUTH; TLS servers only offer it once secured.
-            auth_require_tls=args.tls != "none",
+            # Plain servers still ask for AUTH; a STARTTLS server offers it only once
+            # secured. aiosmtpd does not count implicit TLS as secured, hence "starttls".
+            auth_require_tls=args.tls == "starttls",
         )
 
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
