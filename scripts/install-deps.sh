@@ -14,6 +14,8 @@ PACKAGES=(
   libssl-dev ca-certificates openssl
   # card reader (PC/SC) and the virtual card stack the tests use
   libpcsclite-dev pcscd libccid vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome
+  # the PC/SC test peer runs pcscd in namespaces of its own (unshare, nsenter, mount, ip)
+  util-linux mount iproute2
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # real mail peers for the tests
