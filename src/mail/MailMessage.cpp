@@ -147,12 +147,13 @@ bool isAtext(char c)
 }
 
 // The display name as a phrase: unchanged when it is plain ASCII words, quoted when it holds
-// other ASCII, and as encoded words otherwise.
-QByteArray displayNamePhrase(const QString& name, qsizetype firstLimit)
+// other ASCII, and otherwise one encoded word (decoders keep the space between adjacent encoded
+// words of a phrase, so a name is cut into several words only when one would not fit a line).
+QByteArray displayNamePhrase(const QString& name, qsizetype maxWord)
 {
     if (name.isEmpty())
         return {};
-    TPzConv conv;
+    const TPzConv conv;
     const QByteArray sjis = CodePage932::FromUnicode(name);
     bool hasLead = false;
     bool hasOther = false; // half-width kana or a control character
@@ -163,13 +164,14 @@ QByteArray displayNamePhrase(const QString& name, qsizetype firstLimit)
         else if (b >= 0x7F || b < 0x20)
             hasOther = true;
     }
-    if (hasLead) {
-        const QByteArray word = conv.MIMEHeaderEncode(sjis);
-        if (word.size() <= firstLimit)
+    if (hasLead || hasOther) {
+        // Half-width kana alone are no ASCII either: they get the same encoded word.
+        const QByteArray word = hasLead ? conv.MIMEHeaderEncode(sjis)
+                                        : kWordPrefix + TPzConv::B64Encode(conv.SJisToJis(sjis)) + kWordSuffix;
+        if (word.size() <= maxWord)
             return word;
+        return joinWords(encodedWords(conv.ConvertKana(sjis), kWordLimit, kWordLimit));
     }
-    if (hasLead || hasOther)
-        return joinWords(encodedWords(conv.ConvertKana(sjis), firstLimit, kWordLimit));
 
     bool atoms = sjis.front() != ' ' && sjis.back() != ' ';
     for (char c : sjis)
@@ -340,7 +342,7 @@ QByteArray TMailMessage::Compose(const QDateTime& date, const QString& messageId
     h.append("MIME-Version: 1.0\r\n");
 
     QByteArray from("From: ");
-    const QByteArray phrase = displayNamePhrase(FFromName, kWordLineLimit - from.size());
+    const QByteArray phrase = displayNamePhrase(FFromName, kLineHardLimit - from.size());
     const QByteArray address = FFromAddress.toUtf8();
     if (phrase.isEmpty()) {
         from.append(address);
