@@ -1,0 +1,534 @@
+// The recorder's notices end to end: keywords, send-state rules, POP before SMTP and SMTP
+// authentication against real servers, decoding by an independent mail parser, and the
+// retry rules under a set clock.
+
+#include "MailPeers.h"
+#include "RecorderMailFixture.h"
+
+#include "DateTime.h"
+#include "ThMailClients.h"
+#include "ThTimeRecorder.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace RecorderMail;
+
+namespace {
+
+QString s(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// The clock of the program, fixed by a test and moved between runs of the thread.
+QDateTime g_now;
+
+class ClockTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_now = QDateTime(QDate(2026, 12, 14), QTime(9, 0));
+        DateTime::SetClock([] { return g_now; });
+    }
+    void TearDown() override { DateTime::SetClock({}); }
+
+    static TDateTime now() { return DateTime::FromQDateTime(g_now); }
+    static TDateTime hoursAgo(double h) { return now() - h / 24.0; }
+};
+
+int countRcpt(const MailPeers::SmtpServer& server, const QString& address)
+{
+    int n = 0;
+    for (const QJsonObject& e : server.Events(QStringLiteral("rcpt")))
+        if (e.value(QStringLiteral("address")).toString() == address)
+            ++n;
+    return n;
+}
+
+MailPeers::SmtpServerOptions authOptions()
+{
+    MailPeers::SmtpServerOptions options;
+    options.authUser = QStringLiteral("register");
+    options.authPass = QStringLiteral("smtp-Secret-9");
+    return options;
+}
+
+MailPeers::SmtpServerOptions refusingOptions()
+{
+    MailPeers::SmtpServerOptions options;
+    options.refuseRcpt = QStringLiteral("refused*");
+    return options;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Send state of a stamp record
+
+TEST(UpdateMailSendResult, FollowsTheEntryAndExitTables)
+{
+    struct Row
+    {
+        thResultSendMail before;
+        thResultSendMail entrySent, entryFailed, exitSent, exitFailed;
+    };
+    const Row rows[] = {
+        {rsNone, rsWorkStartSuccess, rsWorkStartFail, rsWorkFinishSuccess, rsWorkFinishFail},
+        {rsWorkStartFail, rsWorkStartSuccess, rsWorkStartFail, rsWorkStartFail, rsWorkBothFail},
+        {rsWorkStartSuccess, rsWorkStartSuccess, rsWorkStartFail, rsWorkBothSuccess, rsWorkFinishFail},
+        {rsWorkFinishFail, rsWorkStartSuccess, rsWorkStartFail, rsWorkFinishFail, rsWorkFinishFail},
+        {rsWorkFinishSuccess, rsWorkStartSuccess, rsWorkStartFail, rsWorkFinishSuccess, rsWorkFinishSuccess},
+        {rsWorkBothFail, rsWorkStartSuccess, rsWorkStartFail, rsWorkBothFail, rsWorkBothFail},
+        {rsWorkBothSuccess, rsWorkStartSuccess, rsWorkStartFail, rsWorkBothSuccess, rsWorkBothSuccess},
+    };
+    const TDateTime entry = DateTime::EncodeDateTime(2026, 12, 14, 9, 0);
+    const TDateTime exit = DateTime::EncodeDateTime(2026, 12, 14, 17, 30);
+    for (const Row& row : rows) {
+        const struct
+        {
+            thStampMode mode;
+            TDateTime time;
+            bool sent;
+            thResultSendMail expected;
+        } cases[] = {{smWorkStart, entry, true, row.entrySent},
+                     {smWorkStart, entry, false, row.entryFailed},
+                     {smWorkFinish, exit, true, row.exitSent},
+                     {smWorkFinish, exit, false, row.exitFailed}};
+        for (const auto& c : cases) {
+            TThWorkTimeInfoManager works;
+            auto w = std::make_unique<TThWorkTimeInfo>();
+            w->SetUserID(QStringLiteral("u1"));
+            w->SetWorkStartDateTime(entry);
+            w->SetWorkFinishDateTime(exit);
+            w->SetResultSendMail(row.before);
+            works.Add(std::move(w));
+            works.UpdateMailSendResult(QStringLiteral("u1"), c.mode, c.time, c.sent);
+            EXPECT_EQ(works.GetItem(0)->ResultSendMail(), c.expected)
+                << "before " << int(row.before) << " mode " << int(c.mode) << " sent " << c.sent;
+        }
+    }
+}
+
+TEST(UpdateMailSendResult, ChangesOnlyTheUsersNewestRecordWithExactlyThatTime)
+{
+    const TDateTime entry = DateTime::EncodeDateTime(2026, 12, 14, 9, 0);
+    TThWorkTimeInfoManager works;
+    for (const char* id : {"u1", "u1", "u2"}) {
+        auto w = std::make_unique<TThWorkTimeInfo>();
+        w->SetUserID(QString::fromLatin1(id));
+        w->SetWorkStartDateTime(entry);
+        works.Add(std::move(w));
+    }
+    works.UpdateMailSendResult(QStringLiteral("u1"), smWorkStart, entry, true);
+    EXPECT_EQ(works.GetItem(0)->ResultSendMail(), rsNone);
+    EXPECT_EQ(works.GetItem(1)->ResultSendMail(), rsWorkStartSuccess);
+    EXPECT_EQ(works.GetItem(2)->ResultSendMail(), rsNone);
+
+    // No tolerance on the time, rest modes and unknown users change nothing.
+    works.UpdateMailSendResult(QStringLiteral("u2"), smWorkStart, entry + 1.0 / DateTime::MSecsPerDay, false);
+    works.UpdateMailSendResult(QStringLiteral("u2"), smRestStart, entry, false);
+    works.UpdateMailSendResult(QStringLiteral("u2"), smRestFinish, entry, false);
+    works.UpdateMailSendResult(QStringLiteral("u3"), smWorkStart, entry, false);
+    EXPECT_EQ(works.GetItem(2)->ResultSendMail(), rsNone);
+}
+
+TEST(ReserveSendStampMailList, OwnsCopiesAndHandsNoticesOut)
+{
+    TThTimeRecorder recorder{QString(), QString()};
+    TThUserInfo user;
+    user.SetUserID(QStringLiteral("u1"));
+    user.SetMail_1(QStringLiteral("a@example.jp"));
+    recorder.ReserveSendStampMail(user, 1.5, smWorkStart);
+    recorder.ReserveSendStampMail(user, 2.5, smWorkFinish);
+    user.SetMail_1(QStringLiteral("changed@example.jp"));
+
+    TThReserveSendStampMailList& queue = *recorder.ThReserveSendStampMailList();
+    ASSERT_EQ(queue.Count(), 2);
+    EXPECT_EQ(queue.GetItem(0)->ThUserInfo()->Mail_1(), QStringLiteral("a@example.jp"));
+    EXPECT_EQ(queue.GetItem(1)->ThStampMode(), smWorkFinish);
+    EXPECT_EQ(queue.GetItem(1)->ThWorkTime(), 2.5);
+
+    const TThReserveSendStampMailInfo* first = queue.GetItem(0);
+    std::unique_ptr<TThReserveSendStampMailInfo> taken;
+    EXPECT_EQ(queue.Remove(first, &taken), 0);
+    EXPECT_EQ(taken.get(), first);
+    EXPECT_EQ(queue.IndexOf(first), -1);
+    EXPECT_EQ(queue.Remove(first), -1);
+
+    auto replaced = queue.SetItem(0, std::move(taken));
+    EXPECT_EQ(replaced->ThStampMode(), smWorkFinish);
+    EXPECT_EQ(queue.GetItem(0), first);
+}
+
+// ---------------------------------------------------------------------------------------
+// Keywords
+
+TEST(ReplaceMailKeyword, ReplacesEveryKeywordInAnyCaseInOrder)
+{
+    TThTimeRecorder recorder{QString(), QString()};
+    auto group = std::make_unique<TThGroupInfo>();
+    group->SetGroupID(7);
+    group->SetGroupName(s("営業部"));
+    recorder.ThGroupInfoManager()->Add(std::move(group));
+
+    TThUserInfo user;
+    user.SetUserID(QStringLiteral("u01"));
+    user.SetUserName(s("山田 #DATE# 太郎"));
+    user.SetGroupID(7);
+    TThUserInfo orphan = user;
+    orphan.SetUserName(s("佐藤"));
+    orphan.SetGroupID(99);
+
+    const TDateTime monday = DateTime::EncodeDateTime(2026, 12, 14, 9, 5, 59);
+    const struct
+    {
+        QString tmpl;
+        const TThUserInfo* user;
+        thStampMode mode;
+        TDateTime time;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("#ID#/#id#/#Id# #ID#"), &user, smWorkStart, monday, QStringLiteral("u01/u01/u01 u01")},
+        {QStringLiteral("#name#"), &user, smWorkStart, monday, s("山田 2026/12/14 太郎")},
+        {QStringLiteral("[#GROUP#]"), &user, smWorkStart, monday, s("[営業部]")},
+        {QStringLiteral("[#group#]"), &orphan, smWorkStart, monday, QStringLiteral("[]")},
+        {QStringLiteral("#IO#"), &user, smWorkStart, monday, s("入室")},
+        {QStringLiteral("#io#"), &user, smRestStart, monday, s("入室")},
+        {QStringLiteral("#IO#"), &user, smWorkFinish, monday, s("退室")},
+        {QStringLiteral("#IO#"), &user, smRestFinish, monday, s("退室")},
+        {QStringLiteral("#IO#"), &user, static_cast<thStampMode>(9), monday, QStringLiteral("#IO#")},
+        {QStringLiteral("#Date# #TIME# #week#"), &user, smWorkStart, monday, s("2026/12/14 09:05 月")},
+        {QStringLiteral("[#DATE#|#TIME#|#WEEK#]"), &user, smWorkStart, 0, s("[||土]")},
+        {QStringLiteral("[#DATE#|#TIME#]"), &user, smWorkStart, -1.5, QStringLiteral("[|]")},
+        {QStringLiteral("no keywords #NAMES#"), &user, smWorkStart, monday, QStringLiteral("no keywords #NAMES#")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(recorder.ReplaceMailKeyword(c.tmpl, *c.user, c.mode, c.time), c.expected) << c.tmpl.toStdString();
+}
+
+// ---------------------------------------------------------------------------------------
+// Connections
+
+TEST(RecorderMail, UserWithoutAddressOpensNoConnection)
+{
+    // Both servers behind the proxy are down; any attempt would show in its log.
+    RecordingProxy proxy;
+    QString error;
+    ASSERT_TRUE(proxy.Start({{QStringLiteral("smtp"), ClosedPort()}, {QStringLiteral("pop3"), ClosedPort()}}, &error))
+        << error.toStdString();
+    auto recorder = MakeRecorder(proxy.Ports().at(0));
+    TThConfigInfo& config = *recorder->ThConfigInfo();
+    config.SetUsePopBeforeSmtpFlg(true);
+    config.SetPop3Server(QStringLiteral("127.0.0.1"));
+    config.SetPop3PortNo(proxy.Ports().at(1));
+    config.SetUseSMTPAuthFlg(true);
+    TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), s("無宛先"), QString());
+
+    TThLockHolder mail(recorder->MailLock());
+    EXPECT_TRUE(recorder->SendStampMail(user, DateTime::EncodeDateTime(2026, 12, 14, 9, 0), smWorkStart, true));
+    EXPECT_TRUE(recorder->SendStampMail(user, DateTime::EncodeDateTime(2026, 12, 14, 9, 0), smWorkStart, false));
+    EXPECT_TRUE(proxy.Log().isEmpty()) << proxy.Log().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(RecorderMail, QueuedNoticeOfUserWithoutAddressCountsAsSent)
+{
+    MailPeers::SmtpServer server;
+    QString error;
+    ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+    auto recorder = MakeRecorder(server.Port());
+    TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), s("無宛先"), QString());
+    const TDateTime entry = DateTime::EncodeDateTime(2026, 12, 14, 9, 0);
+    AddRecord(*recorder, user.UserID(), entry, 0);
+    recorder->ReserveSendStampMail(user, entry, smWorkStart);
+
+    const ThreadRun run = RunSendThread(*recorder);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.msgError, QString());
+    EXPECT_EQ(recorder->ThReserveSendStampMailList()->Count(), 0);
+    EXPECT_EQ(FindRecord(*recorder, user.UserID(), entry)->ResultSendMail(), rsWorkStartSuccess);
+    EXPECT_TRUE(server.Messages().isEmpty());
+}
+
+class PopBeforeSmtp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(dovecot.Start(&error)) << error.toStdString();
+        ASSERT_TRUE(smtp.Start(&error)) << error.toStdString();
+        ASSERT_TRUE(proxy.Start({{QStringLiteral("smtp"), smtp.Port()}, {QStringLiteral("pop3"), dovecot.Pop3Port()}},
+                                &error))
+            << error.toStdString();
+        // Dovecot delays its answer to a wrong password by a few seconds.
+        recorder = MakeRecorder(proxy.Ports().at(0), 15000);
+        TThConfigInfo& config = *recorder->ThConfigInfo();
+        config.SetUsePopBeforeSmtpFlg(true);
+        config.SetPop3Server(QStringLiteral("127.0.0.1"));
+        config.SetPop3PortNo(proxy.Ports().at(1));
+        config.SetPop3Account(dovecot.Options().user);
+        config.SetPop3Password(dovecot.Options().password);
+        config.SetUseSMTPAuthFlg(true);
+        config.SetSmtpAccount(smtp.Options().authUser);
+        config.SetSmtpPassword(smtp.Options().authPass);
+    }
+
+    MailPeers::DovecotServer dovecot;
+    MailPeers::SmtpServer smtp{authOptions()};
+    RecordingProxy proxy;
+    std::unique_ptr<TThTimeRecorder> recorder;
+};
+
+TEST_F(PopBeforeSmtp, LogsInThenAuthenticatesThenSendsAuthenticatedAgain)
+{
+    TraceCapture traces;
+    TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), s("山田"), QStringLiteral("yamada@example.jp"));
+    {
+        TThLockHolder mail(recorder->MailLock());
+        ASSERT_TRUE(recorder->SendStampMail(user, DateTime::EncodeDateTime(2026, 12, 14, 9, 0), smWorkStart, true));
+    }
+
+    const QStringList expected{
+        QStringLiteral("1 pop3 OPEN"), QStringLiteral("1 pop3 USER"), QStringLiteral("1 pop3 PASS"),
+        QStringLiteral("1 pop3 QUIT"), QStringLiteral("2 smtp OPEN"), QStringLiteral("2 smtp EHLO"),
+        QStringLiteral("2 smtp AUTH"), QStringLiteral("2 smtp QUIT"), QStringLiteral("3 smtp OPEN"),
+        QStringLiteral("3 smtp EHLO"), QStringLiteral("3 smtp AUTH"), QStringLiteral("3 smtp MAIL"),
+        QStringLiteral("3 smtp RCPT"), QStringLiteral("3 smtp DATA"), QStringLiteral("3 smtp QUIT"),
+    };
+    EXPECT_EQ(proxy.Log(), expected) << proxy.Log().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(dovecot.Logins(), 1);
+    const auto messages = smtp.Messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.at(0).authUser, QStringLiteral("register"));
+    EXPECT_EQ(messages.at(0).rcptTos, QStringList{QStringLiteral("yamada@example.jp")});
+    EXPECT_FALSE(traces.All().contains(QStringLiteral("Secret")));
+}
+
+TEST_F(PopBeforeSmtp, WrongPop3PasswordSendsNothing)
+{
+    TraceCapture traces;
+    recorder->ThConfigInfo()->SetPop3Password(QStringLiteral("wrong-Pop-Secret"));
+    TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), s("山田"), QStringLiteral("yamada@example.jp"));
+    const TDateTime entry = DateTime::EncodeDateTime(2026, 12, 14, 9, 0);
+    {
+        TThLockHolder mail(recorder->MailLock());
+        EXPECT_FALSE(recorder->SendStampMail(user, entry, smWorkStart, true));
+    }
+    // The sending thread: the queued notice is recorded as failed, nothing reaches SMTP.
+    AddRecord(*recorder, user.UserID(), entry, 0);
+    recorder->ReserveSendStampMail(user, entry, smWorkStart);
+    const ThreadRun run = RunSendThread(*recorder);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(FindRecord(*recorder, user.UserID(), entry)->ResultSendMail(), rsWorkStartFail);
+    EXPECT_EQ(recorder->ThReserveSendStampMailList()->Count(), 0);
+
+    for (const QString& line : proxy.Log())
+        EXPECT_FALSE(line.contains(QStringLiteral("smtp"))) << line.toStdString();
+    EXPECT_TRUE(smtp.Events().isEmpty());
+    EXPECT_TRUE(smtp.Messages().isEmpty());
+    EXPECT_EQ(dovecot.Logins(), 0);
+    EXPECT_EQ(traces.Lines().filter(QStringLiteral("AuthMailServer Exception:")).size(), 2);
+    EXPECT_FALSE(traces.All().contains(QStringLiteral("Secret")));
+}
+
+TEST(RecorderMail, ReceivedNoticeDecodesToTheFilledTemplate)
+{
+    MailPeers::SmtpServer server;
+    QString error;
+    ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+    auto recorder = MakeRecorder(server.Port());
+    auto group = std::make_unique<TThGroupInfo>();
+    group->SetGroupID(3);
+    group->SetGroupName(s("総務課"));
+    recorder->ThGroupInfoManager()->Add(std::move(group));
+    TThUserInfo& both = AddUser(*recorder, QStringLiteral("A-001"), s("山田 太郎"), QStringLiteral("taro@example.jp"),
+                                QStringLiteral("taro.home@example.jp"));
+    both.SetGroupID(3);
+    TThUserInfo& second = AddUser(*recorder, QStringLiteral("A-002"), s("ｻﾄｳ 花子"), QString(),
+                                  QStringLiteral("hanako@example.jp"));
+
+    const TDateTime entry = DateTime::EncodeDateTime(2026, 12, 14, 8, 58, 30);
+    const TDateTime exit = DateTime::EncodeDateTime(2026, 12, 19, 17, 3);
+    {
+        TThLockHolder mail(recorder->MailLock());
+        ASSERT_TRUE(recorder->SendStampMail(both, entry, smWorkStart, true));
+        ASSERT_TRUE(recorder->SendStampMail(second, exit, smWorkFinish, true));
+    }
+    const auto messages = server.Messages();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.at(0).rcptTos, (QStringList{QStringLiteral("taro@example.jp"), QStringLiteral("taro.home@example.jp")}));
+    EXPECT_EQ(messages.at(1).rcptTos, QStringList{QStringLiteral("hanako@example.jp")});
+
+    const struct
+    {
+        const TThUserInfo* user;
+        thStampMode mode;
+        TDateTime time;
+        QString subject;
+        QString body;
+    } expectations[] = {
+        {&both, smWorkStart, entry, s("【入室】山田 太郎様 2026/12/14(月) 08:58"),
+         s("山田 太郎様（ID A-001、総務課）\n2026/12/14（月）08:58 に入室しました。\nこのメールは送信専用です。\n")},
+        // Half-width katakana travels as its full-width form in ISO-2022-JP.
+        {&second, smWorkFinish, exit, s("【退室】サトウ 花子様 2026/12/19(土) 17:03"),
+         s("サトウ 花子様（ID A-002、未設定）\n2026/12/19（土）17:03 に退室しました。\nこのメールは送信専用です。\n")},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const auto& e = expectations[i];
+        const QJsonObject decoded = DecodeWithPython(messages.at(i).data, &error);
+        ASSERT_FALSE(decoded.isEmpty()) << error.toStdString();
+        EXPECT_EQ(decoded.value(QStringLiteral("content_type")).toString(), QStringLiteral("text/plain"));
+        EXPECT_EQ(decoded.value(QStringLiteral("charset")).toString().toLower(), QStringLiteral("iso-2022-jp"));
+        EXPECT_EQ(decoded.value(QStringLiteral("from_name")).toString(), s("入退室管理"));
+        EXPECT_EQ(decoded.value(QStringLiteral("from_addr")).toString(), QStringLiteral("register@example.jp"));
+        EXPECT_TRUE(decoded.value(QStringLiteral("reply_to")).toString().contains(QStringLiteral("register@example.jp")));
+        EXPECT_EQ(decoded.value(QStringLiteral("x_mailer")).toString(), QStringLiteral("Tallyport"));
+        EXPECT_EQ(decoded.value(QStringLiteral("subject")).toString(), e.subject);
+        QString body = decoded.value(QStringLiteral("body")).toString();
+        body.remove(QLatin1Char('\r'));
+        EXPECT_EQ(body, e.body);
+        // The same texts as the recorder's own keyword replacement (which the preview shows),
+        // apart from the kana width.
+        if (i == 0) {
+            EXPECT_EQ(e.subject, recorder->ReplaceMailKeyword(SubjectTemplate(), *e.user, e.mode, e.time));
+            EXPECT_EQ(e.body, recorder->ReplaceMailKeyword(BodyTemplate(), *e.user, e.mode, e.time).remove(QLatin1Char('\r')));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Retries
+
+class RetryRules : public ClockTest
+{
+protected:
+    void SetUp() override
+    {
+        ClockTest::SetUp();
+        QString error;
+        ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+        recorder = MakeRecorder(server.Port());
+        TThConfigInfo& config = *recorder->ThConfigInfo();
+        config.SetSendRetryMailFlg(true);
+        config.SetSendRetryLimitCount(3);
+    }
+
+    MailPeers::SmtpServer server{refusingOptions()};
+    std::unique_ptr<TThTimeRecorder> recorder;
+};
+
+TEST_F(RetryRules, RefusedNoticeIsRetriedOncePerRunUpToTheLimit)
+{
+    const QString refused = QStringLiteral("refused-a@example.jp");
+    AddUser(*recorder, QStringLiteral("a"), s("青木"), refused);
+    TThWorkTimeInfo& w = AddRecord(*recorder, QStringLiteral("a"), hoursAgo(1), 0, rsWorkStartFail);
+
+    for (int runNo = 1; runNo <= 5; ++runNo) {
+        const ThreadRun run = RunSendThread(*recorder);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.msgError, QString());
+        const int expected = std::min(runNo, 3);
+        EXPECT_EQ(countRcpt(server, refused), expected) << "run " << runNo;
+        EXPECT_EQ(w.RetryMailCountWorkStart(), expected) << "run " << runNo;
+        EXPECT_EQ(w.ResultSendMail(), rsWorkStartFail);
+    }
+    EXPECT_FALSE(recorder->HasSendRetryMail());
+    EXPECT_TRUE(server.Messages().isEmpty());
+}
+
+TEST_F(RetryRules, OnlyTheLast24HoursAreRetried)
+{
+    AddUser(*recorder, QStringLiteral("old"), s("古川"), QStringLiteral("old@example.jp"));
+    AddUser(*recorder, QStringLiteral("new"), s("新井"), QStringLiteral("new@example.jp"));
+    // An older failure stands before a newer record that needs nothing: the walk ends at it.
+    TThWorkTimeInfo& old = AddRecord(*recorder, QStringLiteral("old"), hoursAgo(24), 0, rsWorkStartFail);
+    AddRecord(*recorder, QStringLiteral("new"), hoursAgo(2), 0, rsWorkStartSuccess);
+
+    EXPECT_TRUE(recorder->HasSendRetryMail()); // exactly 24 hours old: still due
+    g_now = g_now.addSecs(1);
+    EXPECT_FALSE(recorder->HasSendRetryMail());
+    ASSERT_TRUE(RunSendThread(*recorder).finished);
+    EXPECT_TRUE(server.Events().isEmpty()); // nothing pending: no connection at all
+    EXPECT_EQ(old.ResultSendMail(), rsWorkStartFail);
+    EXPECT_EQ(old.RetryMailCountWorkStart(), 0);
+
+    g_now = g_now.addSecs(-1);
+    ASSERT_TRUE(RunSendThread(*recorder).finished);
+    EXPECT_EQ(old.ResultSendMail(), rsWorkStartSuccess);
+    ASSERT_EQ(server.Messages().size(), 1);
+}
+
+TEST_F(RetryRules, BothFailedSendsTheEntryFirstAndTheExitInALaterRun)
+{
+    AddUser(*recorder, QStringLiteral("c"), s("千葉"), QStringLiteral("chiba@example.jp"));
+    const TDateTime entry = DateTime::FromQDateTime(QDateTime(QDate(2026, 12, 14), QTime(7, 10)));
+    const TDateTime exit = DateTime::FromQDateTime(QDateTime(QDate(2026, 12, 14), QTime(8, 20)));
+    TThWorkTimeInfo& w = AddRecord(*recorder, QStringLiteral("c"), entry, exit, rsWorkBothFail);
+
+    ASSERT_TRUE(RunSendThread(*recorder).finished);
+    EXPECT_EQ(w.ResultSendMail(), rsWorkFinishFail);
+    ASSERT_TRUE(RunSendThread(*recorder).finished);
+    EXPECT_EQ(w.ResultSendMail(), rsWorkBothSuccess);
+    ASSERT_TRUE(RunSendThread(*recorder).finished);
+
+    const auto messages = server.Messages();
+    ASSERT_EQ(messages.size(), 2);
+    QString error;
+    // Each resent notice carries its stamp's own time, not the time of the retry.
+    EXPECT_EQ(DecodeWithPython(messages.at(0).data, &error).value(QStringLiteral("subject")).toString(),
+              s("【入室】千葉様 2026/12/14(月) 07:10"));
+    EXPECT_EQ(DecodeWithPython(messages.at(1).data, &error).value(QStringLiteral("subject")).toString(),
+              s("【退室】千葉様 2026/12/14(月) 08:20"));
+    EXPECT_EQ(w.RetryMailCountWorkStart(), 0);
+    EXPECT_EQ(w.RetryMailCountWorkFinish(), 0);
+}
+
+TEST_F(RetryRules, LimitZeroRetriesNothingAndNoticesOffStillRetries)
+{
+    AddUser(*recorder, QStringLiteral("d"), s("土井"), QStringLiteral("doi@example.jp"));
+    TThWorkTimeInfo& w = AddRecord(*recorder, QStringLiteral("d"), hoursAgo(3), hoursAgo(1), rsWorkFinishFail);
+
+    recorder->ThConfigInfo()->SetSendRetryLimitCount(0);
+    EXPECT_FALSE(recorder->HasSendRetryMail());
+    ASSERT_TRUE(RunSendThread(*recorder).finished);
+    EXPECT_TRUE(server.Events().isEmpty());
+
+    recorder->ThConfigInfo()->SetSendRetryLimitCount(1);
+    recorder->ThConfigInfo()->SetUseSendMailFlg(false);
+    ASSERT_TRUE(RunSendThread(*recorder).finished);
+    EXPECT_EQ(w.ResultSendMail(), rsWorkBothSuccess);
+    EXPECT_EQ(server.Messages().size(), 1);
+
+    recorder->ThConfigInfo()->SetSendRetryMailFlg(false);
+    w.SetResultSendMail(rsWorkFinishFail);
+    EXPECT_FALSE(recorder->HasSendRetryMail());
+}
+
+TEST_F(RetryRules, UnreachableServerRetriesNothingAndCountsNothing)
+{
+    AddUser(*recorder, QStringLiteral("e"), s("江口"), QStringLiteral("refused-e@example.jp"));
+    TThUserInfo& f = AddUser(*recorder, QStringLiteral("f"), s("藤田"), QStringLiteral("fujita@example.jp"));
+    TThWorkTimeInfo& failed = AddRecord(*recorder, QStringLiteral("e"), hoursAgo(2), 0, rsWorkStartFail);
+    const TDateTime entry = hoursAgo(0.5);
+    AddRecord(*recorder, f.UserID(), entry, 0);
+    recorder->ReserveSendStampMail(f, entry, smWorkStart);
+    recorder->ThConfigInfo()->SetSmtpPortNo(ClosedPort());
+
+    const ThreadRun run = RunSendThread(*recorder);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.msgError, QString());
+    EXPECT_EQ(failed.RetryMailCountWorkStart(), 0);
+    EXPECT_EQ(failed.ResultSendMail(), rsWorkStartFail);
+    EXPECT_EQ(FindRecord(*recorder, f.UserID(), entry)->ResultSendMail(), rsWorkStartFail);
+    EXPECT_EQ(recorder->ThReserveSendStampMailList()->Count(), 0);
+
+    // Reachable again: both failures go out once, the refused one is counted.
+    recorder->ThConfigInfo()->SetSmtpPortNo(server.Port());
+    ASSERT_TRUE(RunSendThread(*recorder).finished);
+    EXPECT_EQ(FindRecord(*recorder, f.UserID(), entry)->ResultSendMail(), rsWorkStartSuccess);
+    EXPECT_EQ(failed.RetryMailCountWorkStart(), 1);
+    EXPECT_EQ(server.Messages().size(), 1);
+}
