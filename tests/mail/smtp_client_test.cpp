@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <thread>
 
 using MailPeers::ServerCert;
 using MailPeers::SmtpServer;
@@ -48,6 +52,29 @@ struct AuthCase
     bool passwordRight;
 };
 
+// Collects every trace and warning written while it lives.
+class TraceCapture
+{
+public:
+    TraceCapture() { FPrevious = qInstallMessageHandler(&TraceCapture::Handler); }
+    ~TraceCapture() { qInstallMessageHandler(FPrevious); }
+    static QString Text()
+    {
+        QMutexLocker lock(&FMutex);
+        return FText;
+    }
+
+private:
+    static void Handler(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        QMutexLocker lock(&FMutex);
+        FText += message + QLatin1Char('\n');
+    }
+    QtMessageHandler FPrevious = nullptr;
+    static inline QMutex FMutex;
+    static inline QString FText;
+};
+
 class SmtpAuthTest : public ::testing::TestWithParam<AuthCase> {};
 
 TEST_P(SmtpAuthTest, SendsOnlyWhenTheLoginIsAccepted)
@@ -62,6 +89,7 @@ TEST_P(SmtpAuthTest, SendsOnlyWhenTheLoginIsAccepted)
     client.SetUseAuth(true);
     client.SetUsername(User);
     client.SetPassword(c.passwordRight ? Password : QStringLiteral("wrong"));
+    TraceCapture traces;
 
     ASSERT_NO_THROW(client.Connect());
     EXPECT_TRUE(client.Connected());
@@ -82,9 +110,18 @@ TEST_P(SmtpAuthTest, SendsOnlyWhenTheLoginIsAccepted)
         EXPECT_NO_THROW(client.Send(User, {QStringLiteral("pupil@example.test")}, SimpleMessage));
         EXPECT_NO_THROW(client.Send(User, {QStringLiteral("parent@example.test")}, SimpleMessage));
     } else {
-        EXPECT_THROW(client.Send(User, {QStringLiteral("pupil@example.test")}, SimpleMessage), EMailError);
+        try {
+            client.Send(User, {QStringLiteral("pupil@example.test")}, SimpleMessage);
+            ADD_FAILURE() << "sent although the login was refused";
+        } catch (const EMailError& e) {
+            // The message goes to a trace: it must not carry any part of the login.
+            EXPECT_FALSE(e.Message().contains(QStringLiteral("wrong"))) << e.what();
+            EXPECT_FALSE(e.Message().contains(QString::fromLatin1(QByteArray("wrong").toBase64()))) << e.what();
+        }
     }
     client.Disconnect();
+    for (const QString& secret : {Password, QString::fromLatin1(Password.toUtf8().toBase64()), QStringLiteral("AUTH")})
+        EXPECT_FALSE(TraceCapture::Text().contains(secret)) << TraceCapture::Text().toStdString();
 
     const auto auths = server.Events(QStringLiteral("auth"));
     ASSERT_EQ(auths.size(), 2);
@@ -137,6 +174,40 @@ TEST(SmtpClientTest, SendWithoutAuthenticationSetUpSendsNoAuth)
     const auto mails = server.Messages();
     ASSERT_EQ(mails.size(), 1);
     EXPECT_EQ(mails[0].rcptTos, (QStringList{QStringLiteral("a@example.test"), QStringLiteral("b@example.test")}));
+}
+
+TEST(SmtpClientTest, OneClientServesTwoThreadsInTurn)
+{
+    // The sending thread and the main thread share one client under the mail lock; the socket
+    // lives only between Connect and Disconnect, in the thread that made it.
+    SmtpServer server(Options(TMailTls::Implicit));
+    QString error;
+    ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+    SmtpClient client;
+    Configure(client, QStringLiteral("localhost"), server, TMailTls::Implicit);
+    client.SetUseAuth(true);
+    client.SetUsername(User);
+    client.SetPassword(Password);
+    QString threadError;
+    std::thread worker([&] {
+        try {
+            client.Connect();
+            client.Send(User, {QStringLiteral("thread@example.test")}, SimpleMessage);
+            client.Disconnect();
+        } catch (const EMailError& e) {
+            threadError = e.Message();
+        }
+    });
+    worker.join();
+    EXPECT_TRUE(threadError.isEmpty()) << threadError.toStdString();
+    EXPECT_FALSE(client.Connected());
+    ASSERT_NO_THROW(client.Connect());
+    EXPECT_NO_THROW(client.Send(User, {QStringLiteral("main@example.test")}, SimpleMessage));
+    client.Disconnect();
+    const auto mails = server.Messages();
+    ASSERT_EQ(mails.size(), 2);
+    EXPECT_EQ(mails[0].rcptTos, QStringList{QStringLiteral("thread@example.test")});
+    EXPECT_EQ(mails[1].rcptTos, QStringList{QStringLiteral("main@example.test")});
 }
 
 struct CertCase
