@@ -7,24 +7,29 @@
 #include <memory>
 
 // A real PC/SC stack for tests: pcscd with the vsmartcard reader driver (vpcd) and a virtual
-// FeliCa card (tests/peers/felica_card.py).
+// FeliCa card (tests/peers/felica_card.py). Everything listens on loopback only.
 //
-// pcscd always puts its socket in /run/pcscd and vpcd listens on every address, so the daemon
-// runs in its own mount and network namespaces: /run is a temporary folder there (the socket
-// is reached through PCSCLITE_CSOCK_NAME) and the network holds loopback alone. A system pcscd
-// is neither disturbed nor used, and several tests may run at once. Creating namespaces needs
-// root (CAP_SYS_ADMIN); without it Start() fails with the reason.
+// pcscd always puts its socket in /run/pcscd, and vpcd listens on every address. Where the
+// test may create namespaces (root with CAP_SYS_ADMIN), pcscd runs in a mount and network
+// namespace of its own: /run there is a temporary folder (the socket is reached through
+// PCSCLITE_CSOCK_NAME) and the network holds loopback alone, so a system pcscd is neither used
+// nor disturbed and several peers may run at once. Elsewhere (a container without
+// CAP_SYS_ADMIN) pcscd runs in the machine's namespaces with a preloaded library that keeps
+// vpcd on 127.0.0.1; /run/pcscd is then shared, so no other pcscd may run (tests using the
+// peer hold the CTest resource lock "pcscd"), and Start() says so when one does.
 class PcscPeer
 {
 public:
-    // Points this process's PC/SC client at the private daemon's socket. pcsc-lite reads
-    // PCSCLITE_CSOCK_NAME once per process, so construct the peer before the first PC/SC call.
+    // Chooses the way to run pcscd and points this process's PC/SC client at its socket.
+    // pcsc-lite reads PCSCLITE_CSOCK_NAME once per process: construct the peer before the
+    // first PC/SC call.
     PcscPeer();
     ~PcscPeer();
     PcscPeer(const PcscPeer&) = delete;
     PcscPeer& operator=(const PcscPeer&) = delete;
 
-    QString SocketPath() const;
+    QString SocketPath() const { return m_socketPath; }
+    bool InOwnNamespaces() const { return m_ownNamespaces; }
 
     // Starts pcscd and waits (bounded) until its socket exists.
     bool StartDaemon(QString* error);
@@ -41,9 +46,13 @@ public:
     QString Log() const;
 
 private:
+    bool writeReaderConf(QString* error);
     void stopProcess(std::unique_ptr<QProcess>& process, QString* log);
 
     QTemporaryDir m_dir;
+    bool m_ownNamespaces = false;
+    QString m_socketPath;
+    int m_vpcdPort = 35963;
     std::unique_ptr<QProcess> m_daemon;
     std::unique_ptr<QProcess> m_card;
     QString m_daemonLog;
