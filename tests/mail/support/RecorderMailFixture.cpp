@@ -133,6 +133,10 @@ ThreadRun RunSendThread(TThTimeRecorder& recorder, int boundMs)
         thread->wait(QDeadlineTimer(120000));
         QCoreApplication::processEvents();
     }
+    // The run released the mail lock before finished was sent; taking it once orders
+    // everything the run did before this thread's next reads (ThreadSanitizer sees the lock,
+    // not Qt's event queue).
+    { TThLockHolder sync(recorder.MailLock()); }
     // The thread deletes itself once finished has been handled.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return run;
