@@ -65,7 +65,7 @@ QString InitSaveDirs()
     return saveDir;
 }
 
-bool OpenUrl(const QString& url)
+void OpenUrl(const QString& url)
 {
-    return QDesktopServices::openUrl(QUrl(url));
+    QDesktopServices::openUrl(QUrl(url));
 }

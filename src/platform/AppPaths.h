@@ -17,5 +17,6 @@ QString MyDocumentsDir();
 // their own way. Returns the save folder, CommonAppDataDir() + "MIRELO/Tallyport/".
 QString InitSaveDirs();
 
-// Opens a web page (the manual, the FAQ) in the user's browser; false when none could be started.
-bool OpenUrl(const QString& url);
+// Opens a web page (the manual, the FAQ) in the user's browser; like the shell's "open", a
+// failure is not reported.
+void OpenUrl(const QString& url);
