@@ -78,7 +78,7 @@ TEST_F(Pop3ClientTest, LogsInAndQuitsWithTheRightPasswordOnly)
         EXPECT_EQ(FServer->Logins(), before + 1);
     }
     // Dovecot logs the end of each session: every connection said QUIT.
-    EXPECT_EQ(FServer->Log().count(QStringLiteral("Disconnected: Logged out")), 3) << FServer->Log().toStdString();
+    EXPECT_EQ(FServer->Logouts(), 3) << FServer->Log().toStdString();
 }
 
 TEST_F(Pop3ClientTest, RefusesWhatCannotBeSentSafely)

@@ -15,12 +15,14 @@ import argparse
 import asyncio
 import fnmatch
 import json
+import logging
 import os
 import signal
 import socket
 import ssl
 import sys
 import threading
+import warnings
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
@@ -152,6 +154,11 @@ def main():
     parser.add_argument("--maildir")
     parser.add_argument("--refuse-rcpt")
     args = parser.parse_args()
+
+    # A plain server that asks for AUTH is exactly what some tests want; aiosmtpd's advice
+    # against it would only clutter the test output.
+    warnings.filterwarnings("ignore", message="Requiring AUTH while not requiring TLS")
+    logging.getLogger("mail.log").setLevel(logging.ERROR)
 
     store = Store(args.maildir)
     context = None

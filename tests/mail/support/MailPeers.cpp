@@ -422,4 +422,9 @@ int DovecotServer::Logins() const
     return static_cast<int>(Log().count(QStringLiteral(": Login: user=<")));
 }
 
+int DovecotServer::Logouts() const
+{
+    return static_cast<int>(Log().count(QStringLiteral("Disconnected: Logged out")));
+}
+
 } // namespace MailPeers

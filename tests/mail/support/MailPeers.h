@@ -19,7 +19,9 @@
 //                  sent to it.
 //   DovecotServer  Dovecot POP3 ("dovecot -F", needs root as in CI) with a throw-away
 //                  configuration and password file: a plain and an implicit-TLS listener.
-//                  Logins() counts successful logins from its log.
+//                  Logins() counts successful logins from its log, Logouts() sessions that
+//                  ended with QUIT. Dovecot delays each wrong login by 2 s, and repeated ones
+//                  from the same address by up to 15 s (its auth penalty, per instance).
 //
 // Ports: by default every server takes a free ephemeral port (Port() tells which). Tests that
 // bind the fixed ports 587 or 465 must hold the CTest resource lock "smtp_fixed_ports"
@@ -173,7 +175,8 @@ public:
     int Pop3sPort() const { return FPop3sPort; } // implicit TLS
     const DovecotOptions& Options() const { return FOptions; }
     QString Log() const;
-    int Logins() const; // successful logins so far
+    int Logins() const;  // successful logins so far
+    int Logouts() const; // logged-in sessions that ended with QUIT
 
 private:
     DovecotOptions FOptions;
