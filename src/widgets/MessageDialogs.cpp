@@ -20,10 +20,12 @@ TFileDialogHandler& FileHandler()
 }
 
 // Nobody can answer a modal window on the headless test platform: a window test that forgot
-// to install a seam stops here at once instead of hanging until its time-out.
+// to install a seam stops here at once instead of hanging until its time-out. A test of the
+// real boxes themselves sets TALLYPORT_REAL_DIALOGS and answers them.
 void RequireInteractive(const QString& what)
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") &&
+        !qEnvironmentVariableIsSet("TALLYPORT_REAL_DIALOGS"))
         qFatal("%s", qPrintable(QStringLiteral("modal %1 without a test seam on the offscreen platform").arg(what)));
 }
 

@@ -1,0 +1,150 @@
+// The one module for message boxes and file dialogs: the seam that answers for tests, and the
+// real boxes as the user sees them (caption, no icon, Japanese Yes/No buttons).
+#include "MessageDialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+TEST(MessageDialogs, SeamRecordsEveryBoxAndAnswersQuestionsInOrder)
+{
+    TDialogSeam seam;
+    seam.QueueAnswers({false, true});
+    seam.SetDefaultAnswer(false);
+
+    ShowMessage(QStringLiteral("追加しました"));
+    EXPECT_FALSE(AskYesNo(QStringLiteral("終了しますか？")));
+    EXPECT_TRUE(AskYesNo(QStringLiteral("ロゴを削除してよろしいですか？")));
+    EXPECT_FALSE(AskYesNo(QStringLiteral("三つ目")));  // queue used up: the default answer
+    ShowErrorMessage(QStringLiteral("Save Error"));
+
+    ASSERT_EQ(seam.Messages().size(), 5);
+    const TMessageKind kinds[] = {TMessageKind::Information, TMessageKind::Question, TMessageKind::Question,
+                                  TMessageKind::Question, TMessageKind::Error};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(seam.Messages()[i].kind, kinds[i]) << i;
+        EXPECT_EQ(seam.Messages()[i].caption, QStringLiteral("タリポート")) << i;
+    }
+    EXPECT_EQ(seam.MessageTexts(), QStringList({QStringLiteral("追加しました"), QStringLiteral("終了しますか？"),
+                                                QStringLiteral("ロゴを削除してよろしいですか？"),
+                                                QStringLiteral("三つ目"), QStringLiteral("Save Error")}));
+}
+
+TEST(MessageDialogs, NestedSeamsRestoreTheOuterOne)
+{
+    TDialogSeam outer;
+    outer.SetDefaultAnswer(false);
+    {
+        TDialogSeam inner;
+        inner.SetDefaultAnswer(true);
+        EXPECT_TRUE(AskYesNo(QStringLiteral("内側")));
+        EXPECT_EQ(inner.Messages().size(), 1);
+    }
+    EXPECT_FALSE(AskYesNo(QStringLiteral("外側")));
+    EXPECT_EQ(outer.MessageTexts(), QStringList{QStringLiteral("外側")});
+}
+
+TEST(MessageDialogs, FileDialogSeamReturnsQueuedPathsThenCancels)
+{
+    TDialogSeam seam;
+    seam.QueueFiles({QStringLiteral("/tmp/打刻記録.csv")});
+    EXPECT_EQ(GetSaveFileNameDialog(nullptr, QString(), QStringLiteral("/home/u/打刻記録.csv"),
+                                    QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv")),
+              QStringLiteral("/tmp/打刻記録.csv"));
+    EXPECT_TRUE(GetOpenFileNameDialog(nullptr, QString(), QStringLiteral("/home/u"),
+                                      QStringLiteral("バックアップファイル (*.dat)")).isEmpty());
+
+    ASSERT_EQ(seam.FileDialogs().size(), 2);
+    const TFileDialogRequest& save = seam.FileDialogs()[0];
+    EXPECT_EQ(save.kind, TFileDialogKind::Save);
+    EXPECT_EQ(save.initialPath, QStringLiteral("/home/u/打刻記録.csv"));
+    EXPECT_EQ(save.filter, QStringLiteral("CSVファイル (*.csv)"));
+    EXPECT_EQ(save.defaultSuffix, QStringLiteral(".csv"));
+    EXPECT_EQ(seam.FileDialogs()[1].kind, TFileDialogKind::Open);
+}
+
+// Runs body on the modal box once it is up; bounded, so a box that never appears fails the
+// test instead of hanging it.
+void OnModalBox(std::function<void(QMessageBox*)> body)
+{
+    auto deadline = std::make_shared<QDeadlineTimer>(5000);
+    auto timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, body] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            body(box);
+        } else if (deadline->hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no message box appeared";
+        }
+    });
+    timer->start();
+}
+
+QAbstractButton* ButtonWithText(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
+}
+
+TEST(MessageDialogs, RealBoxesAreCaptionedPlainAndSpeakJapanese)
+{
+    // The real boxes refuse to open on the headless platform unless asked for explicitly.
+    qputenv("TALLYPORT_REAL_DIALOGS", "1");
+
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::Warning;
+    QStringList buttons;
+    auto inspect = [&](QMessageBox* box) {
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons.clear();
+        for (QAbstractButton* b : box->buttons())
+            buttons.append(b->text());
+    };
+
+    OnModalBox([&](QMessageBox* box) {
+        inspect(box);
+        ButtonWithText(box, QStringLiteral("いいえ"))->click();
+    });
+    EXPECT_FALSE(AskYesNo(QStringLiteral("データの読み込みに失敗しました。\r\n\r\n[はい]を選択してください。")));
+    EXPECT_EQ(caption, QStringLiteral("タリポート"));
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(text, QStringLiteral("データの読み込みに失敗しました。\n\n[はい]を選択してください。"));
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({QStringLiteral("いいえ"), QStringLiteral("はい")}));
+
+    OnModalBox([&](QMessageBox* box) {
+        inspect(box);
+        ButtonWithText(box, QStringLiteral("はい"))->click();
+    });
+    EXPECT_TRUE(AskYesNo(QStringLiteral("終了しますか？")));
+
+    OnModalBox([&](QMessageBox* box) {
+        inspect(box);
+        box->buttons().first()->click();
+    });
+    ShowMessage(QStringLiteral("パスワードが違います"));
+    EXPECT_EQ(caption, QStringLiteral("タリポート"));
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
+
+    qunsetenv("TALLYPORT_REAL_DIALOGS");
+}
+
+}  // namespace
