@@ -532,3 +532,18 @@ TEST_F(RetryRules, UnreachableServerRetriesNothingAndCountsNothing)
     EXPECT_EQ(failed.RetryMailCountWorkStart(), 1);
     EXPECT_EQ(server.Messages().size(), 1);
 }
+
+TEST(RecorderMail, DestroyingTheRecorderDrainsTheQueueWithoutConnecting)
+{
+    MailPeers::SmtpServer server;
+    QString error;
+    ASSERT_TRUE(server.Start(&error)) << error.toStdString();
+    TraceCapture traces;
+    {
+        auto recorder = MakeRecorder(server.Port());
+        TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), s("山田"), QStringLiteral("yamada@example.jp"));
+        recorder->ReserveSendStampMail(user, DateTime::EncodeDateTime(2026, 12, 14, 9, 0), smWorkStart);
+    }
+    EXPECT_TRUE(server.Events().isEmpty());
+    EXPECT_EQ(traces.Lines().filter(QStringLiteral("SendMail Exception:")).size(), 1);
+}
