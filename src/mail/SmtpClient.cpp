@@ -60,10 +60,7 @@ QByteArray DataBlock(const QByteArray& message)
 
 QString SmtpClient::Reply::Text() const
 {
-    QStringList parts;
-    for (const QString& line : lines)
-        parts << line;
-    return QString::number(code) + QLatin1Char(' ') + parts.join(QLatin1Char(' ')).trimmed();
+    return QString::number(code) + QLatin1Char(' ') + lines.join(QLatin1Char(' ')).trimmed();
 }
 
 SmtpClient::SmtpClient() = default;
