@@ -1,0 +1,56 @@
+#include "FormBackGround.h"
+
+#include "FormMain.h"
+#include "FormConventions.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+
+TFormBackGround* FormBackGround = nullptr;
+
+TFormBackGround::TFormBackGround(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("FormBackGround"));
+    resize(1072, 712);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+    SetColor(0);
+    FormBackGround = this;
+}
+
+void TFormBackGround::SetColor(int bgrColor)
+{
+    FColor = bgrColor;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(bgrColor & 0xFF, (bgrColor >> 8) & 0xFF, (bgrColor >> 16) & 0xFF));
+    setPalette(pal);
+}
+
+void TFormBackGround::FormShow()
+{
+    if (!isMaximized())
+        showMaximized();
+    if (FormMain)
+        SetFormTopMost(FormMain, true);
+}
+
+void TFormBackGround::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+void TFormBackGround::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (FormMain)
+        SetFormTopMost(FormMain, false);
+}
+
+void TFormBackGround::keyPressEvent(QKeyEvent* event)
+{
+    // The mode keys work while the backdrop has the focus.
+    if (FormMain)
+        FormMain->FormKeyDown(event->key());
+    QWidget::keyPressEvent(event);
+}

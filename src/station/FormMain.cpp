@@ -1,0 +1,935 @@
+#include "FormMain.h"
+
+#include "AppPaths.h"
+#include "CardReader.h"
+#include "CodePage932.h"
+#include "DateTime.h"
+#include "FormBackGround.h"
+#include "FormConfig.h"
+#include "FormConventions.h"
+#include "FormPasswordAuth.h"
+#include "ImageButton.h"
+#include "InstallSettings.h"
+#include "MessageDialogs.h"
+#include "PictureLoader.h"
+#include "SoundPlayer.h"
+#include "StationPaths.h"
+#include "ThMailClients.h"
+#include "ThSendMailThread.h"
+#include "Trace.h"
+#include "UnitCommonProcess.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QStringDecoder>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWindow>
+
+TFormMain* FormMain = nullptr;
+
+namespace {
+
+constexpr int kColorWhite = 0xFFFFFF;
+constexpr int kColorRed = 0x0000FF;
+const QString kVersionText = QStringLiteral("0.1");
+
+bool g_manualTicks = false;
+std::function<void(const QByteArray&)> g_playSoundHandler;
+
+// A colour as the settings and the window design give it (0x00BBGGRR).
+QColor ColorFromBgr(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+QString WithTrailingSlash(const QString& dir)
+{
+    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+}
+
+// The file-name part of the glyph picture that draws ch; empty for a character without one.
+QString GlyphFileName(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    if (c >= u'0' && c <= u'9')
+        return QString(QChar(c)) + QStringLiteral(".png");
+    if (c >= u'０' && c <= u'９')
+        return QString(QChar(u'0' + (c - u'０'))) + QStringLiteral(".png");
+    switch (c) {
+    case u':':
+    case u'：':
+        return QStringLiteral("：.png");
+    case u'/':
+    case u'／':
+        return QStringLiteral("／.png");
+    case u'(':
+    case u'（':
+        return QStringLiteral("(.png");
+    case u')':
+    case u'）':
+        return QStringLiteral(").png");
+    case u'月':
+    case u'火':
+    case u'水':
+    case u'木':
+    case u'金':
+    case u'土':
+    case u'日':
+        return QString(QChar(c)) + QStringLiteral(".png");
+    case u' ':
+    case u'\u3000':
+        return QStringLiteral("space.png");
+    case u'#':
+    case u'＃':
+        return QStringLiteral("#.png");
+    default:
+        return {};
+    }
+}
+
+// The lines of a text file: a byte-order mark selects UTF-8 or UTF-16, otherwise the text is
+// Shift_JIS (code page 932). CR LF, LF and CR end lines; a final break adds no empty line.
+QStringList ReadTextFileLines(const QByteArray& bytes)
+{
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.mid(3));
+    } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE
+                                                            : QStringConverter::Utf16BE);
+        text = decoder(bytes.mid(2));
+    } else {
+        text = CodePage932::ToUnicode(bytes);
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.isEmpty())
+        return {};
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TStationTimer::TStationTimer(QObject* parent, int intervalMs, std::function<void()> onTimer)
+    : FTimer(new QTimer(parent))
+{
+    FTimer->setInterval(intervalMs);
+    QObject::connect(FTimer, &QTimer::timeout, parent, [onTimer = std::move(onTimer)] { onTimer(); });
+}
+
+void TStationTimer::SetEnabled(bool enabled)
+{
+    FEnabled = enabled;
+    if (enabled && !g_manualTicks) {
+        if (!FTimer->isActive())
+            FTimer->start();
+    } else {
+        FTimer->stop();
+    }
+}
+
+int TStationTimer::Interval() const
+{
+    return FTimer->interval();
+}
+
+void TStationTimer::SetManualTicks(bool manual)
+{
+    g_manualTicks = manual;
+}
+
+bool TStationTimer::ManualTicks()
+{
+    return g_manualTicks;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFormMain::TFormMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    FormMain = this;
+    // Every image button of every window loads its pictures from the station's image folder,
+    // and the dialogs stay on top exactly while the station stands on its backdrop.
+    TImageButton::SetImageFolderProvider([]() -> QString { return StationProgramDir() + QStringLiteral("img/"); });
+    SetTopMostSource([] { return FormMain && FormMain->FIsBackColor; });
+    CreateControls();
+    FormCreate();
+}
+
+TFormMain::~TFormMain()
+{
+    FormDestroy();
+    if (FormMain == this)
+        FormMain = nullptr;
+}
+
+void TFormMain::CreateControls()
+{
+    setObjectName(QStringLiteral("FormMain"));
+    resize(676, 604);
+    setMinimumWidth(322);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, ColorFromBgr(0x7E4334));
+    setPalette(pal);
+    QFont baseFont;
+    baseFont.setFamilies({QStringLiteral("M+ 2p medium"), QStringLiteral("M PLUS 2 Medium"),
+                          QStringLiteral("M PLUS 2")});
+    baseFont.setBold(true);
+    baseFont.setPixelSize(28);
+    setFont(baseFont);
+    // Keys reach the window itself: none of its controls takes the focus.
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto makeImage = [this](const char* name, const QRect& bounds) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setGeometry(bounds);
+        label->setFocusPolicy(Qt::NoFocus);
+        label->installEventFilter(this);
+        return label;
+    };
+    ImgBG = makeImage("ImgBG", QRect(0, 0, 676, 604));
+    ImgLogo = makeImage("ImgLogo", QRect(1, 202, 201, 200));
+    ImgLogo->setAlignment(Qt::AlignCenter);
+    ImgDate = makeImage("ImgDate", QRect(118, 50, 301, 28));
+    ImgDate->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    ImgTime = makeImage("ImgTime", QRect(85, 132, 301, 89));
+    ImgTime->setAlignment(Qt::AlignCenter);
+
+    auto makeButton = [this](const char* name, const char* baseName, const QRect& bounds) {
+        auto* button = new TImageButton(QString::fromLatin1(baseName), this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(bounds);
+        button->setFocusPolicy(Qt::NoFocus);
+        return button;
+    };
+    ImgBtnClose = makeButton("ImgBtnClose", "btn_close", QRect(624, 15, 34, 34));
+    ImgBtnConfig = makeButton("ImgBtnConfig", "btn_config", QRect(473, 202, 203, 201));
+    ImgBtnManual = makeButton("ImgBtnManual", "btn_manual", QRect(575, 403, 101, 101));
+    ImgBtnQA = makeButton("ImgBtnQA", "btn_qa", QRect(575, 504, 101, 100));
+    ImgBtnWorkStart = makeButton("ImgBtnWorkStart", "btn_work_start", QRect(1, 335, 236, 268));
+    ImgBtnWorkFinish = makeButton("ImgBtnWorkFinish", "btn_work_finish", QRect(237, 335, 236, 268));
+    ImgBtnWorkStart->SetTag(1);
+    ImgBtnWorkFinish->SetTag(2);
+    // The mode buttons show "_on" at rest while their mode is the selected one and have no
+    // pressed picture; the others go back to "_off" after a click.
+    ImgBtnWorkStart->SetModeButton([this] { return FStampMode == smWorkStart; });
+    ImgBtnWorkFinish->SetModeButton([this] { return FStampMode == smWorkFinish; });
+    for (TImageButton* b : {ImgBtnClose, ImgBtnConfig, ImgBtnManual, ImgBtnQA})
+        b->LoadStatePicture(TImageButton::Off);
+
+    connect(ImgBtnWorkStart, &TImageButton::clicked, this, [this] { ImgBtnWorkModeClick(1); });
+    connect(ImgBtnWorkFinish, &TImageButton::clicked, this, [this] { ImgBtnWorkModeClick(2); });
+    connect(ImgBtnConfig, &TImageButton::clicked, this, &TFormMain::ImgBtnConfigClick);
+    connect(ImgBtnManual, &TImageButton::clicked, this, &TFormMain::ImgBtnManualClick);
+    connect(ImgBtnQA, &TImageButton::clicked, this, &TFormMain::ImgBtnQAClick);
+    connect(ImgBtnClose, &TImageButton::clicked, this, &TFormMain::ImgBtnCloseClick);
+
+    PanelMsgArea = new QFrame(this);
+    PanelMsgArea->setObjectName(QStringLiteral("PanelMsgArea"));
+    PanelMsgArea->setGeometry(1, 259, 469, 74);
+    PanelMsgArea->setFrameShape(QFrame::NoFrame);
+    PanelMsgArea->setAutoFillBackground(true);
+    QPalette panelPal = PanelMsgArea->palette();
+    panelPal.setColor(QPalette::Window, ColorFromBgr(0x4B1817));
+    PanelMsgArea->setPalette(panelPal);
+    PanelMsgArea->setFocusPolicy(Qt::NoFocus);
+
+    MemoMessage = new QTextEdit(PanelMsgArea);
+    MemoMessage->setObjectName(QStringLiteral("MemoMessage"));
+    MemoMessage->setGeometry(0, 0, 469, 74);
+    MemoMessage->setReadOnly(true);
+    MemoMessage->setFrameShape(QFrame::NoFrame);
+    MemoMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MemoMessage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The memo never takes the focus, so it never shows a caret and never swallows keys.
+    MemoMessage->setFocusPolicy(Qt::NoFocus);
+    MemoMessage->setTextInteractionFlags(Qt::NoTextInteraction);
+    MemoMessage->viewport()->setCursor(Qt::ArrowCursor);
+    QFont memoFont;
+    memoFont.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                          QStringLiteral("IPAGothic")});
+    memoFont.setBold(true);
+    memoFont.setPixelSize(17);
+    MemoMessage->setFont(memoFont);
+    QPalette memoPal = MemoMessage->palette();
+    memoPal.setColor(QPalette::Base, ColorFromBgr(0x702F1E));
+    memoPal.setColor(QPalette::Text, ColorFromBgr(kColorWhite));
+    MemoMessage->setPalette(memoPal);
+
+    FTimerUpdateDateTime = new TStationTimer(this, 1000, [this] { TimerUpdateDateTimeTimer(); });
+    FTimerCardReader = new TStationTimer(this, 1000, [this] { TimerCardReaderTimer(); });
+    FTimerForSendMail = new TStationTimer(this, 60000, [this] { TimerForSendMailTimer(); });
+}
+
+void TFormMain::FormCreate()
+{
+    setWindowTitle(ApplicationTitle() + QStringLiteral(" ver.") + kVersionText);
+
+    FInstalledFelicaPort = true;
+    try {
+        QString probe;
+        ReadFelicaCardID(probe);
+    } catch (const std::exception& e) {
+        qCDebug(lcTallyport).noquote() << QStringLiteral("card reader probe: ") + QString::fromUtf8(e.what());
+        FInstalledFelicaPort = false;
+        ShowMessage(QStringLiteral("NFCポートソフトウェアがインストールされていないため、カードリーダーを使用できません"), this);
+    }
+
+    QString subject;
+    QString body;
+    LoadMailTemplate(subject, body);
+    FThTimeRecorder = std::make_unique<TThTimeRecorder>(subject, body);
+
+    InitSaveDir();
+
+    bool loaded = false;
+    {
+        TThLockHolder lock(FThTimeRecorder->DataLock());
+        try {
+            loaded = FThTimeRecorder->LoadFromFile(GetSaveFilePath());
+        } catch (const std::exception& e) {
+            qCDebug(lcTallyport).noquote() << QStringLiteral("data file load: ") + QString::fromUtf8(e.what());
+            loaded = false;
+        }
+    }
+    if (!loaded) {
+        const QString question =
+            QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読み込みに失敗しました。\r\n\r\n")
+            + QStringLiteral("保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
+        if (!AskYesNo(question, this)) {
+            // The program ends as it found things: no mail server, no write of the data file.
+            FTerminateRequested = true;
+            FSkipExitWork = true;
+            return;
+        }
+        TThLockHolder lock(FThTimeRecorder->DataLock());
+        FThTimeRecorder->Clear();
+    }
+
+    FStampMode = smWorkStart;
+    FTimerUpdateDateTime->SetEnabled(true);
+    ShowMessageArea(QString(), kColorWhite, 0);
+
+    LoadSounds();
+
+    FTimerCardReader->SetEnabled(true);
+    FTimerForSendMail->SetEnabled(true);
+    FIsBackColor = FThTimeRecorder->ThConfigInfo()->UseAppBGColorFlg();
+}
+
+void TFormMain::LoadMailTemplate(QString& subject, QString& body) const
+{
+    subject.clear();
+    body.clear();
+    QFile file(GetMailTemplateFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCDebug(lcTallyport).noquote() << QStringLiteral("mail template missing: ") + file.fileName();
+        return;
+    }
+    const QStringList lines = ReadTextFileLines(file.readAll());
+    if (lines.isEmpty())
+        return;
+    subject = lines.first();
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        body += lines.at(i) + QStringLiteral("\r\n");
+}
+
+void TFormMain::LoadSounds()
+{
+    FMSSoundTrue.clear();
+    FMSSoundFalse.clear();
+    for (auto [name, target] : {std::pair{"true.wav", &FMSSoundTrue}, std::pair{"false.wav", &FMSSoundFalse}}) {
+        QFile file(GetPathSoundPath() + QString::fromLatin1(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            ShowMessage(QStringLiteral("サウンドファイルの読み込みに失敗しました"), this);
+            return;
+        }
+        *target = file.readAll();
+    }
+}
+
+void TFormMain::SetPlaySoundHandler(std::function<void(const QByteArray&)> handler)
+{
+    g_playSoundHandler = std::move(handler);
+}
+
+void TFormMain::PlaySound(const QByteArray& wav) const
+{
+    if (g_playSoundHandler)
+        g_playSoundHandler(wav);
+    else
+        PlaySoundStream(wav);
+}
+
+void TFormMain::ReportError(const QString& text)
+{
+    qCDebug(lcTallyport).noquote() << QStringLiteral("error: ") + text;
+    ShowErrorMessage(text, this);
+}
+
+// ---- paths ------------------------------------------------------------------------------------
+
+QString TFormMain::GetPathDataPath() const
+{
+    return StationProgramDir() + QStringLiteral("data/");
+}
+
+QString TFormMain::GetPathImgPath() const
+{
+    return StationProgramDir() + QStringLiteral("img/");
+}
+
+QString TFormMain::GetPathSoundPath() const
+{
+    return StationProgramDir() + QStringLiteral("sound/");
+}
+
+QString TFormMain::GetMailTemplateFilePath() const
+{
+    return GetPathDataPath() + QStringLiteral("mail.dat");
+}
+
+QString TFormMain::GetSaveDirPath() const
+{
+    return FSaveDir;
+}
+
+QString TFormMain::GetSaveFilePath() const
+{
+    return FSaveDir + QStringLiteral("access.dat");
+}
+
+QString TFormMain::GetAutoBackupDir() const
+{
+    return FSaveDir + QStringLiteral("backup/");
+}
+
+QString TFormMain::GetLogoImgFilePath() const
+{
+    return FSaveDir + QStringLiteral("logo.png");
+}
+
+QString TFormMain::GetMyDocumentPath() const
+{
+    return FMyDocumentDir;
+}
+
+void TFormMain::InitSaveDir()
+{
+    FMyDocumentDir = WithTrailingSlash(MyDocumentsDir());
+    // Creates MIRELO/Tallyport/ and its backup/ folder below the common data folder, so a
+    // stamp's daily backup finds its folder; failures surface at the first load or save.
+    FSaveDir = WithTrailingSlash(InitSaveDirs());
+}
+
+// ---- message area -------------------------------------------------------------------------------
+
+void TFormMain::ShowMessageArea(const QString& msg, int fontColor, int seconds)
+{
+    FMsgDisplaySec = seconds;
+    FMessageColor = fontColor;
+    FMessageText = msg;
+    QPalette pal = MemoMessage->palette();
+    pal.setColor(QPalette::Text, ColorFromBgr(fontColor));
+    MemoMessage->setPalette(pal);
+    QString shown = msg;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    MemoMessage->setPlainText(shown);
+    QTextCursor cursor(MemoMessage->document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignHCenter);
+    cursor.mergeBlockFormat(centred);
+}
+
+// ---- timers ------------------------------------------------------------------------------------
+
+void TFormMain::TimerUpdateDateTimeTimer()
+{
+    // While a card is handled or a dialog is open the clock and the countdowns stand still.
+    if (!FTimerCardReader->Enabled())
+        return;
+    try {
+        const QDateTime now = DateTime::CurrentDateTime();
+        const TDateTime value = DateTime::FromQDateTime(now);
+        // The glyph set holds "/", ":" and the kanji day names only, so the texts are built
+        // with them whatever the machine's regional settings are.
+        FDateText = FormatDateText(value) + QStringLiteral("   (") + JapaneseWeekdayName(value) + QLatin1Char(')');
+        const QChar separator = FTimeText.contains(QLatin1Char('#')) ? QLatin1Char(':') : QLatin1Char('#');
+        FTimeText = QStringLiteral("%1%2%3")
+                        .arg(now.time().hour(), 2, 10, QLatin1Char('0'))
+                        .arg(separator)
+                        .arg(now.time().minute(), 2, 10, QLatin1Char('0'));
+
+        QPixmap datePng = ImgDate->pixmap();
+        CreateTextImage(FDateText, datePng, 0);
+        ImgDate->setPixmap(datePng);
+        QPixmap timePng = ImgTime->pixmap();
+        CreateTextImage(FTimeText, timePng, 1);
+        ImgTime->setPixmap(timePng);
+    } catch (const std::exception& e) {
+        ReportError(QString::fromUtf8(e.what()));
+        return;
+    }
+
+    if (FMsgDisplaySec > 0)
+        --FMsgDisplaySec;
+    else
+        ShowMessageArea(QString(), kColorWhite, 0);
+    if (FReaderDisabledSec > 0)
+        --FReaderDisabledSec;
+}
+
+void TFormMain::TimerCardReaderTimer()
+{
+    if (FReaderDisabledSec != 0 || !FInstalledFelicaPort)
+        return;
+    FTimerCardReader->SetEnabled(false);
+    try {
+        QString cardID;
+        if (ReadFelicaCardID(cardID) && !cardID.isEmpty()) {
+            std::unique_ptr<TThUserInfo> user;
+            {
+                TThLockHolder lock(FThTimeRecorder->DataLock());
+                user = FThTimeRecorder->ThUserInfoManager()->GetUserInfoObjectFromCardID(cardID);
+            }
+            if (!user) {
+                ShowMessageArea(QStringLiteral("未登録のカードです"), kColorRed, 5);
+                PlaySound(FMSSoundFalse);
+            } else if (RegistWorkTime(*user, DateTime::Now())) {
+                PlaySound(FMSSoundTrue);
+            } else {
+                PlaySound(FMSSoundFalse);
+            }
+        }
+    } catch (const std::exception& e) {
+        // Reported while the reader still rests, so a failing save cannot pile up boxes.
+        ReportError(QString::fromUtf8(e.what()));
+    }
+    FTimerCardReader->SetEnabled(true);
+}
+
+void TFormMain::TimerForSendMailTimer()
+{
+    if (!FTimerCardReader->Enabled() || FThSendMailThread)
+        return;
+    auto* thread = new TThSendMailThread(*FThTimeRecorder);
+    FThSendMailThread = thread;
+    // The thread frees itself when it is done, so its error text is taken as it finishes and
+    // handed to the window thread with the completion.
+    connect(
+        thread, &QThread::finished, thread,
+        [this, thread] {
+            const QString msgError = thread->MsgError();
+            QMetaObject::invokeMethod(this, [this, msgError] { SendMailThreadTerminate(msgError); },
+                                      Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    thread->start();
+}
+
+void TFormMain::SendMailThreadTerminate(const QString& msgError)
+{
+    qCDebug(lcTallyport).noquote() << QStringLiteral("[スレッド完了]") + msgError;
+    FThSendMailThread = nullptr;
+}
+
+// ---- stamping ----------------------------------------------------------------------------------
+
+bool TFormMain::RegistWorkTime(const TThUserInfo& userInfo, TDateTime dateTime)
+{
+    int color = kColorWhite;
+    bool successful = false;
+    QString msg;
+    QString backupError;
+    {
+        // The stamp, its notice, the backup and the save are one operation on the data.
+        TThLockHolder lock(FThTimeRecorder->DataLock());
+        if (!FThTimeRecorder->ThUserInfoManager()->ExistsUserID(userInfo.UserID())) {
+            msg = QStringLiteral("未登録のユーザーです");
+        } else {
+            TThWorkTimeInfoManager* records = FThTimeRecorder->ThWorkTimeInfoManager();
+            switch (FStampMode) {
+            case smWorkStart:
+                successful = records->RegistWorkTimeStart(userInfo.UserID(), dateTime, msg);
+                break;
+            case smWorkFinish:
+                successful = records->RegistWorkTimeFinish(userInfo.UserID(), dateTime, msg);
+                break;
+            default:
+                msg = QStringLiteral("入力モードが不正です");
+                break;
+            }
+        }
+
+        if (successful) {
+            msg = userInfo.UserName() + QStringLiteral("様") + QStringLiteral("\r\n")
+                  + (FStampMode == smWorkStart ? QStringLiteral("入室") : QStringLiteral("退室"))
+                  + QStringLiteral("処理を行いました");
+            FReaderDisabledSec = 3;
+            if (FThTimeRecorder->ThConfigInfo()->UseSendMailFlg())
+                FThTimeRecorder->ReserveSendStampMail(userInfo, dateTime, FStampMode);
+        } else {
+            color = kColorRed;
+        }
+        ShowMessageArea(msg, color, 5);
+
+        if (successful) {
+            backupError = TryAutoBackup();
+            SaveDataFile();
+        }
+    }
+    // A failed backup is reported once the stamp itself is safely in the data file.
+    if (!backupError.isEmpty())
+        ReportError(backupError);
+    return successful;
+}
+
+QString TFormMain::TryAutoBackup()
+{
+    try {
+        TThLockHolder lock(FThTimeRecorder->DataLock());
+        FThTimeRecorder->AutoBackup(GetAutoBackupDir());
+        return {};
+    } catch (const std::exception& e) {
+        const QString error = QString::fromUtf8(e.what());
+        qCWarning(lcTallyport).noquote() << QStringLiteral("AutoBackup failed: ") + error;
+        return error;
+    }
+}
+
+void TFormMain::SaveDataFile()
+{
+    TThLockHolder lock(FThTimeRecorder->DataLock());
+    FThTimeRecorder->SaveToFile(GetSaveFilePath());
+}
+
+// ---- modes, keys, buttons ---------------------------------------------------------------------
+
+void TFormMain::ImgBtnWorkModeClick(int tag)
+{
+    if (tag == 1)
+        FStampMode = smWorkStart;
+    else if (tag == 2)
+        FStampMode = smWorkFinish;
+    UpdateLayout();
+}
+
+void TFormMain::FormKeyDown(int key)
+{
+    thStampMode mode = FStampMode;
+    if (key == Qt::Key_1)
+        mode = smWorkStart;
+    else if (key == Qt::Key_2)
+        mode = smWorkFinish;
+    if (mode != FStampMode) {
+        FStampMode = mode;
+        UpdateLayout();
+    }
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* event)
+{
+    // The digit keys of the main block and of the numeric keypad give the same key code.
+    FormKeyDown(event->key());
+    QWidget::keyPressEvent(event);
+}
+
+void TFormMain::ImgBtnConfigClick()
+{
+    FTimerCardReader->SetEnabled(false);
+    try {
+        bool granted = true;
+        if (FThTimeRecorder->ThConfigInfo()->UseAdminPasswordFlg())
+            granted = FormPasswordAuth->ShowModal(*FThTimeRecorder) == 1;
+        if (granted) {
+            const QString backupError = TryAutoBackup();
+            if (!backupError.isEmpty())
+                ReportError(backupError);
+            FormConfig->ShowModal(*FThTimeRecorder);
+            if (FormConfig->ProgramEnding()) {
+                FTerminateRequested = true;
+                FSkipExitWork = true;
+                Q_EMIT ProgramEnding();
+            } else {
+                SaveDataFile();
+                FIsBackColor = FThTimeRecorder->ThConfigInfo()->UseAppBGColorFlg();
+            }
+        }
+    } catch (const std::exception& e) {
+        ReportError(QString::fromUtf8(e.what()));
+    }
+    FTimerCardReader->SetEnabled(true);
+    try {
+        UpdateLayout();
+    } catch (const std::exception& e) {
+        ReportError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFormMain::ImgBtnManualClick()
+{
+    OpenUrl(InstallSettings::Current().ManualUrl());
+}
+
+void TFormMain::ImgBtnQAClick()
+{
+    OpenUrl(InstallSettings::Current().FaqUrl());
+}
+
+void TFormMain::ImgBtnCloseClick()
+{
+    close();
+}
+
+void TFormMain::closeEvent(QCloseEvent* event)
+{
+    FTimerCardReader->SetEnabled(false);
+    const bool yes = AskYesNo(QStringLiteral("終了しますか？"), this);
+    FTimerCardReader->SetEnabled(true);
+    if (!yes) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Q_EMIT ProgramEnding();
+}
+
+// ---- window events -----------------------------------------------------------------------------
+
+void TFormMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    try {
+        UpdateLayout();
+    } catch (const std::exception& e) {
+        ReportError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    try {
+        UpdateLayout();
+    } catch (const std::exception& e) {
+        ReportError(QString::fromUtf8(e.what()));
+    }
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event)
+{
+    // The background, the logo, the date and the time move the window.
+    const bool dragSource = watched == ImgBG || watched == ImgLogo || watched == ImgDate || watched == ImgTime;
+    if (!dragSource)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton)
+            break;
+        if (windowHandle() && windowHandle()->startSystemMove())
+            return true;
+        FDragging = true;
+        FDragOffset = me->globalPosition().toPoint() - frameGeometry().topLeft();
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (FDragging) {
+            move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - FDragOffset);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (FDragging && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            FDragging = false;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- layout and glyphs -------------------------------------------------------------------------
+
+void TFormMain::UpdateLayout()
+{
+    // Showing the backdrop re-stacks the station window, which shows it again; that nested pass
+    // has nothing left to do.
+    if (FInUpdateLayout)
+        return;
+    struct Guard
+    {
+        bool& flag;
+        explicit Guard(bool& f) : flag(f) { flag = true; }
+        ~Guard() { flag = false; }
+    } guard(FInUpdateLayout);
+
+    const QString img = GetPathImgPath();
+    if (FStampMode == smWorkStart) {
+        LoadPictureIfExists(ImgBtnWorkStart, img + QStringLiteral("btn_work_start_on.png"));
+        LoadPictureIfExists(ImgBtnWorkFinish, img + QStringLiteral("btn_work_finish_off.png"));
+    } else if (FStampMode == smWorkFinish) {
+        LoadPictureIfExists(ImgBtnWorkStart, img + QStringLiteral("btn_work_start_off.png"));
+        LoadPictureIfExists(ImgBtnWorkFinish, img + QStringLiteral("btn_work_finish_on.png"));
+    }
+    ImgBtnWorkStart->update();
+    ImgBtnWorkFinish->update();
+
+    const TThConfigInfo* config = FThTimeRecorder ? FThTimeRecorder->ThConfigInfo() : nullptr;
+    const bool logoLayout = config && config->UseLogoFlg() && QFileInfo::exists(GetLogoImgFilePath());
+
+    struct Lefts
+    {
+        int width, close, workStart, workFinish, panel, date, time, config, manual, qa;
+    };
+    static constexpr Lefts kLogo{878, 826, 202, 438, 202, 318, 292, 674, 776, 776};
+    static constexpr Lefts kPlain{677, 625, 1, 237, 1, 118, 84, 473, 575, 575};
+    const Lefts& l = logoLayout ? kLogo : kPlain;
+
+    if (width() != l.width)
+        resize(l.width, height());
+    if (LoadPictureIfExists(ImgBG, img + (logoLayout ? QStringLiteral("bgLogo.png") : QStringLiteral("bgNomal.png"))))
+        ImgBG->resize(ImgBG->pixmap().size());
+    if (logoLayout) {
+        QPixmap logo;
+        if (LoadPictureIfExists(logo, GetLogoImgFilePath()))
+            ImgLogo->setPixmap(logo.scaled(ImgLogo->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    ImgBtnClose->move(l.close, ImgBtnClose->y());
+    ImgBtnWorkStart->move(l.workStart, ImgBtnWorkStart->y());
+    ImgBtnWorkFinish->move(l.workFinish, ImgBtnWorkFinish->y());
+    PanelMsgArea->move(l.panel, PanelMsgArea->y());
+    ImgDate->move(l.date, ImgDate->y());
+    ImgTime->move(l.time, ImgTime->y());
+    ImgBtnConfig->move(l.config, ImgBtnConfig->y());
+    ImgBtnManual->move(l.manual, ImgBtnManual->y());
+    ImgBtnQA->move(l.qa, ImgBtnQA->y());
+    ImgLogo->setVisible(logoLayout);
+
+    // The backdrop shows, in the current colour, exactly while the colour setting is on; while
+    // it shows the station stays on top of it.
+    if (FormBackGround && config) {
+        FormBackGround->SetColor(config->AppBGColor());
+        if (config->UseAppBGColorFlg()) {
+            if (FormBackGround->isVisible())
+                FormBackGround->FormShow();
+            else
+                FormBackGround->show();
+        } else if (FormBackGround->isVisible()) {
+            FormBackGround->close();
+        }
+    }
+}
+
+void TFormMain::LoadCharImage(QImage& glyph, QChar ch, int size) const
+{
+    static const char* const kPrefixes[] = {"small_", "middle_", "big_"};
+    if (size < 0 || size > 2)
+        throw EGlyphError(QStringLiteral("サイズが不正です"));
+    const QString name = GlyphFileName(ch);
+    if (name.isEmpty())
+        throw EGlyphError(QString(ch) + QStringLiteral("は非対応の文字です"));
+    const QString path = GetPathImgPath() + QString::fromLatin1(kPrefixes[size]) + name;
+    if (!QFileInfo::exists(path))
+        return;
+    QImage loaded;
+    if (!loaded.load(path, "PNG"))
+        throw std::runtime_error(QStringLiteral("Cannot load the picture \"%1\"").arg(path).toStdString());
+    glyph = loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+void TFormMain::CreateTextImage(const QString& text, QPixmap& png, int size) const
+{
+    QImage strip;
+    int stripWidth = 0;
+    int stripHeight = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QImage glyph;
+        LoadCharImage(glyph, text.at(i), size);
+        const int w = glyph.isNull() ? 0 : glyph.width();
+        if (i == 0) {
+            stripWidth = w;
+            stripHeight = glyph.isNull() ? 0 : glyph.height();
+        } else {
+            stripWidth += w;
+        }
+        if (stripWidth <= 0 || stripHeight <= 0)
+            continue;
+        QImage grown(stripWidth, stripHeight, QImage::Format_ARGB32_Premultiplied);
+        grown.fill(Qt::transparent);
+        QPainter painter(&grown);
+        if (!strip.isNull())
+            painter.drawImage(0, 0, strip);
+        if (w > 0)
+            painter.drawImage(stripWidth - w, 0, glyph);
+        painter.end();
+        strip = grown;
+    }
+    if (!strip.isNull() && stripWidth > 0 && stripHeight > 0)
+        png = QPixmap::fromImage(strip);
+}
+
+// ---- the end -----------------------------------------------------------------------------------
+
+void TFormMain::FormDestroy()
+{
+    FTimerUpdateDateTime->SetEnabled(false);
+    FTimerCardReader->SetEnabled(false);
+    FTimerForSendMail->SetEnabled(false);
+    if (FSkipExitWork || FExitWorkDone || !FThTimeRecorder)
+        return;
+    FExitWorkDone = true;
+
+    TThTimeRecorder& recorder = *FThTimeRecorder;
+    QString saveError;
+    // A running sending thread holds the mail lock for its whole run; its network waits are
+    // bounded, so waiting for its end is bounded too. Waiting before taking the lock also
+    // covers a thread that was started but has not taken the lock yet.
+    if (FThSendMailThread)
+        FThSendMailThread->wait();
+    {
+        TThLockHolder mailLock(recorder.MailLock());
+        try {
+            if (recorder.MailServerAuthAndConnect())
+                recorder.SendMailFromReserveSendStampMailList();
+            else
+                recorder.UpdateMailSendResultAllFalse();
+        } catch (const std::exception& e) {
+            qCDebug(lcTallyport).noquote() << QStringLiteral("exit send: ") + QString::fromUtf8(e.what());
+        }
+        try {
+            recorder.MailServerDisconnect();
+        } catch (const std::exception& e) {
+            qCDebug(lcTallyport).noquote() << QStringLiteral("exit disconnect: ") + QString::fromUtf8(e.what());
+        }
+        try {
+            SaveDataFile();
+        } catch (const std::exception& e) {
+            saveError = QString::fromUtf8(e.what());
+        }
+    }
+    if (!saveError.isEmpty())
+        ReportError(saveError);
+    FMSSoundTrue.clear();
+    FMSSoundFalse.clear();
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "Enums.h"
+#include "ThTimeRecorder.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QPoint>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QFrame;
+class QImage;
+class QLabel;
+class QPixmap;
+class QTextEdit;
+class QTimer;
+class TImageButton;
+class TThSendMailThread;
+
+// Raised by the clock glyph routines for a character or a size they have no picture for.
+class EGlyphError : public std::runtime_error
+{
+public:
+    explicit EGlyphError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    QString Text() const { return QString::fromStdString(what()); }
+};
+
+// One of the station's timers. Whether it is switched on is state the station reads (the
+// reader timer doubles as the idle flag), so it is kept apart from the QTimer that delivers
+// the ticks; with ticks driven by hand (tests) the flag still follows every switch.
+class TStationTimer
+{
+public:
+    TStationTimer(QObject* parent, int intervalMs, std::function<void()> onTimer);
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool enabled);
+    int Interval() const;
+
+    // When set before the station is created, the timers never tick by themselves; tests call
+    // the tick handlers and set the clock.
+    static void SetManualTicks(bool manual);
+    static bool ManualTicks();
+
+private:
+    QTimer* FTimer;
+    bool FEnabled = false;
+};
+
+// The station: clock, entry/exit mode, card polling and stamping, the administrator button,
+// the manual/FAQ buttons, closing. It owns the one recorder of the run.
+class TFormMain : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TFormMain(QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // ---- state read by the other windows ----
+    bool FInstalledFelicaPort = true;
+    bool FIsBackColor = false;
+    QByteArray FMSSoundTrue;
+    QByteArray FMSSoundFalse;
+
+    TThTimeRecorder* ThTimeRecorder() const { return FThTimeRecorder.get(); }
+    thStampMode StampMode() const { return FStampMode; }
+    int MsgDisplaySec() const { return FMsgDisplaySec; }
+    int ReaderDisabledSec() const { return FReaderDisabledSec; }
+    // The message area's text as given and its font colour as 0x00BBGGRR.
+    QString MessageText() const { return FMessageText; }
+    int MessageColor() const { return FMessageColor; }
+    QString DateText() const { return FDateText; }
+    QString TimeText() const { return FTimeText; }
+
+    // The start-up asked the program to end (a failed load answered with No).
+    bool TerminateRequested() const { return FTerminateRequested; }
+    // The exit work must not run (failed load answered No, or the administrator window's
+    // reload answered No).
+    bool SkipExitWork() const { return FSkipExitWork; }
+    bool SendMailThreadRunning() const { return !FThSendMailThread.isNull(); }
+
+    TStationTimer& TimerUpdateDateTime() { return *FTimerUpdateDateTime; }
+    TStationTimer& TimerCardReader() { return *FTimerCardReader; }
+    TStationTimer& TimerForSendMail() { return *FTimerForSendMail; }
+
+    // ---- paths (every folder ends with "/") ----
+    QString GetPathDataPath() const;
+    QString GetPathImgPath() const;
+    QString GetPathSoundPath() const;
+    QString GetMailTemplateFilePath() const;
+    QString GetSaveDirPath() const;
+    QString GetSaveFilePath() const;
+    QString GetAutoBackupDir() const;
+    QString GetLogoImgFilePath() const;
+    QString GetMyDocumentPath() const;
+
+    // ---- operations ----
+    void ShowMessageArea(const QString& msg, int fontColor, int seconds);
+    bool RegistWorkTime(const TThUserInfo& userInfo, TDateTime dateTime);
+    void UpdateLayout();
+    // Draws text as a strip of glyph pictures into png; an empty strip leaves png as it was.
+    void CreateTextImage(const QString& text, QPixmap& png, int size) const;
+    // Loads the glyph of ch in the given size into glyph (left empty when its file is missing).
+    void LoadCharImage(QImage& glyph, QChar ch, int size) const;
+    void InitSaveDir();
+    // The key handler of the station, also fed by the backdrop.
+    void FormKeyDown(int key);
+
+    // Replaces the sound output (tests); an empty function restores PlaySoundStream.
+    static void SetPlaySoundHandler(std::function<void(const QByteArray&)> handler);
+
+    // Controls, reachable for the windows that share the station's look and for tests.
+    QLabel* ImgBG = nullptr;
+    QLabel* ImgLogo = nullptr;
+    QLabel* ImgDate = nullptr;
+    QLabel* ImgTime = nullptr;
+    TImageButton* ImgBtnClose = nullptr;
+    TImageButton* ImgBtnConfig = nullptr;
+    TImageButton* ImgBtnManual = nullptr;
+    TImageButton* ImgBtnQA = nullptr;
+    TImageButton* ImgBtnWorkStart = nullptr;
+    TImageButton* ImgBtnWorkFinish = nullptr;
+    QFrame* PanelMsgArea = nullptr;
+    QTextEdit* MemoMessage = nullptr;
+
+public Q_SLOTS:
+    void TimerUpdateDateTimeTimer();
+    void TimerCardReaderTimer();
+    void TimerForSendMailTimer();
+    void ImgBtnWorkModeClick(int tag);
+    void ImgBtnConfigClick();
+    void ImgBtnManualClick();
+    void ImgBtnQAClick();
+    void ImgBtnCloseClick();
+
+Q_SIGNALS:
+    // The program ends: the station closed after the confirmation, or the administrator
+    // window's reload was answered with No.
+    void ProgramEnding();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void CreateControls();
+    void LoadMailTemplate(QString& subject, QString& body) const;
+    void LoadSounds();
+    void PlaySound(const QByteArray& wav) const;
+    void SendMailThreadTerminate(const QString& msgError);
+    void SaveDataFile();
+    // The daily backup; returns the error text of a failure (empty on success), which the
+    // caller reports without giving up the save of the data file.
+    QString TryAutoBackup();
+    void ReportError(const QString& text);
+
+    std::unique_ptr<TThTimeRecorder> FThTimeRecorder;
+    thStampMode FStampMode = smWorkStart;
+    QString FSaveDir;
+    QString FMyDocumentDir;
+    int FMsgDisplaySec = 0;
+    int FReaderDisabledSec = 0;
+    QString FMessageText;
+    int FMessageColor = 0xFFFFFF;
+    QString FDateText;
+    QString FTimeText;
+    QPointer<TThSendMailThread> FThSendMailThread;
+    bool FTerminateRequested = false;
+    bool FSkipExitWork = false;
+    bool FExitWorkDone = false;
+    bool FInUpdateLayout = false;
+
+    TStationTimer* FTimerUpdateDateTime = nullptr;
+    TStationTimer* FTimerCardReader = nullptr;
+    TStationTimer* FTimerForSendMail = nullptr;
+
+    // Dragging by the background where the window system cannot move the window itself.
+    bool FDragging = false;
+    QPoint FDragOffset;
+};
+
+extern TFormMain* FormMain;

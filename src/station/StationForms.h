@@ -1,0 +1,8 @@
+#pragma once
+
+// Creates every window of the program once, hidden, in the order the program relies on: the
+// station first (its creation runs the start-up, before any other window exists), then the
+// backdrop, the administrator window and the dialogs. Each window's global reference is set.
+void CreateStationForms();
+// Destroys the windows again, the station last: its destruction runs the exit work.
+void DestroyStationForms();

@@ -1,0 +1,40 @@
+// The program entry: one copy per session; the first creates every window once and runs the
+// station until it closes.
+#include "FormMain.h"
+#include "MessageDialogs.h"
+#include "SingleInstance.h"
+#include "StationForms.h"
+#include "Trace.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(ApplicationTitle());
+    // The program ends when the station closes, not when some other window happens to be last.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // A second start hands over to the running copy and ends without any window.
+    SingleInstanceGuard guard;
+    if (!guard.IsFirstInstance())
+        return 0;
+
+    CreateStationForms();
+    QObject::connect(&guard, &SingleInstanceGuard::raiseRequested, FormMain, [] {
+        qCDebug(lcTallyport).noquote() << QStringLiteral("second start: station brought to the front");
+        if (FormMain->isMinimized())
+            FormMain->showNormal();
+        FormMain->raise();
+        FormMain->activateWindow();
+    });
+    QObject::connect(FormMain, &TFormMain::ProgramEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    int result = 0;
+    if (!FormMain->TerminateRequested()) {
+        FormMain->show();
+        result = app.exec();
+    }
+    DestroyStationForms();
+    return result;
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+// A station run for real inside the test process: the windows are created as the program
+// creates them, in a temporary data home, with the program's own resources (build/bin), the
+// "file:" card reader, a clock the test sets, timers ticked by hand, message boxes answered
+// by the seam and sounds recorded instead of played.
+
+#include "AppPaths.h"
+#include "DateTime.h"
+#include "FelicaLib.h"
+#include "FormMain.h"
+#include "InstallSettings.h"
+#include "MessageDialogs.h"
+#include "StationForms.h"
+#include "StationPaths.h"
+#include "ThTimeRecorder.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace StationTest {
+
+inline QString ProgramDirOfBuild()
+{
+    return QStringLiteral(TALLYPORT_BINARY_DIR "/bin/");
+}
+
+inline QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+inline void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+}
+
+// Runs the event loop until pred holds or ms milliseconds have passed; false on time-out.
+inline bool WaitUntil(const std::function<bool()>& pred, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+inline std::unique_ptr<TThUserInfo> MakeUser(const QString& id, const QString& name, const QString& card)
+{
+    auto user = std::make_unique<TThUserInfo>();
+    user->SetUserID(id);
+    user->SetUserName(name);
+    user->SetCardID(card);
+    user->SetMail_1(id.toLower() + QStringLiteral("@example.com"));
+    return user;
+}
+
+class StationFixture : public ::testing::Test
+{
+protected:
+    static constexpr int White = 0xFFFFFF;
+    static constexpr int Red = 0x0000FF;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(FTmp.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FTmp.path() + QStringLiteral("/data")));
+        qputenv("HOME", QFile::encodeName(FTmp.path() + QStringLiteral("/home")));
+        QDir().mkpath(FTmp.path() + QStringLiteral("/home"));
+        SetProgramDirForTesting(ProgramDirOfBuild());
+        InstallSettings::SetCurrent(InstallSettings());
+        FCardFile = FTmp.path() + QStringLiteral("/card.txt");
+        SetCardReaderBackend(QStringLiteral("file:") + FCardFile);
+        TStationTimer::SetManualTicks(true);
+        FNow = QDateTime(QDate(2024, 5, 7), QTime(8, 45, 0));
+        DateTime::SetClock([this] { return FNow; });
+        TFormMain::SetPlaySoundHandler([this](const QByteArray& wav) { FSounds.append(wav); });
+        FSeam.emplace();
+    }
+
+    void TearDown() override
+    {
+        if (FormMain)
+            DestroyStationForms();
+        FSeam.reset();
+        TFormMain::SetPlaySoundHandler({});
+        DateTime::SetClock({});
+        TStationTimer::SetManualTicks(false);
+        SetCardReaderBackend(QString());
+        SetProgramDirForTesting(QString());
+    }
+
+    // Where the station keeps its data under this test's data home.
+    QString SaveDir() const { return FTmp.path() + QStringLiteral("/data/MIRELO/Tallyport/"); }
+    QString DataFile() const { return SaveDir() + QStringLiteral("access.dat"); }
+
+    // Writes a data file before the station starts.
+    void WriteDataFile(const std::function<void(TThTimeRecorder&)>& fill)
+    {
+        QDir().mkpath(SaveDir() + QStringLiteral("backup"));
+        TThTimeRecorder recorder(QStringLiteral("s"), QStringLiteral("b"));
+        fill(recorder);
+        recorder.SaveToFile(DataFile());
+    }
+
+    void StartStation()
+    {
+        CreateStationForms();
+        ASSERT_NE(FormMain, nullptr);
+    }
+
+    TThTimeRecorder& Recorder() { return *FormMain->ThTimeRecorder(); }
+
+    void AddUser(const QString& id, const QString& name, const QString& card)
+    {
+        Recorder().ThUserInfoManager()->Add(MakeUser(id, name, card));
+    }
+
+    void PutCard(const QString& card) { WriteBytes(FCardFile, card.toLatin1()); }
+    void LiftCard() { QFile::remove(FCardFile); }
+
+    void ClockTick() { FormMain->TimerUpdateDateTimeTimer(); }
+    void ReaderTick() { FormMain->TimerCardReaderTimer(); }
+
+    // The stored data as a fresh recorder reads it back from the disk.
+    std::unique_ptr<TThTimeRecorder> LoadBack(const QString& path)
+    {
+        auto recorder = std::make_unique<TThTimeRecorder>(QString(), QString());
+        EXPECT_TRUE(recorder->LoadFromFile(path));
+        return recorder;
+    }
+
+    TDialogSeam& Seam() { return *FSeam; }
+
+    QTemporaryDir FTmp;
+    QString FCardFile;
+    QDateTime FNow;
+    QList<QByteArray> FSounds;
+    std::optional<TDialogSeam> FSeam;
+};
+
+} // namespace StationTest
