@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -71,25 +73,31 @@ TEST(MessageDialogs, FileDialogSeamReturnsQueuedPathsThenCancels)
     EXPECT_EQ(seam.FileDialogs()[1].kind, TFileDialogKind::Open);
 }
 
-// Runs body on the modal box once it is up; bounded, so a box that never appears fails the
+// Runs body on the modal window of type W once it is up; bounded, so a box that never appears fails the
 // test instead of hanging it.
-void OnModalBox(std::function<void(QMessageBox*)> body)
+template <typename W>
+void OnModal(std::function<void(W*)> body)
 {
     auto deadline = std::make_shared<QDeadlineTimer>(5000);
     auto timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, deadline, body] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        if (auto* window = qobject_cast<W*>(QApplication::activeModalWidget())) {
             timer->stop();
             timer->deleteLater();
-            body(box);
+            body(window);
         } else if (deadline->hasExpired()) {
             timer->stop();
             timer->deleteLater();
-            ADD_FAILURE() << "no message box appeared";
+            ADD_FAILURE() << "no modal window appeared";
         }
     });
     timer->start();
+}
+
+void OnModalBox(std::function<void(QMessageBox*)> body)
+{
+    OnModal<QMessageBox>(std::move(body));
 }
 
 QAbstractButton* ButtonWithText(QMessageBox* box, const QString& text)
@@ -144,6 +152,29 @@ TEST(MessageDialogs, RealBoxesAreCaptionedPlainAndSpeakJapanese)
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
 
+    qunsetenv("TALLYPORT_REAL_DIALOGS");
+}
+
+TEST(MessageDialogs, RealSaveDialogAppendsTheDefaultExtensionAndCancelGivesNothing)
+{
+    qputenv("TALLYPORT_REAL_DIALOGS", "1");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    OnModal<QFileDialog>([&](QFileDialog* dialog) {
+        mode = dialog->acceptMode();
+        dialog->selectFile(dir.filePath(QStringLiteral("打刻記録")));
+        static_cast<QDialog*>(dialog)->accept();  // as the dialog's save button does
+    });
+    const QString chosen = GetSaveFileNameDialog(nullptr, QString(), dir.filePath(QStringLiteral("打刻記録.csv")),
+                                                 QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv"));
+    EXPECT_EQ(mode, QFileDialog::AcceptSave);
+    EXPECT_EQ(chosen, dir.filePath(QStringLiteral("打刻記録.csv")));
+
+    OnModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_TRUE(GetOpenFileNameDialog(nullptr, QString(), dir.path(), QStringLiteral("バックアップファイル (*.dat)"))
+                    .isEmpty());
     qunsetenv("TALLYPORT_REAL_DIALOGS");
 }
 
