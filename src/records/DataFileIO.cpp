@@ -63,7 +63,11 @@ void WriteText(TStream& stream, const QString& text)
 
 QString ReadText(TStream& stream)
 {
-    const std::int32_t count = ReadI32(stream);
+    return ReadTextBody(stream, ReadI32(stream));
+}
+
+QString ReadTextBody(TStream& stream, std::int32_t count)
+{
     if (count <= 0)
         return {};
     if (count <= 256) {
@@ -127,10 +131,42 @@ double ReadDouble(TStream& stream)
 {
     char buf[8];
     stream.ReadBuffer(buf, 8);
-    const std::uint64_t bits = qFromLittleEndian<std::uint64_t>(buf);
+    return DoubleAt(buf);
+}
+
+double DoubleAt(const char* p)
+{
+    const std::uint64_t bits = qFromLittleEndian<std::uint64_t>(p);
     double v = 0;
     std::memcpy(&v, &bits, 8);
     return v;
+}
+
+void FieldWriter::Double(double value)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, 8);
+    qToLittleEndian(bits, Grow(8));
+}
+
+void FieldWriter::Text(const QString& text)
+{
+    const qsizetype n = text.size();
+    const size_t start = m_len;
+    char* p = Grow(4 + static_cast<size_t>(n));
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+    qsizetype i = 0;
+    for (; i < n && u[i] < 0x80; ++i)
+        p[4 + i] = static_cast<char>(u[i]);
+    if (i == n) {
+        qToLittleEndian<std::int32_t>(static_cast<std::int32_t>(n), p);
+        return;
+    }
+    m_len = start; // not plain ASCII: the code page decides the bytes
+    const QByteArray ansi = CodePage932::FromUnicode(text);
+    I32(static_cast<std::int32_t>(ansi.size()));
+    if (!ansi.isEmpty())
+        std::memcpy(Grow(static_cast<size_t>(ansi.size())), ansi.constData(), static_cast<size_t>(ansi.size()));
 }
 
 void WriteTag(TStream& stream)

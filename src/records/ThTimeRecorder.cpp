@@ -19,7 +19,10 @@
 
 namespace {
 
-constexpr int kBufferSize = 4096;
+// The buffer between the fields and the file. A data file of ten school years holds a million
+// stamp records (some 57 MB); in blocks of 4 KB its save spends more time in system calls than
+// the disk needs for the whole file, in blocks of 64 KB the calls no longer count.
+constexpr int kBufferSize = 64 * 1024;
 
 QString systemError(int err)
 {

@@ -1,11 +1,15 @@
 #include "ThWorkTimeInfoManager.h"
 
+#include "CodePage932.h"
 #include "DataFileIO.h"
 
-#include <QHash>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 using namespace DataFileIO;
 
@@ -121,24 +125,62 @@ bool TThWorkTimeInfoManager::SaveToStream(TStream& fs) const
     try {
         WriteTag(fs);
         WriteI32(fs, Count());
+        FieldWriter rec;
         for (const auto& w : m_items) {
-            WriteText(fs, w->UserID());
-            WriteDouble(fs, w->WorkStartDateTime());
-            WriteDouble(fs, w->WorkFinishDateTime());
-            WriteI32(fs, 0); // reserved
-            WriteI32(fs, 0); // reserved
-            WriteText(fs, w->Etc());
-            WriteBool(fs, w->ModifyFlg());
-            WriteDouble(fs, w->ModifyDateTime());
-            WriteU8(fs, w->ResultSendMail());
-            WriteI32(fs, w->RetryMailCountWorkStart());
-            WriteI32(fs, w->RetryMailCountWorkFinish());
+            rec.Clear();
+            rec.Text(w->UserID());
+            rec.Double(w->WorkStartDateTime());
+            rec.Double(w->WorkFinishDateTime());
+            rec.I32(0); // reserved
+            rec.I32(0); // reserved
+            rec.Text(w->Etc());
+            rec.Bool(w->ModifyFlg());
+            rec.Double(w->ModifyDateTime());
+            rec.U8(w->ResultSendMail());
+            rec.I32(w->RetryMailCountWorkStart());
+            rec.I32(w->RetryMailCountWorkFinish());
+            rec.WriteTo(fs);
         }
         return true;
     } catch (...) {
         return false;
     }
 }
+
+namespace {
+
+// Thousands of records share a few hundred user IDs: each distinct ID is converted once and
+// its text shared by every record that carries it.
+class UserIdCache
+{
+public:
+    QString Read(TStream& fs)
+    {
+        const std::int32_t count = ReadI32(fs);
+        if (count <= 0)
+            return {};
+        if (count > kMaxCached)
+            return ReadTextBody(fs, count);
+        char buf[kMaxCached];
+        fs.ReadBuffer(buf, count);
+        const std::string_view key(buf, static_cast<size_t>(count));
+        const auto found = m_ids.find(key);
+        if (found != m_ids.end())
+            return found->second;
+        return m_ids.emplace(std::string(key), CodePage932::ToUnicode(buf, count)).first->second;
+    }
+
+private:
+    static constexpr std::int32_t kMaxCached = 64;
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_ids;
+};
+
+} // namespace
 
 bool TThWorkTimeInfoManager::LoadFromStream(TStream& fs)
 {
@@ -150,25 +192,23 @@ bool TThWorkTimeInfoManager::LoadFromStream(TStream& fs)
         if (count > 0)
             Reserve(m_items.size() +
                     static_cast<size_t>(std::min<std::int64_t>(count, Remaining(fs) / kMinRecordSize)));
-        // Thousands of records share a handful of user IDs: share their text too.
-        QHash<QString, QString> userIds;
+        UserIdCache userIds;
+        // The fixed-size runs of a record are read in one piece each.
+        char times[8 + 8 + 4 + 4]; // entry, exit, two reserved words
+        char tail[1 + 8 + 1 + 4 + 4]; // modified flag, modified at, send result, two retry counts
         for (std::int32_t i = 0; i < count; ++i) {
             auto w = std::make_unique<TThWorkTimeInfo>();
-            const QString id = ReadText(fs);
-            auto found = userIds.constFind(id);
-            if (found == userIds.constEnd())
-                found = userIds.insert(id, id);
-            w->SetUserID(found.value());
-            w->SetWorkStartDateTime(ReadDouble(fs));
-            w->SetWorkFinishDateTime(ReadDouble(fs));
-            ReadI32(fs); // reserved
-            ReadI32(fs); // reserved
+            w->SetUserID(userIds.Read(fs));
+            fs.ReadBuffer(times, sizeof times);
+            w->SetWorkStartDateTime(DoubleAt(times));
+            w->SetWorkFinishDateTime(DoubleAt(times + 8));
             w->SetEtc(ReadText(fs));
-            w->SetModifyFlg(ReadBool(fs));
-            w->SetModifyDateTime(ReadDouble(fs));
-            w->SetResultSendMail(static_cast<thResultSendMail>(ReadU8(fs)));
-            w->SetRetryMailCountWorkStart(ReadI32(fs));
-            w->SetRetryMailCountWorkFinish(ReadI32(fs));
+            fs.ReadBuffer(tail, sizeof tail);
+            w->SetModifyFlg(tail[0] != 0);
+            w->SetModifyDateTime(DoubleAt(tail + 1));
+            w->SetResultSendMail(static_cast<thResultSendMail>(static_cast<std::uint8_t>(tail[9])));
+            w->SetRetryMailCountWorkStart(qFromLittleEndian<std::int32_t>(tail + 10));
+            w->SetRetryMailCountWorkFinish(qFromLittleEndian<std::int32_t>(tail + 14));
             Add(std::move(w));
         }
         return true;

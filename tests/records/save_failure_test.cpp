@@ -46,26 +46,29 @@ private:
     bool m_ok = false;
 };
 
-// A data set whose four sections each span several 4096-byte blocks.
+// A data set whose four sections are each larger than any buffer a save may put in front of
+// the file, so that each of them has writes that reach the disk while it is being written.
+constexpr qsizetype kLargestBuffer = 128 * 1024;
+
 void FillLarge(TThTimeRecorder& rec)
 {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         auto u = std::make_unique<TThUserInfo>();
         u->SetUserID(QStringLiteral("U%1").arg(i, 5, 10, QLatin1Char('0')));
         u->SetUserName(QStringLiteral("利用者 %1 さん").arg(i));
         u->SetMail_1(QStringLiteral("user%1@example.jp").arg(i));
         rec.ThUserInfoManager()->Add(std::move(u));
     }
-    for (int i = 1; i <= 600; ++i) {
+    for (int i = 1; i <= 8000; ++i) {
         auto g = std::make_unique<TThGroupInfo>();
         g->SetGroupID(i);
         g->SetGroupName(QStringLiteral("グループ %1").arg(i));
         rec.ThGroupInfoManager()->Add(std::move(g));
     }
-    rec.ThConfigInfo()->SetMailContent(QString(6000, QChar(u'本')));
+    rec.ThConfigInfo()->SetMailContent(QString(80000, QChar(u'本')));
     QString msg;
-    for (int i = 0; i < 400; ++i)
-        rec.ThWorkTimeInfoManager()->RegistWorkTimeStart(QStringLiteral("U%1").arg(i % 300, 5, 10, QLatin1Char('0')),
+    for (int i = 0; i < 4000; ++i)
+        rec.ThWorkTimeInfoManager()->RegistWorkTimeStart(QStringLiteral("U%1").arg(i % 3000, 5, 10, QLatin1Char('0')),
                                                          45000 + i, msg);
 }
 
@@ -102,16 +105,16 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
     const char* texts[] = {"UserInfomanager save Failed", "GroupInfomanager save Failed", "ConfigClass save Failed",
                            "workTimeInfo save Failed"};
 
-    // The block that ends at offset t is written when the byte at t is: with the limit at
-    // t - 4096 that write fails, inside the section holding byte t.
+    // With the limit at the first byte of a section, the block that holds that byte is the
+    // first write to fail, and it is written while that section is: whatever the buffer's
+    // size, as long as the section is larger.
     for (int section = 0; section < 4; ++section) {
         SCOPED_TRACE(texts[section]);
         const qsizetype start = section == 0 ? 0 : ends[section - 1];
-        const qsizetype t = (start / 4096 + 1) * 4096;
-        ASSERT_LT(t, ends[section]) << "section too small for the test";
+        ASSERT_GT(ends[section] - start, kLargestBuffer) << "section too small for the test";
         std::string what;
         {
-            FileSizeLimit limit(static_cast<rlim_t>(t - 4096));
+            FileSizeLimit limit(static_cast<rlim_t>(start));
             ASSERT_TRUE(limit.ok());
             try {
                 rec.SaveToFile(target);

@@ -1,0 +1,286 @@
+// Saving and loading a large data file, measured side by side with the raw file operations
+// on the same bytes, and the cost of one card touch (an entry plus the save that follows it).
+//
+// Data set: 1,000 users, 20 groups and 1,000,000 stamp records, about ten years of a school
+// with 400 pupils. Everything runs in one temporary folder on the same file system.
+//
+//   bench_datafile [records]      (default 1000000)
+//
+// Peak memory is measured in a fresh process (this program started again with
+// --measure-load FILE) so that nothing but the loading counts: its resident size before the
+// load is subtracted from its peak resident size (VmHWM) after it.
+#include "ThTimeRecorder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kUsers = 1000;
+constexpr int kGroups = 20;
+constexpr int kRounds = 7;
+
+// VmRSS / VmHWM of this process in bytes.
+long long StatusBytes(const char* field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+QString UserId(int i)
+{
+    return QStringLiteral("S%1").arg(i, 6, 10, QLatin1Char('0'));
+}
+
+void Build(TThTimeRecorder& rec, int records)
+{
+    static const char16_t* family[] = {u"山田", u"佐藤", u"鈴木", u"高橋", u"田中", u"伊藤", u"渡辺", u"中村"};
+    static const char16_t* given[] = {u"太郎", u"花子", u"健太", u"美咲", u"翔", u"陽菜", u"大輝", u"結衣"};
+    for (int g = 1; g <= kGroups; ++g) {
+        auto group = std::make_unique<TThGroupInfo>();
+        group->SetGroupID(g);
+        group->SetGroupName(QStringLiteral("%1年%2組").arg((g - 1) / 4 + 1).arg((g - 1) % 4 + 1));
+        rec.ThGroupInfoManager()->Add(std::move(group));
+    }
+    for (int i = 0; i < kUsers; ++i) {
+        auto u = std::make_unique<TThUserInfo>();
+        u->SetUserID(UserId(i));
+        u->SetUserName(QString::fromUtf16(family[i % 8]) + QStringLiteral(" ") + QString::fromUtf16(given[(i / 8) % 8]));
+        u->SetGroupID(i % (kGroups + 1));
+        u->SetCardID(QStringLiteral("0101%1").arg(quint64(0x1200000000ULL + i * 7919ULL), 12, 16, QLatin1Char('0')).toUpper());
+        u->SetMail_1(QStringLiteral("parent%1@example.jp").arg(i));
+        if (i % 3 == 0)
+            u->SetMail_2(QStringLiteral("guardian%1@example.ne.jp").arg(i));
+        rec.ThUserInfoManager()->Add(std::move(u));
+    }
+    TThConfigInfo& c = *rec.ThConfigInfo();
+    c.SetUseSendMailFlg(true);
+    c.SetSmtpServer(QStringLiteral("smtp.example.jp"));
+    c.SetSmtpPassword(QStringLiteral("秘密のパスワード"));
+
+    // 400 pupils a day; each visit from about 16:00 to 19:00 on consecutive days.
+    TThWorkTimeInfoManager& list = *rec.ThWorkTimeInfoManager();
+    list.Reserve(static_cast<size_t>(records));
+    const double firstDay = DateTime::EncodeDateTime(2015, 4, 6);
+    for (int n = 0; n < records; ++n) {
+        const int day = n / 400;
+        const int pupil = n % 400;
+        auto w = std::make_unique<TThWorkTimeInfo>();
+        w->SetUserID(UserId((day / 250 * 60 + pupil) % kUsers)); // pupils change over the years
+        const double start = firstDay + day + (16 * 60 + pupil * 0.3) / 1440.0;
+        w->SetWorkStartDateTime(start);
+        w->SetWorkFinishDateTime(start + (150 + pupil % 60) / 1440.0);
+        w->SetResultSendMail(rsWorkBothSuccess);
+        if (n % 97 == 0) {
+            w->SetEtc(QStringLiteral("保護者お迎え"));
+            w->SetModifyFlg(true);
+            w->SetModifyDateTime(start + 1);
+        }
+        list.Add(std::move(w));
+    }
+}
+
+// One write() of the whole buffer over the file (truncated on opening, as any writer that
+// replaces a file of this size must free its blocks first), then fsync and close.
+double RawWrite(const QString& path, const QByteArray& bytes)
+{
+    QElapsedTimer t;
+    t.start();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    const ssize_t n = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    ::fsync(fd);
+    ::close(fd);
+    const double ms = t.nsecsElapsed() / 1e6;
+    return n == bytes.size() ? ms : -1;
+}
+
+// Reads the whole file into memory: into a new buffer (the memory has to be found, as for
+// the load), or into one that is already in memory (the copy from the page cache alone).
+double RawRead(const QString& path, QByteArray& into, bool newBuffer = true)
+{
+    QElapsedTimer t;
+    t.start();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    ::fstat(fd, &st);
+    if (newBuffer)
+        into = QByteArray();
+    into.resize(st.st_size);
+    qint64 done = 0;
+    while (done < st.st_size) {
+        const ssize_t n = ::read(fd, into.data() + done, static_cast<size_t>(st.st_size - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::close(fd);
+    return t.nsecsElapsed() / 1e6;
+}
+
+int MeasureLoad(const QString& file)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("tallyport.debug=false"));
+    const long long before = StatusBytes("VmRSS");
+    auto rec = std::make_unique<TThTimeRecorder>(QStringLiteral("s"), QStringLiteral("b"));
+    const bool ok = rec->LoadFromFile(file);
+    const long long peak = StatusBytes("VmHWM");
+    const long long after = StatusBytes("VmRSS");
+    std::printf("%d %lld %lld %lld %d\n", ok ? 1 : 0, before, peak, after, rec->ThWorkTimeInfoManager()->Count());
+    return ok ? 0 : 1;
+}
+
+const char* FsName(const QString& dir)
+{
+    struct statfs s {};
+    if (::statfs(QFile::encodeName(dir).constData(), &s) != 0)
+        return "unknown";
+    switch (static_cast<unsigned long>(s.f_type)) {
+    case 0xEF53:
+        return "ext2/3/4";
+    case 0x01021994:
+        return "tmpfs";
+    case 0x58465342:
+        return "xfs";
+    case 0x9123683E:
+        return "btrfs";
+    case 0x794c7630:
+        return "overlayfs";
+    default:
+        return "other";
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--measure-load") == 0)
+        return MeasureLoad(QString::fromLocal8Bit(argv[2]));
+
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("tallyport.debug=false"));
+    const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000000;
+
+    QTemporaryDir dir;
+    if (!dir.isValid()) {
+        std::fprintf(stderr, "no temporary folder\n");
+        return 1;
+    }
+    const QString dataFile = dir.filePath(QStringLiteral("access.dat"));
+    const QString rawFile = dir.filePath(QStringLiteral("raw.dat"));
+
+    TThTimeRecorder rec(QStringLiteral("件名"), QStringLiteral("本文"));
+    Build(rec, records);
+    rec.SaveToFile(dataFile); // warm-up; also the file for the load runs
+    QByteArray bytes;
+    RawRead(dataFile, bytes);
+    const double size = static_cast<double>(bytes.size());
+
+    std::printf("Data set: %d users, %d groups, %d stamp records; data file %.1f MB; folder on %s (%s)\n", kUsers,
+                kGroups, records, size / 1e6, FsName(dir.path()), qPrintable(dir.path()));
+    std::printf("Medians of %d rounds, each measuring ours and the raw operation one after the other.\n\n", kRounds);
+
+    // Save against one write() of the same bytes plus fsync. Both replace a file of the same
+    // size (the save writes a temporary file, syncs it, renames it over the data file and
+    // syncs the folder; the raw write truncates its file and writes it again).
+    RawWrite(rawFile, bytes);
+    std::vector<double> save, raw;
+    for (int i = 0; i < kRounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        rec.SaveToFile(dataFile);
+        save.push_back(t.nsecsElapsed() / 1e6);
+        raw.push_back(RawWrite(rawFile, bytes));
+    }
+    const double saveMs = Median(save), rawWriteMs = Median(raw);
+    std::printf("SaveToFile            %9.1f ms   one write + fsync  %9.1f ms   ratio %5.2f  (target <= 1.5)\n",
+                saveMs, rawWriteMs, saveMs / rawWriteMs);
+
+    // Load against reading the same file into memory; both from the page cache.
+    std::vector<double> load, read, copy;
+    QByteArray warm(bytes.size(), '\0');
+    for (int i = 0; i < kRounds; ++i) {
+        auto fresh = std::make_unique<TThTimeRecorder>(QStringLiteral("s"), QStringLiteral("b"));
+        QElapsedTimer t;
+        t.start();
+        const bool ok = fresh->LoadFromFile(dataFile);
+        load.push_back(t.nsecsElapsed() / 1e6);
+        if (!ok || fresh->ThWorkTimeInfoManager()->Count() != records) {
+            std::fprintf(stderr, "load failed\n");
+            return 1;
+        }
+        fresh.reset();
+        QByteArray into;
+        read.push_back(RawRead(dataFile, into));
+        copy.push_back(RawRead(dataFile, warm, false));
+    }
+    const double loadMs = Median(load), rawReadMs = Median(read), copyMs = Median(copy);
+    std::printf("LoadFromFile          %9.1f ms   read into memory   %9.1f ms   ratio %5.2f  (target <= 10)\n",
+                loadMs, rawReadMs, loadMs / rawReadMs);
+    std::printf("    (the read above goes into a new buffer; into a buffer already in memory it takes %.1f ms,"
+                " ratio %.1f)\n",
+                copyMs, loadMs / copyMs);
+
+    // Peak memory of loading, in a fresh process.
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--measure-load"), dataFile});
+    if (!child.waitForFinished(300000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "load measurement failed: %s\n", child.readAllStandardError().constData());
+        return 1;
+    }
+    const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+    const double before = f.value(1).toDouble(), peak = f.value(2).toDouble(), after = f.value(3).toDouble();
+    std::printf("Peak memory of load   %9.1f MB   file size          %9.1f MB   ratio %5.2f  (target <= 3)\n",
+                (peak - before) / 1e6, size / 1e6, (peak - before) / size);
+    std::printf("    (fresh process: VmHWM after loading minus VmRSS before it; VmRSS before %.1f MB,"
+                " VmHWM %.1f MB, VmRSS after %.1f MB)\n",
+                before / 1e6, peak / 1e6, after / 1e6);
+
+    // One card touch: the entry rule (which looks at every record when the user has no open
+    // one) and the save of the whole data set.
+    std::vector<double> touch, rule;
+    for (int i = 0; i < kRounds; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QString msg;
+        const bool ok = rec.ThWorkTimeInfoManager()->RegistWorkTimeStart(UserId(900 + i), DateTime::EncodeDateTime(2025, 6, 2, 16, i), msg);
+        rule.push_back(t.nsecsElapsed() / 1e6);
+        rec.SaveToFile(dataFile);
+        touch.push_back(t.nsecsElapsed() / 1e6);
+        if (!ok) {
+            std::fprintf(stderr, "entry refused: %s\n", qPrintable(msg));
+            return 1;
+        }
+    }
+    std::printf("Card touch            %9.1f ms   (RegistWorkTimeStart %.2f ms + SaveToFile)\n", Median(touch),
+                Median(rule));
+    return 0;
+}
