@@ -5,12 +5,10 @@ The card answers the PC/SC pseudo-APDU GET DATA (FF CA 00 00 00) with its 8-byte
 90 00, which is what a contactless reader's driver does for a FeliCa card. Everything else is
 refused with 6D 00 (instruction not supported).
 
-Two ways to meet vpcd, both on loopback only:
-  --listen PORT   listen on 127.0.0.1:PORT and wait for vpcd to connect (vpcd configured with
-                  DEVICENAME 127.0.0.1:PORT); the card is on the reader while this runs.
-  --connect PORT  connect to vpcd listening on 127.0.0.1:PORT (vpcd's stock DEVICENAME
-                  /dev/null:PORT).
-The script prints "ready" on stdout once it listens or is connected, and ends on SIGTERM.
+The card connects to vpcd on 127.0.0.1:PORT (--connect PORT; vpcd's DEVICENAME /dev/null:PORT)
+and lies on the reader while the script runs: stopping the script takes it away. The script
+prints "ready" on stdout once it is connected, and ends on SIGTERM. (vpcd's reversed mode,
+where the card would listen, makes Debian 12's pcscd abort, so it is not offered.)
 
 Run with Debian's interpreter (/usr/bin/python3); python3-virtualsmartcard and
 python3-pycryptodome are needed.
@@ -115,9 +113,8 @@ def serve(sock, card):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--idm", default="012E3F00A00B0CFF", help="the card's IDm, 16 hex digits")
-    mode = parser.add_mutually_exclusive_group(required=True)
-    mode.add_argument("--listen", type=int, metavar="PORT")
-    mode.add_argument("--connect", type=int, metavar="PORT")
+    parser.add_argument("--connect", type=int, metavar="PORT", required=True,
+                        help="vpcd's port on 127.0.0.1")
     args = parser.parse_args()
 
     idm = bytes.fromhex(args.idm)
@@ -127,34 +124,23 @@ def main():
 
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
 
-    if args.connect is not None:
-        # The driver may still be starting: try for a few seconds.
-        deadline = time.monotonic() + 10
-        while True:
-            try:
-                sock = socket.create_connection(("127.0.0.1", args.connect), timeout=2)
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(0.1)
-        sock.settimeout(None)
-        print("ready", flush=True)
-        serve(sock, card)
-        return 0
-
-    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(("127.0.0.1", args.listen))
-    server.listen(1)
-    print("ready", flush=True)
+    # The driver may still be starting: try for a few seconds.
+    deadline = time.monotonic() + 10
     while True:
-        conn, _ = server.accept()
-        with conn:
-            try:
-                serve(conn, card)
-            except OSError:
-                pass
+        try:
+            sock = socket.create_connection(("127.0.0.1", args.connect), timeout=2)
+            break
+        except OSError:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.1)
+    sock.settimeout(None)
+    print("ready", flush=True)
+    try:
+        serve(sock, card)
+    except OSError:
+        pass
+    return 0
 
 
 if __name__ == "__main__":
