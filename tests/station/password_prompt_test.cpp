@@ -1,0 +1,175 @@
+// The administrator password prompt: the password, a wrong one, the reset phrase, the empty
+// password, and the ways the prompt can (and cannot) be left.
+#include "FormConventions.h"
+#include "FormPasswordAuth.h"
+#include "ImageButton.h"
+#include "InstallSettings.h"
+#include "MessageDialogs.h"
+#include "ThTimeRecorder.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+class PasswordPromptTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InstallSettings::SetCurrent(InstallSettings());
+        TImageButton::SetImageFolderProvider([]() -> QString { return QStringLiteral(TALLYPORT_BINARY_DIR "/bin/img/"); });
+        FPrompt = new TFormPasswordAuth();
+    }
+
+    void TearDown() override
+    {
+        delete FPrompt;
+        SetTopMostSource({});
+        TImageButton::SetImageFolderProvider({});
+    }
+
+    // Shows the prompt modally; while it runs, act types and clicks. Whatever act leaves open
+    // is cancelled so the test never waits on the prompt.
+    int Run(const std::function<void(TFormPasswordAuth*)>& act)
+    {
+        QTimer::singleShot(0, FPrompt, [this, act] {
+            act(FPrompt);
+            if (FPrompt->isVisible()) {
+                FStayedOpenWith = FPrompt->EditPassword->text();
+                QTest::mouseClick(FPrompt->ImgBtnCancel, Qt::LeftButton);
+            }
+        });
+        FStayedOpenWith.reset();
+        return FPrompt->ShowModal(FRecorder);
+    }
+
+    static void TypeAndClickOK(TFormPasswordAuth* p, const QString& text)
+    {
+        QTest::keyClicks(p->EditPassword, text);
+        QTest::mouseClick(p->ImgBtnOK, Qt::LeftButton);
+    }
+
+    TThTimeRecorder FRecorder{QString(), QString()};
+    TFormPasswordAuth* FPrompt = nullptr;
+    TDialogSeam FSeam;
+    std::optional<QString> FStayedOpenWith;
+};
+
+TEST_F(PasswordPromptTest, AnswersByTypedText)
+{
+    struct Case
+    {
+        const char* name;
+        QString adminPassword;
+        QString typed;
+        int result;
+        QStringList messages;
+        bool lockAfter;
+        QString passwordAfter;
+    };
+    const QString wrong = QStringLiteral("パスワードが違います");
+    const QString reset = QStringLiteral("パスワードを初期化しました");
+    const QList<Case> cases = {
+        {"the password", QStringLiteral("Secret1"), QStringLiteral("Secret1"), 1, {}, true, QStringLiteral("Secret1")},
+        {"another letter case", QStringLiteral("Secret1"), QStringLiteral("secret1"), 2, {wrong}, true, QStringLiteral("Secret1")},
+        {"nothing typed", QStringLiteral("Secret1"), QString(), 2, {wrong}, true, QStringLiteral("Secret1")},
+        {"empty password, nothing typed", QString(), QString(), 1, {}, true, QString()},
+        {"the reset phrase", QStringLiteral("Secret1"), QStringLiteral("RESET_ADMIN_PHRASE"), 1, {reset}, false, QString()},
+        {"the reset phrase in small letters", QStringLiteral("Secret1"), QStringLiteral("reset_admin_phrase"), 2, {wrong}, true,
+         QStringLiteral("Secret1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FSeam.Clear();
+        FRecorder.ThConfigInfo()->SetUseAdminPasswordFlg(true);
+        FRecorder.ThConfigInfo()->SetAdminPassword(c.adminPassword);
+        const int result = Run([&](TFormPasswordAuth* p) { TypeAndClickOK(p, c.typed); });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(FSeam.MessageTexts(), c.messages);
+        EXPECT_EQ(FRecorder.ThConfigInfo()->UseAdminPasswordFlg(), c.lockAfter);
+        EXPECT_EQ(FRecorder.ThConfigInfo()->AdminPassword(), c.passwordAfter);
+        if (c.result == 2) {
+            // A wrong password keeps the prompt open with the text as typed.
+            ASSERT_TRUE(FStayedOpenWith.has_value());
+            EXPECT_EQ(*FStayedOpenWith, c.typed);
+        }
+        for (const TMessageRequest& m : FSeam.Messages())
+            EXPECT_EQ(m.kind, TMessageKind::Information);
+    }
+}
+
+TEST_F(PasswordPromptTest, ResetPhraseComesFromTheInstallation)
+{
+    InstallSettings settings;
+    settings.SetResetPhrase(QStringLiteral("OTHER_RESET_PHRASE"));
+    InstallSettings::SetCurrent(settings);
+    FRecorder.ThConfigInfo()->SetUseAdminPasswordFlg(true);
+    FRecorder.ThConfigInfo()->SetAdminPassword(QStringLiteral("Secret1"));
+
+    EXPECT_EQ(Run([](TFormPasswordAuth* p) { TypeAndClickOK(p, QStringLiteral("RESET_ADMIN_PHRASE")); }), 2);
+    EXPECT_TRUE(FRecorder.ThConfigInfo()->UseAdminPasswordFlg());
+    EXPECT_EQ(Run([](TFormPasswordAuth* p) { TypeAndClickOK(p, QStringLiteral("OTHER_RESET_PHRASE")); }), 1);
+    EXPECT_FALSE(FRecorder.ThConfigInfo()->UseAdminPasswordFlg());
+}
+
+TEST_F(PasswordPromptTest, EnterChecksEscapeAndClosingDoNothingFieldStartsEmpty)
+{
+    FRecorder.ThConfigInfo()->SetUseAdminPasswordFlg(true);
+    FRecorder.ThConfigInfo()->SetAdminPassword(QStringLiteral("Secret1"));
+    // Text left from the last opening is gone when the prompt shows.
+    FPrompt->EditPassword->setText(QStringLiteral("left over"));
+
+    bool openAfterEscape = false;
+    bool openAfterClose = false;
+    QString textAtStart;
+    bool focused = false;
+    const int result = Run([&](TFormPasswordAuth* p) {
+        textAtStart = p->EditPassword->text();
+        focused = p->focusWidget() == p->EditPassword;
+        QTest::keyClick(p, Qt::Key_Escape);
+        openAfterEscape = p->isVisible();
+        p->close();
+        openAfterClose = p->isVisible();
+        QTest::keyClicks(p->EditPassword, QStringLiteral("Secret1"));
+        QTest::keyClick(p->EditPassword, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(textAtStart, QString());
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(openAfterEscape);
+    EXPECT_TRUE(openAfterClose);
+    EXPECT_TRUE(FSeam.Messages().isEmpty());
+
+    EXPECT_EQ(Run([](TFormPasswordAuth* p) { QTest::mouseClick(p->ImgBtnCancel, Qt::LeftButton); }), 2);
+}
+
+TEST_F(PasswordPromptTest, LooksAsDesignedAndGoesOnTopWithTheBackdrop)
+{
+    EXPECT_EQ(FPrompt->windowTitle(), QStringLiteral("パスワード認証"));
+    EXPECT_EQ(FPrompt->size(), QSize(362, 140));
+    EXPECT_EQ(FPrompt->EditPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(FPrompt->ImgBtnOK->geometry(), QRect(56, 95, 111, 25));
+    EXPECT_EQ(FPrompt->ImgBtnCancel->geometry(), QRect(192, 95, 111, 25));
+    EXPECT_FALSE(FPrompt->BtnOK->isVisible());
+    EXPECT_FALSE(FPrompt->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(FPrompt->ImgBtnOK->pixmap().isNull());
+
+    for (const bool backdrop : {true, false}) {
+        SCOPED_TRACE(backdrop);
+        SetTopMostSource([backdrop] { return backdrop; });
+        bool onTop = !backdrop;
+        Run([&](TFormPasswordAuth* p) { onTop = p->windowFlags().testFlag(Qt::WindowStaysOnTopHint); });
+        EXPECT_EQ(onTop, backdrop);
+    }
+}
+
+} // namespace
