@@ -52,6 +52,59 @@ QString messageIdDomain(const QString& senderAddress)
     return domain.isEmpty() ? QStringLiteral("localhost") : domain;
 }
 
+// What the template keywords stand for in one notice. Worked out once per notice, since the
+// subject and the body of a notice share them.
+struct TKeywordValues
+{
+    QString Id;
+    QString Name;
+    QString Group;
+    QString InOut; // empty for a mode outside the four: "#IO#" then stays
+    QString Date;
+    QString Time;
+    QString Week;
+};
+
+TKeywordValues keywordValues(const TThTimeRecorder& recorder, const TThUserInfo& userInfo, thStampMode stampMode,
+                             TDateTime stampDateTime)
+{
+    TKeywordValues v;
+    v.Id = userInfo.UserID();
+    v.Name = userInfo.UserName();
+    v.Group = recorder.ThGroupInfoManager()->GetGroupName(userInfo.GroupID());
+    switch (stampMode) {
+    case smWorkStart:
+    case smRestStart:
+        v.InOut = QStringLiteral("入室");
+        break;
+    case smWorkFinish:
+    case smRestFinish:
+        v.InOut = QStringLiteral("退室");
+        break;
+    }
+    v.Date = FormatDateText(stampDateTime);
+    v.Time = FormatTimeText(stampDateTime);
+    // The one-kanji weekday whatever the machine's locale, as the Japanese templates expect.
+    v.Week = JapaneseWeekdayName(stampDateTime);
+    return v;
+}
+
+// The keywords in their fixed order, each over the text the previous ones produced, every
+// occurrence, in any letter case.
+QString applyKeywords(const QString& str, const TKeywordValues& v)
+{
+    QString result = str;
+    result.replace(QStringLiteral("#ID#"), v.Id, Qt::CaseInsensitive);
+    result.replace(QStringLiteral("#NAME#"), v.Name, Qt::CaseInsensitive);
+    result.replace(QStringLiteral("#GROUP#"), v.Group, Qt::CaseInsensitive);
+    if (!v.InOut.isEmpty())
+        result.replace(QStringLiteral("#IO#"), v.InOut, Qt::CaseInsensitive);
+    result.replace(QStringLiteral("#DATE#"), v.Date, Qt::CaseInsensitive);
+    result.replace(QStringLiteral("#TIME#"), v.Time, Qt::CaseInsensitive);
+    result.replace(QStringLiteral("#WEEK#"), v.Week, Qt::CaseInsensitive);
+    return result;
+}
+
 // One notice ready to go: the user copy and the composed texts, taken under the data lock
 // so that the send itself can run without it.
 struct TComposedNotice
@@ -66,8 +119,9 @@ struct TComposedNotice
 void compose(const TThTimeRecorder& recorder, TComposedNotice& notice)
 {
     const TThConfigInfo& config = *recorder.ThConfigInfo();
-    notice.Subject = recorder.ReplaceMailKeyword(config.MailSubject(), *notice.User, notice.StampMode, notice.StampTime);
-    notice.Body = recorder.ReplaceMailKeyword(config.MailContent(), *notice.User, notice.StampMode, notice.StampTime);
+    const TKeywordValues values = keywordValues(recorder, *notice.User, notice.StampMode, notice.StampTime);
+    notice.Subject = applyKeywords(config.MailSubject(), values);
+    notice.Body = applyKeywords(config.MailContent(), values);
 }
 
 // A due retry found by the retry walk; EntryTime finds the record again after the send.
@@ -187,25 +241,7 @@ void passQueue(TThTimeRecorder& recorder, bool send)
 QString TThTimeRecorder::ReplaceMailKeyword(const QString& str, const TThUserInfo& userInfo, thStampMode stampMode,
                                             TDateTime stampDateTime) const
 {
-    QString result = str;
-    result.replace(QStringLiteral("#ID#"), userInfo.UserID(), Qt::CaseInsensitive);
-    result.replace(QStringLiteral("#NAME#"), userInfo.UserName(), Qt::CaseInsensitive);
-    result.replace(QStringLiteral("#GROUP#"), FThGroupInfoManager->GetGroupName(userInfo.GroupID()),
-                   Qt::CaseInsensitive);
-    switch (stampMode) {
-    case smWorkStart:
-    case smRestStart:
-        result.replace(QStringLiteral("#IO#"), QStringLiteral("入室"), Qt::CaseInsensitive);
-        break;
-    case smWorkFinish:
-    case smRestFinish:
-        result.replace(QStringLiteral("#IO#"), QStringLiteral("退室"), Qt::CaseInsensitive);
-        break;
-    }
-    result.replace(QStringLiteral("#DATE#"), FormatDateText(stampDateTime), Qt::CaseInsensitive);
-    result.replace(QStringLiteral("#TIME#"), FormatTimeText(stampDateTime), Qt::CaseInsensitive);
-    result.replace(QStringLiteral("#WEEK#"), JapaneseWeekdayName(stampDateTime), Qt::CaseInsensitive);
-    return result;
+    return applyKeywords(str, keywordValues(*this, userInfo, stampMode, stampDateTime));
 }
 
 bool TThTimeRecorder::SendStampMail(const TThUserInfo& userInfo, TDateTime workTime, thStampMode stampMode,
