@@ -479,6 +479,38 @@ TEST_F(DataFileTest, SecondGroupZeroFromADamagedFileDoesNotTearTheNextSave)
     EXPECT_EQ(again.ThWorkTimeInfoManager()->Count(), 3);
 }
 
+TEST_F(DataFileTest, StampRecordsKeepTextsOfAnyKindAcrossSaveAndLoad)
+{
+    const QString ids[] = {QStringLiteral("生徒０１"), QString(70, QLatin1Char('L')), QString(300, QChar(u'長')),
+                           QString(), QStringLiteral("S1")};
+    const QString notes[] = {QStringLiteral("ID-12 メモ"), QString(), QString(5000, QLatin1Char('n')),
+                             QStringLiteral("ｶﾅ"), QStringLiteral("😀 は ? になる")};
+    TThTimeRecorder rec(kSubject, kContent);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 5; ++i) {
+            auto w = std::make_unique<TThWorkTimeInfo>();
+            w->SetUserID(ids[i]);
+            w->SetEtc(notes[i]);
+            w->SetWorkStartDateTime(45000 + round * 5 + i);
+            w->SetRetryMailCountWorkFinish(-i);
+            rec.ThWorkTimeInfoManager()->Add(std::move(w));
+        }
+    }
+    const QString out = Path(QStringLiteral("texts.dat"));
+    ASSERT_TRUE(rec.SaveToFile(out));
+    TThTimeRecorder again(kSubject, kContent);
+    ASSERT_TRUE(again.LoadFromFile(out));
+    ASSERT_EQ(again.ThWorkTimeInfoManager()->Count(), 10);
+    for (int n = 0; n < 10; ++n) {
+        SCOPED_TRACE(n);
+        const TThWorkTimeInfo& w = *again.ThWorkTimeInfoManager()->GetItem(n);
+        EXPECT_EQ(w.UserID(), ids[n % 5]);
+        EXPECT_EQ(w.Etc(), n % 5 == 4 ? QStringLiteral("? は ? になる") : notes[n % 5]);
+        EXPECT_EQ(w.WorkStartDateTime(), 45000 + n);
+        EXPECT_EQ(w.RetryMailCountWorkFinish(), -(n % 5));
+    }
+}
+
 TEST_F(DataFileTest, BooleansReadAnyNonZeroByteAsTrue)
 {
     QByteArray file = Fixture();
