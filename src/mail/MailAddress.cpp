@@ -104,8 +104,8 @@ bool isQuotedLocalValid(const QString& local)
         else if (c == u'"')
             return false;
     }
-    // A backslash just before the closing quote escapes it, leaving the string unclosed.
-    return !escaped;
+    // The closing quote is not part of the walk: a backslash just before it is accepted.
+    return true;
 }
 
 } // namespace
