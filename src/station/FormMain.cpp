@@ -29,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QStringDecoder>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -231,8 +232,11 @@ void TFormMain::CreateControls()
     // pressed picture; the others go back to "_off" after a click.
     ImgBtnWorkStart->SetModeButton([this] { return FStampMode == smWorkStart; });
     ImgBtnWorkFinish->SetModeButton([this] { return FStampMode == smWorkFinish; });
-    for (TImageButton* b : {ImgBtnClose, ImgBtnConfig, ImgBtnManual, ImgBtnQA})
-        b->LoadStatePicture(TImageButton::Off);
+    // The resting looks until the first layout pass and the first hover.
+    if (LoadPictureIfExists(ImgBG, GetPathImgPath() + QStringLiteral("bgNomal.png")))
+        ImgBG->resize(ImgBG->pixmap().size());
+    for (TImageButton* b : {ImgBtnClose, ImgBtnConfig, ImgBtnManual, ImgBtnQA, ImgBtnWorkStart, ImgBtnWorkFinish})
+        b->ShowRestingPicture();
 
     connect(ImgBtnWorkStart, &TImageButton::clicked, this, [this] { ImgBtnWorkModeClick(1); });
     connect(ImgBtnWorkFinish, &TImageButton::clicked, this, [this] { ImgBtnWorkModeClick(2); });
@@ -721,6 +725,12 @@ void TFormMain::showEvent(QShowEvent* event)
         UpdateLayout();
     } catch (const std::exception& e) {
         ReportError(QString::fromUtf8(e.what()));
+    }
+    if (!FShownOnce) {
+        // Centred on the screen the first time, in the width of its layout.
+        FShownOnce = true;
+        if (QScreen* s = screen())
+            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     }
 }
 

@@ -179,6 +179,7 @@ private:
     bool FSkipExitWork = false;
     bool FExitWorkDone = false;
     bool FInUpdateLayout = false;
+    bool FShownOnce = false;
 
     TStationTimer* FTimerUpdateDateTime = nullptr;
     TStationTimer* FTimerCardReader = nullptr;

@@ -700,8 +700,9 @@ TEST_F(StationTest_, LayoutFollowsTheLogoSettingAndTheLogoFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(FormMain->GetLogoImgFilePath());
-        if (c.file)
+        if (c.file) {
             ASSERT_TRUE(logo.save(FormMain->GetLogoImgFilePath(), "PNG"));
+        }
         Recorder().ThConfigInfo()->SetUseLogoFlg(c.setting);
         FormMain->UpdateLayout();
         EXPECT_EQ(FormMain->width(), c.logoLayout ? 878 : 677);
