@@ -23,6 +23,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -51,6 +52,11 @@ double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+double Best(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
 }
 
 QString UserId(int i)
@@ -122,27 +128,38 @@ double RawWrite(const QString& path, const QByteArray& bytes)
     return n == bytes.size() ? ms : -1;
 }
 
-// Reads the whole file into memory: into a new buffer (the memory has to be found, as for
-// the load), or into one that is already in memory (the copy from the page cache alone).
-double RawRead(const QString& path, QByteArray& into, bool newBuffer = true)
+// Reads the whole file into memory. newMemory: into memory freshly obtained from the system
+// (mapped for this read and given back after it), so that, like the load, the read pays for
+// the memory it fills; otherwise into `into`, which is already in place (the copy from the
+// page cache alone).
+double RawRead(const QString& path, QByteArray& into, bool newMemory = true)
 {
     QElapsedTimer t;
     t.start();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
     ::fstat(fd, &st);
-    if (newBuffer)
-        into = QByteArray();
-    into.resize(st.st_size);
-    qint64 done = 0;
-    while (done < st.st_size) {
-        const ssize_t n = ::read(fd, into.data() + done, static_cast<size_t>(st.st_size - done));
+    const size_t size = static_cast<size_t>(st.st_size);
+    char* dst = nullptr;
+    if (newMemory) {
+        void* m = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        dst = m == MAP_FAILED ? nullptr : static_cast<char*>(m);
+    } else {
+        into.resize(st.st_size);
+        dst = into.data();
+    }
+    size_t done = 0;
+    while (dst && done < size) {
+        const ssize_t n = ::read(fd, dst + done, size - done);
         if (n <= 0)
             break;
-        done += n;
+        done += static_cast<size_t>(n);
     }
     ::close(fd);
-    return t.nsecsElapsed() / 1e6;
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (newMemory && dst)
+        ::munmap(dst, size);
+    return ms;
 }
 
 int MeasureLoad(const QString& file)
@@ -201,12 +218,14 @@ int main(int argc, char** argv)
     Build(rec, records);
     rec.SaveToFile(dataFile); // warm-up; also the file for the load runs
     QByteArray bytes;
-    RawRead(dataFile, bytes);
+    RawRead(dataFile, bytes, false);
     const double size = static_cast<double>(bytes.size());
 
     std::printf("Data set: %d users, %d groups, %d stamp records; data file %.1f MB; folder on %s (%s)\n", kUsers,
                 kGroups, records, size / 1e6, FsName(dir.path()), qPrintable(dir.path()));
-    std::printf("Medians of %d rounds, each measuring ours and the raw operation one after the other.\n\n", kRounds);
+    std::printf("Medians of %d rounds, each measuring ours and the raw operation one after the other.\n"
+                "Times vary with other work on the machine; run it on a quiet one.\n\n",
+                kRounds);
 
     // Save against one write() of the same bytes plus fsync. Both replace a file of the same
     // size (the save writes a temporary file, syncs it, renames it over the data file and
@@ -223,6 +242,7 @@ int main(int argc, char** argv)
     const double saveMs = Median(save), rawWriteMs = Median(raw);
     std::printf("SaveToFile            %9.1f ms   one write + fsync  %9.1f ms   ratio %5.2f  (target <= 1.5)\n",
                 saveMs, rawWriteMs, saveMs / rawWriteMs);
+    std::printf("    (best of each: %.1f ms and %.1f ms, ratio %.2f)\n", Best(save), Best(raw), Best(save) / Best(raw));
 
     // Load against reading the same file into memory; both from the page cache.
     std::vector<double> load, read, copy;
@@ -245,7 +265,8 @@ int main(int argc, char** argv)
     const double loadMs = Median(load), rawReadMs = Median(read), copyMs = Median(copy);
     std::printf("LoadFromFile          %9.1f ms   read into memory   %9.1f ms   ratio %5.2f  (target <= 10)\n",
                 loadMs, rawReadMs, loadMs / rawReadMs);
-    std::printf("    (the read above goes into a new buffer; into a buffer already in memory it takes %.1f ms,"
+    std::printf("    (best of each: %.1f ms and %.1f ms, ratio %.2f)\n", Best(load), Best(read), Best(load) / Best(read));
+    std::printf("    (the read above goes into newly mapped memory; into memory already in place it takes %.1f ms,"
                 " ratio %.1f)\n",
                 copyMs, loadMs / copyMs);
 
