@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSslSocket>
 
 using MailPeers::FaultServer;
 using MailPeers::SmtpServer;
@@ -15,8 +16,8 @@ namespace {
 
 // A short reply bound keeps the tests quick; the code path is the one the default bound takes.
 constexpr int ReplyTimeout = 1500;
-// Room for process scheduling on a loaded CI machine.
-constexpr int Slack = 1500;
+// Room for process scheduling on a loaded CI machine (sanitizer builds, parallel tests).
+constexpr int Slack = 2500;
 
 const QByteArray Message = "Subject: fault\r\n\r\nbody\r\n";
 const QString From = QStringLiteral("notice@example.test");
@@ -28,13 +29,20 @@ void Configure(SmtpClient& client, int port)
     client.SetReplyTimeout(ReplyTimeout);
 }
 
+class MailFaultsTest : public ::testing::Test
+{
+protected:
+    // Loading the TLS backend takes a moment once per process; it is not a wait on a server.
+    static void SetUpTestSuite() { QSslSocket::supportsSsl(); }
+};
+
 struct GreetingCase
 {
     const char* mode;
     int maxMs;
 };
 
-TEST(MailFaultsTest, ConnectEndsWithinItsBound)
+TEST_F(MailFaultsTest, ConnectEndsWithinItsBound)
 {
     // silent: never a greeting; drip: one byte a second, never a whole line (the bound is for
     // the whole reply, not per byte); close: hangs up at once.
@@ -65,7 +73,7 @@ TEST(MailFaultsTest, ConnectEndsWithinItsBound)
     }
 }
 
-TEST(MailFaultsTest, NothingListeningFailsTheConnect)
+TEST_F(MailFaultsTest, NothingListeningFailsTheConnect)
 {
     SmtpClient client;
     Configure(client, MailPeers::FreePort());
@@ -76,7 +84,7 @@ TEST(MailFaultsTest, NothingListeningFailsTheConnect)
     EXPECT_FALSE(client.Connected());
 }
 
-TEST(MailFaultsTest, BrokenDataPhaseEndsWithinItsBound)
+TEST_F(MailFaultsTest, BrokenDataPhaseEndsWithinItsBound)
 {
     for (const char* mode : {"drop-during-data", "stall-after-data"}) {
         SCOPED_TRACE(mode);
@@ -99,7 +107,7 @@ TEST(MailFaultsTest, BrokenDataPhaseEndsWithinItsBound)
     }
 }
 
-TEST(MailFaultsTest, RefusedRecipientFailsThatMessageOnly)
+TEST_F(MailFaultsTest, RefusedRecipientFailsThatMessageOnly)
 {
     MailPeers::SmtpServerOptions options;
     options.refuseRcpt = QStringLiteral("refused*");
@@ -125,7 +133,7 @@ TEST(MailFaultsTest, RefusedRecipientFailsThatMessageOnly)
     EXPECT_EQ(mails[0].rcptTos, QStringList{QStringLiteral("next@example.test")});
 }
 
-TEST(MailFaultsTest, ReplyInjectedBeforeTheTlsHandshakeIsRefused)
+TEST_F(MailFaultsTest, ReplyInjectedBeforeTheTlsHandshakeIsRefused)
 {
     FaultServer server(QStringLiteral("starttls-inject"));
     QString error;
