@@ -134,13 +134,6 @@ double ReadDouble(TStream& stream)
     return DoubleAt(buf);
 }
 
-double DoubleAt(const char* p)
-{
-    const std::uint64_t bits = qFromLittleEndian<std::uint64_t>(p);
-    double v = 0;
-    std::memcpy(&v, &bits, 8);
-    return v;
-}
 
 void FieldWriter::Double(double value)
 {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // Field kinds of the data file: little-endian numbers and length-prefixed code page 932 text.
@@ -34,7 +35,15 @@ bool ReadBool(TStream& stream); // any value but 0 is true
 void WriteDouble(TStream& stream, double value);
 double ReadDouble(TStream& stream);
 // A little-endian double at p (inside a run of fields read in one piece).
-double DoubleAt(const char* p);
+inline double DoubleAt(const char* p)
+{
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = (bits << 8) | static_cast<unsigned char>(p[i]);
+    double v = 0;
+    std::memcpy(&v, &bits, 8);
+    return v;
+}
 void WriteTag(TStream& stream);
 QByteArray ReadTag(TStream& stream);
 

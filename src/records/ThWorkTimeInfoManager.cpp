@@ -154,13 +154,18 @@ namespace {
 class UserIdCache
 {
 public:
-    QString Read(TStream& fs)
+    // The text stays valid until the next call.
+    const QString& Read(TStream& fs)
     {
         const std::int32_t count = ReadI32(fs);
-        if (count <= 0)
-            return {};
-        if (count > kMaxCached)
-            return ReadTextBody(fs, count);
+        if (count <= 0) {
+            m_uncached.clear();
+            return m_uncached;
+        }
+        if (count > kMaxCached) {
+            m_uncached = ReadTextBody(fs, count);
+            return m_uncached;
+        }
         char buf[kMaxCached];
         fs.ReadBuffer(buf, count);
         const std::string_view key(buf, static_cast<size_t>(count));
@@ -178,6 +183,7 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_ids;
+    QString m_uncached;
 };
 
 } // namespace
