@@ -347,14 +347,34 @@ bool DovecotServer::Start(QString* error)
                                    | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     QDir(dir).mkpath(QStringLiteral("home/") + FOptions.user);
     for (const QString& home : {FDir.filePath(QStringLiteral("home")), FDir.filePath(QStringLiteral("home/") + FOptions.user)})
-        QFile::setPermissions(home, QFileDevice::Permissions(0x7777));
-    // The SSL key is read by the master process (root) while it parses the configuration.
+        QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                        | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                                        | QFile::ExeOther);
+    const QString passwd = FDir.filePath(QStringLiteral("passwd"));
+    if (!WriteFile(passwd, (FOptions.user + QStringLiteral(":{PLAIN}") + FOptions.password + QStringLiteral("::::::\n")).toUtf8())) {
+        *error = QStringLiteral("cannot write the Dovecot password file");
+        return false;
+    }
+    QFile::setPermissions(passwd, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // The two ports are free when chosen but not held; another process may take one before
+    // Dovecot binds it, so a failed start is tried again with new ports.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (Launch(dovecot, passwd, error))
+            return true;
+    }
+    return false;
+}
+
+bool DovecotServer::Launch(const QString& dovecot, const QString& passwd, QString* error)
+{
+    const TestCa& ca = TestCa::Instance();
+    const QString dir = FDir.path();
     FPop3Port = FreePort();
     FPop3sPort = FreePort();
     while (FPop3sPort == FPop3Port)
         FPop3sPort = FreePort();
-    const QString passwd = FDir.filePath(QStringLiteral("passwd"));
     const QString conf = FDir.filePath(QStringLiteral("dovecot.conf"));
+    // The certificate and key are read by the master process (root) while it parses this.
     const QString config = QStringLiteral(
         "base_dir = %1/run\n"
         "state_dir = %1/state\n"
@@ -378,12 +398,10 @@ bool DovecotServer::Start(QString* error)
         .arg(dir, ca.ServerCertFile(), ca.ServerKeyFile(), passwd)
         .arg(FPop3Port)
         .arg(FPop3sPort);
-    if (!WriteFile(conf, config.toUtf8())
-        || !WriteFile(passwd, (FOptions.user + QStringLiteral(":{PLAIN}") + FOptions.password + QStringLiteral("::::::\n")).toUtf8())) {
+    if (!WriteFile(conf, config.toUtf8())) {
         *error = QStringLiteral("cannot write the Dovecot configuration");
         return false;
     }
-    QFile::setPermissions(passwd, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::MergedChannels);

@@ -179,6 +179,8 @@ public:
     int Logouts() const; // logged-in sessions that ended with QUIT
 
 private:
+    bool Launch(const QString& dovecot, const QString& passwd, QString* error);
+
     DovecotOptions FOptions;
     QTemporaryDir FDir;
     std::unique_ptr<QProcess> FProcess;
