@@ -113,6 +113,19 @@ def serve(sock, mode, log):
             pass
 
 
+def exit_with_parent():
+    """Ends this server when the test that started it is gone, even if the test crashed or was
+    killed before it could stop the server."""
+    parent = os.getppid()
+
+    def watch():
+        while os.getppid() == parent:
+            time.sleep(0.5)
+        os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--mode", required=True,
@@ -121,6 +134,7 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--log")
     args = parser.parse_args()
+    exit_with_parent()
 
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)

@@ -22,6 +22,7 @@ import socket
 import ssl
 import sys
 import threading
+import time
 import warnings
 
 from aiosmtpd.controller import Controller
@@ -143,6 +144,19 @@ class BoundController(Controller):
         return self.loop.create_server(self._factory_invoker, sock=self._sock, ssl=self.ssl_context)
 
 
+def exit_with_parent():
+    """Ends this server when the test that started it is gone, even if the test crashed or was
+    killed before it could stop the server."""
+    parent = os.getppid()
+
+    def watch():
+        while os.getppid() == parent:
+            time.sleep(0.5)
+        os._exit(0)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port", type=int, default=0)
@@ -154,6 +168,7 @@ def main():
     parser.add_argument("--maildir")
     parser.add_argument("--refuse-rcpt")
     args = parser.parse_args()
+    exit_with_parent()
 
     # A plain server that asks for AUTH is exactly what some tests want; aiosmtpd's advice
     # against it would only clutter the test output.

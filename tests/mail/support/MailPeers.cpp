@@ -10,6 +10,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace MailPeers {
 
 namespace {
@@ -406,6 +409,9 @@ bool DovecotServer::Launch(const QString& dovecot, const QString& passwd, QStrin
     FProcess = std::make_unique<QProcess>();
     FProcess->setProcessChannelMode(QProcess::MergedChannels);
     FProcess->setStandardOutputFile(FDir.filePath(QStringLiteral("stdout.log")));
+    // A test that crashes or is killed must not leave Dovecot running: the master gets SIGTERM
+    // when the thread that started it ends, and takes its children down with it.
+    FProcess->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     FProcess->start(dovecot, {QStringLiteral("-F"), QStringLiteral("-c"), conf});
     if (!FProcess->waitForStarted(StopTimeout)) {
         *error = QStringLiteral("dovecot cannot be started: ") + FProcess->errorString();

@@ -23,6 +23,10 @@
 //                  ended with QUIT. Dovecot delays each wrong login by 2 s, and repeated ones
 //                  from the same address by up to 15 s (its auth penalty, per instance).
 //
+// A peer also ends when the test process dies without stopping it (the scripts watch their
+// parent; Dovecot gets SIGTERM when the thread that started it ends, so start DovecotServer
+// from the test's main thread).
+//
 // Ports: by default every server takes a free ephemeral port (Port() tells which). Tests that
 // bind the fixed ports 587 or 465 must hold the CTest resource lock "smtp_fixed_ports"
 // (see tests/mail/smtp_client_test.cmake).
