@@ -277,9 +277,9 @@ void TFormMain::CreateControls()
     memoPal.setColor(QPalette::Text, ColorFromBgr(kColorWhite));
     MemoMessage->setPalette(memoPal);
 
-    FTimerUpdateDateTime = new TStationTimer(this, 1000, [this] { TimerUpdateDateTimeTimer(); });
-    FTimerCardReader = new TStationTimer(this, 1000, [this] { TimerCardReaderTimer(); });
-    FTimerForSendMail = new TStationTimer(this, 60000, [this] { TimerForSendMailTimer(); });
+    FTimerUpdateDateTime = std::make_unique<TStationTimer>(this, 1000, [this] { TimerUpdateDateTimeTimer(); });
+    FTimerCardReader = std::make_unique<TStationTimer>(this, 1000, [this] { TimerCardReaderTimer(); });
+    FTimerForSendMail = std::make_unique<TStationTimer>(this, 60000, [this] { TimerForSendMailTimer(); });
 }
 
 void TFormMain::FormCreate()

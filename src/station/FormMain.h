@@ -181,9 +181,9 @@ private:
     bool FInUpdateLayout = false;
     bool FShownOnce = false;
 
-    TStationTimer* FTimerUpdateDateTime = nullptr;
-    TStationTimer* FTimerCardReader = nullptr;
-    TStationTimer* FTimerForSendMail = nullptr;
+    std::unique_ptr<TStationTimer> FTimerUpdateDateTime;
+    std::unique_ptr<TStationTimer> FTimerCardReader;
+    std::unique_ptr<TStationTimer> FTimerForSendMail;
 
     // Dragging by the background where the window system cannot move the window itself.
     bool FDragging = false;
