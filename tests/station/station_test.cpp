@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStringDecoder>
 #include <QTcpServer>
@@ -610,7 +611,18 @@ TEST_F(StationTest_, StampIsNotHeldUpByASendingThreadWaitingOnASilentServer)
     EXPECT_DOUBLE_EQ(LoadBack(DataFile())->ThWorkTimeInfoManager()->GetItem(0)->WorkFinishDateTime(),
                      DateTime::FromQDateTime(FNow));
 
-    EXPECT_TRUE(WaitUntil([] { return !FormMain->SendMailThreadRunning(); }, 20000));
+
+    // Closing while the thread still waits: the exit waits for the end of its run, tries the
+    // server once more, records the notices as failed and saves.
+    DestroyStationForms();
+    auto stored = LoadBack(DataFile());
+    ASSERT_EQ(stored->ThWorkTimeInfoManager()->Count(), 1);
+    const TThWorkTimeInfo* w = stored->ThWorkTimeInfoManager()->GetItem(0);
+    EXPECT_DOUBLE_EQ(w->WorkFinishDateTime(), DateTime::FromQDateTime(FNow));
+    // Both notices were recorded as failed (the entry's outcome, recorded last, is the one
+    // the send state keeps when both were drained in one run).
+    EXPECT_TRUE(w->ResultSendMail() == rsWorkStartFail || w->ResultSendMail() == rsWorkBothFail)
+        << static_cast<int>(w->ResultSendMail());
 }
 
 TEST_F(StationTest_, ExitWorkTriesTheServerRecordsQueuedNoticesAsFailedAndSaves)
@@ -633,6 +645,66 @@ TEST_F(StationTest_, ExitWorkTriesTheServerRecordsQueuedNoticesAsFailedAndSaves)
     auto stored = LoadBack(DataFile());
     ASSERT_EQ(stored->ThWorkTimeInfoManager()->Count(), 1);
     EXPECT_EQ(stored->ThWorkTimeInfoManager()->GetItem(0)->ResultSendMail(), rsWorkStartFail);
+}
+
+TEST_F(StationTest_, NoticesGoOutThroughTheSendingThreadAndTheExitWork)
+{
+    // A real SMTP server on loopback that stores what it accepts.
+    QTemporaryDir maildir;
+    QProcess server;
+    server.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(TALLYPORT_SOURCE_DIR "/tests/peers/smtp_server.py"), QStringLiteral("--port"),
+                  QStringLiteral("0"), QStringLiteral("--maildir"), maildir.path()});
+    ASSERT_TRUE(server.waitForStarted(5000)) << "python3 with aiosmtpd is needed for this test";
+    struct Stop
+    {
+        QProcess& p;
+        ~Stop()
+        {
+            p.terminate();
+            if (!p.waitForFinished(5000)) {
+                p.kill();
+                p.waitForFinished(5000);
+            }
+        }
+    } stop{server};
+    QByteArray out;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            server.waitForReadyRead(20);
+            out += server.readAllStandardOutput();
+            return out.contains('\n') || server.state() == QProcess::NotRunning;
+        },
+        15000));
+    ASSERT_TRUE(out.startsWith("READY ")) << out.toStdString() << server.readAllStandardError().toStdString();
+    const int port = out.mid(6).trimmed().toInt();
+    auto messages = [&] { return QDir(maildir.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size(); };
+
+    StartWithUsers();
+    TThConfigInfo* config = Recorder().ThConfigInfo();
+    config->SetUseSendMailFlg(true);
+    config->SetSmtpServer(QStringLiteral("127.0.0.1"));
+    config->SetSmtpPortNo(port);
+    config->SetSmtpSenderMailAddress(QStringLiteral("station@example.com"));
+
+    // Entry: the minute tick's thread sends the notice.
+    PutCard(kCardA);
+    ReaderTick();
+    FormMain->TimerForSendMailTimer();
+    ASSERT_TRUE(WaitUntil([] { return !FormMain->SendMailThreadRunning(); }, 20000));
+    EXPECT_EQ(messages(), 1);
+    EXPECT_EQ(Recorder().ThReserveSendStampMailList()->Count(), 0);
+    EXPECT_EQ(Recorder().ThWorkTimeInfoManager()->GetItem(0)->ResultSendMail(), rsWorkStartSuccess);
+
+    // Exit: still queued when the program ends, so the exit work sends it and saves.
+    PassReaderPause();
+    FormMain->FormKeyDown(Qt::Key_2);
+    ReaderTick();
+    ASSERT_EQ(Recorder().ThReserveSendStampMailList()->Count(), 1);
+    DestroyStationForms();
+    EXPECT_EQ(messages(), 2);
+    auto stored = LoadBack(DataFile());
+    EXPECT_EQ(stored->ThWorkTimeInfoManager()->GetItem(0)->ResultSendMail(), rsWorkBothSuccess);
 }
 
 TEST_F(StationTest_, ExitWorkSavesEvenWithNothingQueued)
