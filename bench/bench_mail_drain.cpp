@@ -4,7 +4,8 @@
 // drain does besides the wire: composing each notice from the templates, the ISO-2022-JP
 // conversion and recording each outcome on its stamp record.
 //
-// Prints both rates (median of several rounds) and the ratio ours / smtplib.
+// Prints both rates (median of several rounds) and the ratio ours / smtplib, and for reference
+// the rate of the SMTP client alone sending the precomposed messages.
 
 #include "DateTime.h"
 #include "MailMessage.h"
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr int kNotices = 1000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
 const char* const kPython = "/usr/bin/python3";
 
 // Sends the messages of a file over one connection and prints the seconds it took, from the
@@ -258,9 +259,17 @@ int main(int argc, char** argv)
     std::vector<double> theirs;
     std::vector<double> client;
     for (int round = 0; round < kRounds; ++round) {
+        // Alternate who goes first, so that drift in the machine's load favours neither.
+        double a;
+        double b;
+        if (round % 2 == 0) {
+            a = drainOnce(server.port);
+            b = smtplibOnce(server.port, scriptPath, messagesPath);
+        } else {
+            b = smtplibOnce(server.port, scriptPath, messagesPath);
+            a = drainOnce(server.port);
+        }
         client.push_back(clientOnce(server.port, messagesPath));
-        const double a = drainOnce(server.port);
-        const double b = smtplibOnce(server.port, scriptPath, messagesPath);
         if (a <= 0 || b <= 0) {
             std::fprintf(stderr, "round %d failed (ours %.3f s, smtplib %.3f s)\n", round, a, b);
             return 1;

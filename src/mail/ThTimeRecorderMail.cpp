@@ -17,7 +17,10 @@
 
 #include <QStringList>
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -65,13 +68,14 @@ struct TKeywordValues
     QString Week;
 };
 
-TKeywordValues keywordValues(const TThTimeRecorder& recorder, const TThUserInfo& userInfo, thStampMode stampMode,
+// groupName: the name of the user's group (empty when no group has its ID).
+TKeywordValues keywordValues(const TThUserInfo& userInfo, const QString& groupName, thStampMode stampMode,
                              TDateTime stampDateTime)
 {
     TKeywordValues v;
     v.Id = userInfo.UserID();
     v.Name = userInfo.UserName();
-    v.Group = recorder.ThGroupInfoManager()->GetGroupName(userInfo.GroupID());
+    v.Group = groupName;
     switch (stampMode) {
     case smWorkStart:
     case smRestStart:
@@ -119,7 +123,9 @@ struct TComposedNotice
 void compose(const TThTimeRecorder& recorder, TComposedNotice& notice)
 {
     const TThConfigInfo& config = *recorder.ThConfigInfo();
-    const TKeywordValues values = keywordValues(recorder, *notice.User, notice.StampMode, notice.StampTime);
+    const TKeywordValues values =
+        keywordValues(*notice.User, recorder.ThGroupInfoManager()->GetGroupName(notice.User->GroupID()),
+                      notice.StampMode, notice.StampTime);
     notice.Subject = applyKeywords(config.MailSubject(), values);
     notice.Body = applyKeywords(config.MailContent(), values);
 }
@@ -197,42 +203,206 @@ void recordRetryOutcome(TThTimeRecorder& recorder, const TRetryNotice& retry, bo
     }
 }
 
-// The queue pass shared by the drain and the all-failed pass: newest first, each outcome
-// recorded on its stamp record and the notice removed. Notices appended meanwhile stay queued.
-void passQueue(TThTimeRecorder& recorder, bool send)
+// What a notice message takes from the settings.
+struct TSenderSettings
 {
-    int count;
+    QString SubjectTemplate;
+    QString BodyTemplate;
+    QString Address;
+    QString Name;
+};
+
+TSenderSettings senderSettings(const TThTimeRecorder& recorder)
+{
+    const TThConfigInfo& config = *recorder.ThConfigInfo();
+    return {config.MailSubject(), config.MailContent(), config.SmtpSenderMailAddress(), config.SmtpSenderName()};
+}
+
+// One message as it goes on the wire.
+struct TBuiltMessage
+{
+    QString EnvelopeFrom;
+    QStringList Recipients;
+    QByteArray Data;
+};
+
+// Builds the notice message from copies only, so it may run on any thread without a lock.
+TBuiltMessage buildMessage(const TSenderSettings& sender, const TThUserInfo& userInfo, const QString& subject,
+                           const QString& body)
+{
+    TMailMessage message;
+    message.SetSubject(subject);
+    message.SetFromAddress(sender.Address);
+    message.SetFromName(sender.Name);
+    message.SetReplyTo(sender.Address);
+    message.AddRecipient(userInfo.Mail_1());
+    message.AddRecipient(userInfo.Mail_2());
+    message.SetBody(body);
+    message.SetMailAgent(kMailAgent);
+    TBuiltMessage built;
+    built.Data = message.Compose(DateTime::CurrentDateTime(), messageIdDomain(message.FromAddress()));
+    built.EnvelopeFrom = message.EnvelopeFrom();
+    built.Recipients = message.Recipients();
+    return built;
+}
+
+// Sends a built message on the open connection; false (traced) when it does not go out.
+bool sendBuilt(SmtpClient& smtp, const TBuiltMessage& built)
+{
+    try {
+        smtp.Send(built.EnvelopeFrom, built.Recipients, built.Data);
+        return true;
+    } catch (const std::exception& e) {
+        trace(QStringLiteral("SendMail Exception:") + exceptionText(e));
+    } catch (...) {
+        trace(QStringLiteral("SendMail Exception:"));
+    }
+    return false;
+}
+
+// A queued notice as the drain found it, with everything its message needs copied.
+struct TDrainItem
+{
+    const TThReserveSendStampMailInfo* Queued = nullptr;
+    std::unique_ptr<TThUserInfo> User;
+    QString GroupName;
+    thStampMode StampMode = smWorkStart;
+    TDateTime StampTime = 0;
+    // Filled in by the preparer for a user with an address.
+    bool Built = false;
+    TBuiltMessage Message;
+    QString Error; // why the message could not be built
+};
+
+void buildItem(const TSenderSettings& sender, TDrainItem& item)
+{
+    try {
+        const TKeywordValues values = keywordValues(*item.User, item.GroupName, item.StampMode, item.StampTime);
+        item.Message = buildMessage(sender, *item.User, applyKeywords(sender.SubjectTemplate, values),
+                                    applyKeywords(sender.BodyTemplate, values));
+        item.Built = true;
+    } catch (const std::exception& e) {
+        item.Error = exceptionText(e);
+    } catch (...) {
+    }
+}
+
+// Composes the drain's messages, in drain order, on a helper thread a few notices ahead of
+// the sending, so that composing overlaps the wait for the server's replies. It works on
+// copies only and takes no lock at all, so it cannot wait for a lock that the drain's caller
+// holds.
+class TMessagePreparer
+{
+public:
+    TMessagePreparer(const TSenderSettings& sender, std::vector<TDrainItem>& items)
+        : FSender(sender), FItems(items), FWorker([this] { Run(); })
+    {
+    }
+
+    ~TMessagePreparer()
+    {
+        {
+            std::lock_guard<std::mutex> guard(FMutex);
+            FStop = true;
+        }
+        FWorker.join();
+    }
+
+    TMessagePreparer(const TMessagePreparer&) = delete;
+    TMessagePreparer& operator=(const TMessagePreparer&) = delete;
+
+    // Waits until the item at index (in drain order) is composed.
+    void WaitFor(size_t index)
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FReady.wait(lock, [this, index] { return FDone > index; });
+    }
+
+private:
+    void Run()
+    {
+        for (size_t i = 0; i < FItems.size(); ++i) {
+            {
+                std::lock_guard<std::mutex> guard(FMutex);
+                if (FStop)
+                    return;
+            }
+            if (hasAddress(*FItems[i].User))
+                buildItem(FSender, FItems[i]);
+            {
+                std::lock_guard<std::mutex> guard(FMutex);
+                FDone = i + 1;
+            }
+            FReady.notify_one();
+        }
+    }
+
+    const TSenderSettings FSender;
+    std::vector<TDrainItem>& FItems;
+    std::mutex FMutex;
+    std::condition_variable FReady;
+    size_t FDone = 0;
+    bool FStop = false;
+    std::thread FWorker;
+};
+
+// The drain: every notice queued when it starts, newest first, sent on the open connection;
+// each outcome recorded on its stamp record and the notice removed. A notice for a user
+// without any address counts as sent although nothing goes out. Notices appended meanwhile
+// stay queued for the next run.
+void drainQueue(TThTimeRecorder& recorder)
+{
+    // One short step copies what the messages need; the main thread only appends to the
+    // queue meanwhile, so these notices stay where they are until the drain removes them.
+    std::vector<TDrainItem> items;
+    TSenderSettings sender;
     {
         TThLockHolder data(recorder.DataLock());
-        count = recorder.ThReserveSendStampMailList()->Count();
+        const TThReserveSendStampMailList& queue = *recorder.ThReserveSendStampMailList();
+        if (queue.Count() == 0)
+            return;
+        sender = senderSettings(recorder);
+        items.resize(static_cast<size_t>(queue.Count()));
+        for (int i = queue.Count() - 1, k = 0; i >= 0; --i, ++k) {
+            TDrainItem& item = items[static_cast<size_t>(k)];
+            item.Queued = queue.GetItem(i);
+            item.User = item.Queued->ThUserInfo()->Clone();
+            item.GroupName = recorder.ThGroupInfoManager()->GetGroupName(item.User->GroupID());
+            item.StampMode = item.Queued->ThStampMode();
+            item.StampTime = item.Queued->ThWorkTime();
+        }
     }
-    for (int i = count - 1; i >= 0; --i) {
-        const TThReserveSendStampMailInfo* queued = nullptr;
-        TComposedNotice notice;
-        bool addressed = false;
-        {
-            TThLockHolder data(recorder.DataLock());
-            TThReserveSendStampMailList& queue = *recorder.ThReserveSendStampMailList();
-            if (i >= queue.Count())
-                continue;
-            queued = queue.GetItem(i);
-            notice.User = queued->ThUserInfo()->Clone();
-            notice.StampMode = queued->ThStampMode();
-            notice.StampTime = queued->ThWorkTime();
-            addressed = hasAddress(*notice.User);
-            if (send && addressed)
-                compose(recorder, notice);
+    SmtpClient& smtp = TThMailClientsImpl::Of(recorder).IdSmtp();
+    TMessagePreparer preparer(sender, items);
+    for (size_t k = 0; k < items.size(); ++k) {
+        preparer.WaitFor(k);
+        const TDrainItem& item = items[k];
+        bool sent = true;
+        if (hasAddress(*item.User)) {
+            if (item.Built) {
+                sent = sendBuilt(smtp, item.Message);
+            } else {
+                trace(QStringLiteral("SendMail Exception:") + item.Error);
+                sent = false;
+            }
         }
-        // A notice for a user without any address counts as sent although nothing goes out.
-        bool sent = false;
-        if (send)
-            sent = addressed ? recorder.SendMail(*notice.User, notice.Subject, notice.Body) : true;
-        {
-            TThLockHolder data(recorder.DataLock());
-            recorder.ThWorkTimeInfoManager()->UpdateMailSendResult(notice.User->UserID(), notice.StampMode,
-                                                                   notice.StampTime, sent);
-            recorder.ThReserveSendStampMailList()->Remove(queued);
-        }
+        TThLockHolder data(recorder.DataLock());
+        recorder.ThWorkTimeInfoManager()->UpdateMailSendResult(item.User->UserID(), item.StampMode,
+                                                               item.StampTime, sent);
+        recorder.ThReserveSendStampMailList()->Remove(item.Queued);
+    }
+}
+
+// The all-failed pass: the same walk as the drain, recording every notice as failed.
+void failQueue(TThTimeRecorder& recorder)
+{
+    TThLockHolder data(recorder.DataLock());
+    TThReserveSendStampMailList& queue = *recorder.ThReserveSendStampMailList();
+    for (int i = queue.Count() - 1; i >= 0; --i) {
+        const TThReserveSendStampMailInfo* queued = queue.GetItem(i);
+        recorder.ThWorkTimeInfoManager()->UpdateMailSendResult(queued->ThUserInfo()->UserID(),
+                                                               queued->ThStampMode(), queued->ThWorkTime(), false);
+        queue.Remove(queued);
     }
 }
 
@@ -241,7 +411,8 @@ void passQueue(TThTimeRecorder& recorder, bool send)
 QString TThTimeRecorder::ReplaceMailKeyword(const QString& str, const TThUserInfo& userInfo, thStampMode stampMode,
                                             TDateTime stampDateTime) const
 {
-    return applyKeywords(str, keywordValues(*this, userInfo, stampMode, stampDateTime));
+    return applyKeywords(
+        str, keywordValues(userInfo, FThGroupInfoManager->GetGroupName(userInfo.GroupID()), stampMode, stampDateTime));
 }
 
 bool TThTimeRecorder::SendStampMail(const TThUserInfo& userInfo, TDateTime workTime, thStampMode stampMode,
@@ -369,30 +540,22 @@ bool TThTimeRecorder::AuthMailServer()
 bool TThTimeRecorder::SendMail(const TThUserInfo& userInfo, const QString& subject, const QString& body)
 {
     SmtpClient& smtp = TThMailClientsImpl::Of(*this).IdSmtp();
+    TBuiltMessage built;
     try {
-        TMailMessage message;
+        TSenderSettings sender;
         {
             TThLockHolder data(FDataLock);
-            const TThConfigInfo& config = *FThConfigInfo;
-            message.SetSubject(subject);
-            message.SetFromAddress(config.SmtpSenderMailAddress());
-            message.SetFromName(config.SmtpSenderName());
-            message.SetReplyTo(config.SmtpSenderMailAddress());
+            sender = senderSettings(*this);
         }
-        message.AddRecipient(userInfo.Mail_1());
-        message.AddRecipient(userInfo.Mail_2());
-        message.SetBody(body);
-        message.SetMailAgent(kMailAgent);
-        const QByteArray data =
-            message.Compose(DateTime::CurrentDateTime(), messageIdDomain(message.FromAddress()));
-        smtp.Send(message.EnvelopeFrom(), message.Recipients(), data);
-        return true;
+        built = buildMessage(sender, userInfo, subject, body);
     } catch (const std::exception& e) {
         trace(QStringLiteral("SendMail Exception:") + exceptionText(e));
+        return false;
     } catch (...) {
         trace(QStringLiteral("SendMail Exception:"));
+        return false;
     }
-    return false;
+    return sendBuilt(smtp, built);
 }
 
 bool TThTimeRecorder::HasReserveSendStampMail()
@@ -423,12 +586,12 @@ void TThTimeRecorder::SendRetryMail()
 
 void TThTimeRecorder::SendMailFromReserveSendStampMailList()
 {
-    passQueue(*this, true);
+    drainQueue(*this);
 }
 
 void TThTimeRecorder::UpdateMailSendResultAllFalse()
 {
-    passQueue(*this, false);
+    failQueue(*this);
 }
 
 bool TThTimeRecorder::MailServerAuthAndConnect()
