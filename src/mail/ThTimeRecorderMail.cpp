@@ -17,6 +17,7 @@
 
 #include <QStringList>
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -301,37 +302,33 @@ public:
 
     ~TMessagePreparer()
     {
-        {
-            std::lock_guard<std::mutex> guard(FMutex);
-            FStop = true;
-        }
+        FStop.store(true, std::memory_order_relaxed);
         FWorker.join();
     }
 
     TMessagePreparer(const TMessagePreparer&) = delete;
     TMessagePreparer& operator=(const TMessagePreparer&) = delete;
 
-    // Waits until the item at index (in drain order) is composed.
+    // Waits until the item at index (in drain order) is composed. The count of composed
+    // items is published with release and read with acquire, which orders the item's
+    // contents; the mutex only lets this thread sleep while it waits.
     void WaitFor(size_t index)
     {
+        if (FDone.load(std::memory_order_acquire) > index)
+            return;
         std::unique_lock<std::mutex> lock(FMutex);
-        FReady.wait(lock, [this, index] { return FDone > index; });
+        FReady.wait(lock, [this, index] { return FDone.load(std::memory_order_acquire) > index; });
     }
 
 private:
     void Run()
     {
-        for (size_t i = 0; i < FItems.size(); ++i) {
-            {
-                std::lock_guard<std::mutex> guard(FMutex);
-                if (FStop)
-                    return;
-            }
+        for (size_t i = 0; i < FItems.size() && !FStop.load(std::memory_order_relaxed); ++i) {
             if (hasAddress(*FItems[i].User))
                 buildItem(FSender, FItems[i]);
             {
                 std::lock_guard<std::mutex> guard(FMutex);
-                FDone = i + 1;
+                FDone.store(i + 1, std::memory_order_release);
             }
             FReady.notify_one();
         }
@@ -341,8 +338,8 @@ private:
     std::vector<TDrainItem>& FItems;
     std::mutex FMutex;
     std::condition_variable FReady;
-    size_t FDone = 0;
-    bool FStop = false;
+    std::atomic<size_t> FDone{0};
+    std::atomic<bool> FStop{false};
     std::thread FWorker;
 };
 
@@ -373,9 +370,11 @@ void drainQueue(TThTimeRecorder& recorder)
         }
     }
     SmtpClient& smtp = TThMailClientsImpl::Of(recorder).IdSmtp();
-    TMessagePreparer preparer(sender, items);
+    // On the heap: a fresh object for every drain, never one at a reused stack address
+    // (which ThreadSanitizer cannot tell from the previous drain's).
+    const auto preparer = std::make_unique<TMessagePreparer>(sender, items);
     for (size_t k = 0; k < items.size(); ++k) {
-        preparer.WaitFor(k);
+        preparer->WaitFor(k);
         const TDrainItem& item = items[k];
         bool sent = true;
         if (hasAddress(*item.User)) {
