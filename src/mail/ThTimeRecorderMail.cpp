@@ -17,11 +17,7 @@
 
 #include <QStringList>
 
-#include <atomic>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -288,61 +284,6 @@ void buildItem(const TSenderSettings& sender, TDrainItem& item)
     }
 }
 
-// Composes the drain's messages, in drain order, on a helper thread a few notices ahead of
-// the sending, so that composing overlaps the wait for the server's replies. It works on
-// copies only and takes no lock at all, so it cannot wait for a lock that the drain's caller
-// holds.
-class TMessagePreparer
-{
-public:
-    TMessagePreparer(const TSenderSettings& sender, std::vector<TDrainItem>& items)
-        : FSender(sender), FItems(items), FWorker([this] { Run(); })
-    {
-    }
-
-    ~TMessagePreparer()
-    {
-        FStop.store(true, std::memory_order_relaxed);
-        FWorker.join();
-    }
-
-    TMessagePreparer(const TMessagePreparer&) = delete;
-    TMessagePreparer& operator=(const TMessagePreparer&) = delete;
-
-    // Waits until the item at index (in drain order) is composed. The count of composed
-    // items is published with release and read with acquire, which orders the item's
-    // contents; the mutex only lets this thread sleep while it waits.
-    void WaitFor(size_t index)
-    {
-        if (FDone.load(std::memory_order_acquire) > index)
-            return;
-        std::unique_lock<std::mutex> lock(FMutex);
-        FReady.wait(lock, [this, index] { return FDone.load(std::memory_order_acquire) > index; });
-    }
-
-private:
-    void Run()
-    {
-        for (size_t i = 0; i < FItems.size() && !FStop.load(std::memory_order_relaxed); ++i) {
-            if (hasAddress(*FItems[i].User))
-                buildItem(FSender, FItems[i]);
-            {
-                std::lock_guard<std::mutex> guard(FMutex);
-                FDone.store(i + 1, std::memory_order_release);
-            }
-            FReady.notify_one();
-        }
-    }
-
-    const TSenderSettings FSender;
-    std::vector<TDrainItem>& FItems;
-    std::mutex FMutex;
-    std::condition_variable FReady;
-    std::atomic<size_t> FDone{0};
-    std::atomic<bool> FStop{false};
-    std::thread FWorker;
-};
-
 // The drain: every notice queued when it starts, newest first, sent on the open connection;
 // each outcome recorded on its stamp record and the notice removed. A notice for a user
 // without any address counts as sent although nothing goes out. Notices appended meanwhile
@@ -370,14 +311,10 @@ void drainQueue(TThTimeRecorder& recorder)
         }
     }
     SmtpClient& smtp = TThMailClientsImpl::Of(recorder).IdSmtp();
-    // On the heap: a fresh object for every drain, never one at a reused stack address
-    // (which ThreadSanitizer cannot tell from the previous drain's).
-    const auto preparer = std::make_unique<TMessagePreparer>(sender, items);
-    for (size_t k = 0; k < items.size(); ++k) {
-        preparer->WaitFor(k);
-        const TDrainItem& item = items[k];
+    for (TDrainItem& item : items) {
         bool sent = true;
         if (hasAddress(*item.User)) {
+            buildItem(sender, item); // from the copies: no lock held while composing
             if (item.Built) {
                 sent = sendBuilt(smtp, item.Message);
             } else {
