@@ -99,7 +99,22 @@ void TThWorkTimeInfoManager::UpdateMailSendResult(const QString& userID, thStamp
         if (stamped != workTime)
             continue;
         if (stampMode == smWorkStart) {
-            w.SetResultSendMail(sendSuccessFlg ? rsWorkStartSuccess : rsWorkStartFail);
+            // An entry result replaces the entry half of the state only. When the exit notice
+            // of the same record was recorded first (the drain goes newest first), a failed
+            // exit stays failed so that the retries still resend it.
+            switch (w.ResultSendMail()) {
+            case rsWorkFinishFail:
+            case rsWorkBothFail:
+                w.SetResultSendMail(sendSuccessFlg ? rsWorkFinishFail : rsWorkBothFail);
+                break;
+            case rsWorkFinishSuccess:
+            case rsWorkBothSuccess:
+                w.SetResultSendMail(sendSuccessFlg ? rsWorkBothSuccess : rsWorkStartFail);
+                break;
+            default:
+                w.SetResultSendMail(sendSuccessFlg ? rsWorkStartSuccess : rsWorkStartFail);
+                break;
+            }
         } else {
             switch (w.ResultSendMail()) {
             case rsNone:

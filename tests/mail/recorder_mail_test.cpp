@@ -79,10 +79,12 @@ TEST(UpdateMailSendResult, FollowsTheEntryAndExitTables)
         {rsNone, rsWorkStartSuccess, rsWorkStartFail, rsWorkFinishSuccess, rsWorkFinishFail},
         {rsWorkStartFail, rsWorkStartSuccess, rsWorkStartFail, rsWorkStartFail, rsWorkBothFail},
         {rsWorkStartSuccess, rsWorkStartSuccess, rsWorkStartFail, rsWorkBothSuccess, rsWorkFinishFail},
-        {rsWorkFinishFail, rsWorkStartSuccess, rsWorkStartFail, rsWorkFinishFail, rsWorkFinishFail},
-        {rsWorkFinishSuccess, rsWorkStartSuccess, rsWorkStartFail, rsWorkFinishSuccess, rsWorkFinishSuccess},
-        {rsWorkBothFail, rsWorkStartSuccess, rsWorkStartFail, rsWorkBothFail, rsWorkBothFail},
-        {rsWorkBothSuccess, rsWorkStartSuccess, rsWorkStartFail, rsWorkBothSuccess, rsWorkBothSuccess},
+        // An exit result recorded before the entry's (a drain sends the newest notice first)
+        // keeps its half: a failed exit stays due for a retry.
+        {rsWorkFinishFail, rsWorkFinishFail, rsWorkBothFail, rsWorkFinishFail, rsWorkFinishFail},
+        {rsWorkFinishSuccess, rsWorkBothSuccess, rsWorkStartFail, rsWorkFinishSuccess, rsWorkFinishSuccess},
+        {rsWorkBothFail, rsWorkFinishFail, rsWorkBothFail, rsWorkBothFail, rsWorkBothFail},
+        {rsWorkBothSuccess, rsWorkBothSuccess, rsWorkStartFail, rsWorkBothSuccess, rsWorkBothSuccess},
     };
     const TDateTime entry = DateTime::EncodeDateTime(2026, 12, 14, 9, 0);
     const TDateTime exit = DateTime::EncodeDateTime(2026, 12, 14, 17, 30);
