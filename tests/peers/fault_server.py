@@ -23,6 +23,8 @@ import sys
 import threading
 import time
 
+from peer_lifetime import exit_with_parent
+
 
 class Conn:
     def __init__(self, sock, log):
@@ -111,19 +113,6 @@ def serve(sock, mode, log):
             sock.close()
         except OSError:
             pass
-
-
-def exit_with_parent():
-    """Ends this server when the test that started it is gone, even if the test crashed or was
-    killed before it could stop the server."""
-    parent = os.getppid()
-
-    def watch():
-        while os.getppid() == parent:
-            time.sleep(0.5)
-        os._exit(0)
-
-    threading.Thread(target=watch, daemon=True).start()
 
 
 def main():

@@ -22,11 +22,12 @@ import socket
 import ssl
 import sys
 import threading
-import time
 import warnings
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
+
+from peer_lifetime import exit_with_parent
 
 
 class Store:
@@ -142,19 +143,6 @@ class BoundController(Controller):
 
     def _create_server(self):
         return self.loop.create_server(self._factory_invoker, sock=self._sock, ssl=self.ssl_context)
-
-
-def exit_with_parent():
-    """Ends this server when the test that started it is gone, even if the test crashed or was
-    killed before it could stop the server."""
-    parent = os.getppid()
-
-    def watch():
-        while os.getppid() == parent:
-            time.sleep(0.5)
-        os._exit(0)
-
-    threading.Thread(target=watch, daemon=True).start()
 
 
 def main():
