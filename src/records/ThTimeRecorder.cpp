@@ -49,7 +49,13 @@ TThTimeRecorder::TThTimeRecorder(const QString& defaultMailSubject, const QStrin
 {
 }
 
-TThTimeRecorder::~TThTimeRecorder() = default;
+TThTimeRecorder::~TThTimeRecorder()
+{
+    // The body runs before any member is freed: the mail clients, when they exist, get to hand
+    // the still-queued notices to the drain while the queue and the lists are alive.
+    if (FMailClients)
+        FMailClients->RecorderDestroying(*this);
+}
 
 void TThTimeRecorder::Clear()
 {

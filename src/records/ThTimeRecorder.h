@@ -105,17 +105,4 @@ private:
     std::unique_ptr<TThReserveSendStampMailList> FThReserveSendStampMailList =
         std::make_unique<TThReserveSendStampMailList>();
     std::unique_ptr<TThMailClients> FMailClients;
-
-    // Declared last so that it is destroyed first: the mail clients, when they exist, get to
-    // hand the still-queued notices to the drain before the queue and the lists are freed.
-    struct TDestroyNotifier
-    {
-        TThTimeRecorder* Owner;
-        ~TDestroyNotifier()
-        {
-            if (Owner->FMailClients)
-                Owner->FMailClients->RecorderDestroying(*Owner);
-        }
-    };
-    TDestroyNotifier FDestroyNotifier{this};
 };
