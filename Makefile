@@ -20,11 +20,7 @@ test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
 run: build
-	@if [ -x $(BUILD_DIR)/bin/tallyport ]; then \
-	  exec $(BUILD_DIR)/bin/tallyport; \
-	else \
-	  echo "The station is not built yet: this tree holds the data layer only."; \
-	fi
+	$(BUILD_DIR)/bin/tallyport
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
