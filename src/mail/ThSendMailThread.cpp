@@ -10,7 +10,6 @@
 TThSendMailThread::TThSendMailThread(TThTimeRecorder& thTimeRecorder, QObject* parent)
     : QThread(parent), FThTimeRecorder(thTimeRecorder)
 {
-    // Queued to this object's thread, so it runs after the handlers the creator connects.
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 
@@ -27,6 +26,13 @@ void TThSendMailThread::SetMsgError(const QString& text)
 }
 
 void TThSendMailThread::run()
+{
+    RunBatch();
+    // After the mail lock is released: the main thread may take it as soon as it hears this.
+    Q_EMIT Completed(MsgError());
+}
+
+void TThSendMailThread::RunBatch()
 {
     TThTimeRecorder& recorder = FThTimeRecorder;
     // Held for the whole run and released before finished() reaches the creator.

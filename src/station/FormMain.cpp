@@ -536,16 +536,8 @@ void TFormMain::TimerForSendMailTimer()
         return;
     auto* thread = new TThSendMailThread(*FThTimeRecorder);
     FThSendMailThread = thread;
-    // The thread frees itself when it is done, so its error text is taken as it finishes and
-    // handed to the window thread with the completion.
-    connect(
-        thread, &QThread::finished, thread,
-        [this, thread] {
-            const QString msgError = thread->MsgError();
-            QMetaObject::invokeMethod(this, [this, msgError] { SendMailThreadTerminate(msgError); },
-                                      Qt::QueuedConnection);
-        },
-        Qt::DirectConnection);
+    // The thread frees itself when it is done; its error text comes with the completion.
+    connect(thread, &TThSendMailThread::Completed, this, &TFormMain::SendMailThreadTerminate, Qt::QueuedConnection);
     thread->start();
 }
 

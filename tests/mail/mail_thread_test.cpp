@@ -37,8 +37,8 @@ public:
     explicit StartedRun(TThTimeRecorder& recorder) : FRecorder(recorder)
     {
         auto* thread = new TThSendMailThread(recorder);
-        QObject::connect(thread, &QThread::finished, &FContext, [this, thread] {
-            FMsgError = thread->MsgError();
+        QObject::connect(thread, &TThSendMailThread::Completed, &FContext, [this](const QString& msgError) {
+            FMsgError = msgError;
             FFinished = true;
         });
         FThread = thread;

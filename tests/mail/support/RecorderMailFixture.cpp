@@ -114,9 +114,9 @@ ThreadRun RunSendThread(TThTimeRecorder& recorder, int boundMs)
     ThreadRun run;
     QEventLoop loop;
     auto* thread = new TThSendMailThread(recorder);
-    QObject::connect(thread, &QThread::finished, &loop, [&run, &loop, thread] {
+    QObject::connect(thread, &TThSendMailThread::Completed, &loop, [&run, &loop](const QString& msgError) {
         run.finished = true;
-        run.msgError = thread->MsgError();
+        run.msgError = msgError;
         loop.quit();
     });
     QTimer bound;
