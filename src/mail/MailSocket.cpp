@@ -164,6 +164,9 @@ void MailSocket::Write(const QByteArray& data)
         throw EMailError(QStringLiteral("Not connected to %1").arg(PeerText()));
     if (FSocket->write(data) != data.size())
         Fail(QStringLiteral("Cannot send to %1: %2").arg(PeerText(), FSocket->errorString()));
+    // Hand the bytes to the system at once; the wait below is then only for what the socket
+    // could not take yet (a full send buffer), not one more poll per command.
+    FSocket->flush();
     const QDeadlineTimer deadline(FReplyTimeout);
     while (FSocket->bytesToWrite() > 0 || FSocket->encryptedBytesToWrite() > 0) {
         if (FSocket->state() != QAbstractSocket::ConnectedState)
