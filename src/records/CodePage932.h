@@ -11,6 +11,10 @@ QByteArray FromUnicode(const QString& text);
 QString ToUnicode(const QByteArray& bytes);
 QString ToUnicode(const char* bytes, qsizetype size);
 
+// The text of a whole file: a byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE (and is
+// dropped); a file without one is code page 932.
+QString DecodeTextFile(const QByteArray& bytes);
+
 // True when the character is written as one byte in code page 932
 // (U+0000..U+007F and the half-width katakana U+FF61..U+FF9F).
 bool IsSingleByteChar(QChar c);

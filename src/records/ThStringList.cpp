@@ -22,31 +22,6 @@ bool isBlank(char16_t c)
     return c >= 1 && c <= 32;
 }
 
-QString decodeUtf16(const QByteArray& bytes, qsizetype start, bool bigEndian)
-{
-    // A stray last byte of an odd-sized file cannot form a character and is dropped.
-    const qsizetype units = (bytes.size() - start) / 2;
-    QString out(units, Qt::Uninitialized);
-    auto* dst = reinterpret_cast<char16_t*>(out.data());
-    const auto* src = reinterpret_cast<const unsigned char*>(bytes.constData()) + start;
-    for (qsizetype i = 0; i < units; ++i, src += 2) {
-        dst[i] = bigEndian ? static_cast<char16_t>((src[0] << 8) | src[1])
-                           : static_cast<char16_t>(src[0] | (src[1] << 8));
-    }
-    return out;
-}
-
-QString decodeFileText(const QByteArray& bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    if (bytes.startsWith("\xFF\xFE"))
-        return decodeUtf16(bytes, 2, false);
-    if (bytes.startsWith("\xFE\xFF"))
-        return decodeUtf16(bytes, 2, true);
-    return CodePage932::ToUnicode(bytes);
-}
-
 } // namespace
 
 const QString& TthStringList::Strings(int index) const
@@ -74,7 +49,7 @@ void TthStringList::LoadFromFile(const QString& fileName)
         throw std::runtime_error(
             QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
     }
-    SetTextStr(decodeFileText(bytes));
+    SetTextStr(CodePage932::DecodeTextFile(bytes));
 }
 
 void TthStringList::SetTextStr(const QString& value)
