@@ -58,7 +58,8 @@ public:
     bool DeleteGroupInfo(int groupID);
 
     // FMailLock guards the mail clients for a whole connection; FDataLock guards the lists,
-    // the settings and the notice queue. FMailLock is always taken before FDataLock.
+    // the settings and the notice queue. FMailLock is always taken before FDataLock. Take them
+    // with TThLockHolder (ThLockHolder.h), which ThreadSanitizer builds can see.
     QRecursiveMutex& MailLock() { return FMailLock; }
     QRecursiveMutex& DataLock() { return FDataLock; }
 
