@@ -13,7 +13,7 @@ bool HasLineBreak(const QString& text)
 
 } // namespace
 
-Pop3Client::Pop3Client() = default;
+Pop3Client::Pop3Client() : TMailServerSettings(110) {}
 
 Pop3Client::~Pop3Client()
 {
@@ -22,13 +22,7 @@ Pop3Client::~Pop3Client()
 
 void Pop3Client::Reset()
 {
-    FConnectTimeout = DefaultConnectTimeout;
-    FReplyTimeout = DefaultReplyTimeout;
-    FHost.clear();
-    FPort = 110;
-    FTls = TMailTls::None;
-    FUsername.clear();
-    FPassword.clear();
+    ResetServerSettings(110);
 }
 
 bool Pop3Client::Connected() const

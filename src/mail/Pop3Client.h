@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MailError.h"
-#include "SmtpClient.h"
+#include "MailServerSettings.h"
 
 #include <QString>
 
@@ -13,33 +13,17 @@ class MailSocket;
 // time-out rules as SmtpClient: the socket lives from Connect() to Disconnect() in the
 // calling thread, and every wait is bounded. TLS is None or Implicit (POP3S); StartTls is
 // treated as a configuration error by Connect().
-class Pop3Client
+class Pop3Client : public TMailServerSettings
 {
 public:
-    static constexpr int DefaultConnectTimeout = 5000;
-    static constexpr int DefaultReplyTimeout = SmtpClient::DefaultReplyTimeout;
-
     Pop3Client();
     ~Pop3Client();
     Pop3Client(const Pop3Client&) = delete;
     Pop3Client& operator=(const Pop3Client&) = delete;
 
-    void SetConnectTimeout(int ms) { FConnectTimeout = ms; }
-    void SetReplyTimeout(int ms) { FReplyTimeout = ms; }
-    void SetHost(const QString& host) { FHost = host; }
-    void SetPort(int port) { FPort = port; }
-    void SetTls(TMailTls tls) { FTls = tls; }
-    void SetUsername(const QString& username) { FUsername = username; }
-    void SetPassword(const QString& password) { FPassword = password; }
     // Back to defaults: no TLS, empty host, user and password, port 110, default time-outs.
     void Reset();
 
-    int ConnectTimeout() const { return FConnectTimeout; }
-    int ReplyTimeout() const { return FReplyTimeout; }
-    QString Host() const { return FHost; }
-    int Port() const { return FPort; }
-    TMailTls Tls() const { return FTls; }
-    QString Username() const { return FUsername; }
 
     // TCP (and TLS when implicit) and the "+OK" greeting. Throws EMailError on failure and
     // leaves the client disconnected.
@@ -55,13 +39,6 @@ private:
     QString ReadStatus(const QString& what);
     [[noreturn]] void Fail(const QString& message);
 
-    int FConnectTimeout = DefaultConnectTimeout;
-    int FReplyTimeout = DefaultReplyTimeout;
-    QString FHost;
-    int FPort = 110;
-    TMailTls FTls = TMailTls::None;
-    QString FUsername;
-    QString FPassword;
 
     std::unique_ptr<MailSocket> FSocket;
 };

@@ -63,7 +63,7 @@ QString SmtpClient::Reply::Text() const
     return QString::number(code) + QLatin1Char(' ') + lines.join(QLatin1Char(' ')).trimmed();
 }
 
-SmtpClient::SmtpClient() = default;
+SmtpClient::SmtpClient() : TMailServerSettings(25) {}
 
 SmtpClient::~SmtpClient()
 {
@@ -72,14 +72,8 @@ SmtpClient::~SmtpClient()
 
 void SmtpClient::Reset()
 {
-    FConnectTimeout = DefaultConnectTimeout;
-    FReplyTimeout = DefaultReplyTimeout;
-    FHost.clear();
-    FPort = 25;
-    FTls = TMailTls::None;
+    ResetServerSettings(25);
     FUseAuth = false;
-    FUsername.clear();
-    FPassword.clear();
     FMailAgent.clear();
 }
 

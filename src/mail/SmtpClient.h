@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MailError.h"
+#include "MailServerSettings.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -10,10 +11,6 @@
 #include <memory>
 
 class MailSocket;
-
-// How a mail connection is secured. Implicit: TLS from the first byte (SMTPS 465, POP3S 995).
-// StartTls: plain greeting, then STARTTLS upgrades the connection before anything else is said.
-enum class TMailTls { None, Implicit, StartTls };
 
 // A blocking SMTP client. It is not a QObject and owns no socket between connections: Connect()
 // creates the socket in the calling thread and Disconnect() destroys it, so the sending thread
@@ -28,27 +25,15 @@ enum class TMailTls { None, Implicit, StartTls };
 // TLS verifies the server's certificate chain against the system's trust store and the host
 // name against the certificate; a server that fails is a failed Connect() and hears nothing
 // more (least of all a password). See MailSocket.h for the trust store and SSL_CERT_FILE.
-class SmtpClient
+class SmtpClient : public TMailServerSettings
 {
 public:
-    static constexpr int DefaultConnectTimeout = 5000;
-    // Long enough for a busy server's reply to the end of the message, short enough that a
-    // stalled one gives the mail lock back well within a minute.
-    static constexpr int DefaultReplyTimeout = 20000;
-
     SmtpClient();
     ~SmtpClient();
     SmtpClient(const SmtpClient&) = delete;
     SmtpClient& operator=(const SmtpClient&) = delete;
 
-    void SetConnectTimeout(int ms) { FConnectTimeout = ms; }
-    void SetReplyTimeout(int ms) { FReplyTimeout = ms; }
-    void SetHost(const QString& host) { FHost = host; }
-    void SetPort(int port) { FPort = port; }
-    void SetTls(TMailTls tls) { FTls = tls; }
     void SetUseAuth(bool useAuth) { FUseAuth = useAuth; }
-    void SetUsername(const QString& username) { FUsername = username; }
-    void SetPassword(const QString& password) { FPassword = password; }
     // The agent name travels in the composed message's X-Mailer header; kept here so the
     // set-up reads like the settings it copies.
     void SetMailAgent(const QString& agent) { FMailAgent = agent; }
@@ -56,13 +41,7 @@ public:
     // default time-outs. Does not touch an open connection.
     void Reset();
 
-    int ConnectTimeout() const { return FConnectTimeout; }
-    int ReplyTimeout() const { return FReplyTimeout; }
-    QString Host() const { return FHost; }
-    int Port() const { return FPort; }
-    TMailTls Tls() const { return FTls; }
     bool UseAuth() const { return FUseAuth; }
-    QString Username() const { return FUsername; }
     QString MailAgent() const { return FMailAgent; }
 
     // Opens the connection: TCP (and TLS when implicit), greeting, EHLO (HELO when the server
@@ -104,14 +83,7 @@ private:
     QByteArray HeloName() const;
     [[noreturn]] void Fail(const QString& message);
 
-    int FConnectTimeout = DefaultConnectTimeout;
-    int FReplyTimeout = DefaultReplyTimeout;
-    QString FHost;
-    int FPort = 25;
-    TMailTls FTls = TMailTls::None;
     bool FUseAuth = false;
-    QString FUsername;
-    QString FPassword;
     QString FMailAgent;
 
     std::unique_ptr<MailSocket> FSocket;
