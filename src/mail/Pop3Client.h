@@ -24,7 +24,6 @@ public:
     // Back to defaults: no TLS, empty host, user and password, port 110, default time-outs.
     void Reset();
 
-
     // TCP (and TLS when implicit) and the "+OK" greeting. Throws EMailError on failure and
     // leaves the client disconnected.
     void Connect();
@@ -38,7 +37,6 @@ public:
 private:
     QString ReadStatus(const QString& what);
     [[noreturn]] void Fail(const QString& message);
-
 
     std::unique_ptr<MailSocket> FSocket;
 };
