@@ -265,7 +265,7 @@ struct TDrainItem
     QString GroupName;
     thStampMode StampMode = smWorkStart;
     TDateTime StampTime = 0;
-    // Filled in by the preparer for a user with an address.
+    // Composed just before sending, for a user with an address.
     bool Built = false;
     TBuiltMessage Message;
     QString Error; // why the message could not be built
