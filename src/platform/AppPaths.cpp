@@ -1,5 +1,7 @@
 #include "AppPaths.h"
 
+#include "UnitCommonProcess.h"
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -10,11 +12,6 @@
 #include <optional>
 
 namespace {
-
-QString withSlash(const QString& dir)
-{
-    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
-}
 
 constexpr QFileDevice::Permissions kUserOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
@@ -34,17 +31,17 @@ void createOneLevel(const QString& path, std::optional<QFileDevice::Permissions>
 
 QString ProgramDir()
 {
-    return withSlash(QCoreApplication::applicationDirPath());
+    return IncludeTrailingPathDelimiter(QCoreApplication::applicationDirPath());
 }
 
 QString CommonAppDataDir()
 {
-    return withSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    return IncludeTrailingPathDelimiter(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
 }
 
 QString MyDocumentsDir()
 {
-    return withSlash(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    return IncludeTrailingPathDelimiter(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
 QString InitSaveDirs()

@@ -139,9 +139,7 @@ bool TThTimeRecorder::SaveToFile(const QString& fname)
 
 void TThTimeRecorder::AutoBackup(const QString& backupDirPath)
 {
-    QString dir = backupDirPath;
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
+    const QString dir = IncludeTrailingPathDelimiter(backupDirPath);
 
     const QDateTime dayBefore = DateTime::CurrentDateTime().addSecs(-24 * 60 * 60);
     const QString name = dir + dayBefore.toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral(".dat");

@@ -10,15 +10,18 @@ QString QuoteText(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
+QString IncludeTrailingPathDelimiter(const QString& dir)
+{
+    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+}
+
 void FindFilesByExtension(const QString& dir, const QString& ext, QStringList& list, bool recurse)
 {
     QString e = ext;
     if (e.startsWith(QLatin1Char('.')))
         e.remove(0, 1);
     const QString suffix = QLatin1Char('.') + e;
-    QString base = dir;
-    if (!base.endsWith(QLatin1Char('/')))
-        base += QLatin1Char('/');
+    const QString base = IncludeTrailingPathDelimiter(dir);
 
     const QDir d(dir);
     const QFileInfoList entries =

@@ -12,6 +12,9 @@
 // The text between two double quotes; quotes inside it are not doubled.
 QString QuoteText(const QString& text);
 
+// dir with a "/" at its end (unchanged when it has one already).
+QString IncludeTrailingPathDelimiter(const QString& dir);
+
 // Appends to list every entry of dir whose name ends in "." + ext (a leading "." of ext is
 // ignored; letters compare without regard to case), as dir + "/" + name. Folders are
 // descended only when recurse is set. list is not cleared first.

@@ -15,11 +15,6 @@
 
 namespace {
 
-QString WithTrailingSlash(const QString& dir)
-{
-    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
-}
-
 // The file-name part of the glyph picture that draws ch; empty for a character without one.
 QString GlyphFileName(QChar ch)
 {
@@ -111,10 +106,10 @@ QString TFormMain::GetMyDocumentPath() const
 
 void TFormMain::InitSaveDir()
 {
-    FMyDocumentDir = WithTrailingSlash(MyDocumentsDir());
+    FMyDocumentDir = MyDocumentsDir();
     // Creates MIRELO/Tallyport/ and its backup/ folder below the common data folder, so a
     // stamp's daily backup finds its folder; failures surface at the first load or save.
-    FSaveDir = WithTrailingSlash(InitSaveDirs());
+    FSaveDir = InitSaveDirs();
 }
 
 // ---- layout and glyphs -------------------------------------------------------------------------

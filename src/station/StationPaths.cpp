@@ -1,6 +1,7 @@
 #include "StationPaths.h"
 
 #include "AppPaths.h"
+#include "UnitCommonProcess.h"
 
 namespace {
 QString g_programDirOverride;
@@ -8,10 +9,7 @@ QString g_programDirOverride;
 
 QString StationProgramDir()
 {
-    QString dir = g_programDirOverride.isEmpty() ? ProgramDir() : g_programDirOverride;
-    if (!dir.endsWith(QLatin1Char('/')))
-        dir += QLatin1Char('/');
-    return dir;
+    return g_programDirOverride.isEmpty() ? ProgramDir() : IncludeTrailingPathDelimiter(g_programDirOverride);
 }
 
 void SetProgramDirForTesting(const QString& dir)

@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "MessageDialogs.h"
 #include "PictureLoader.h"
+#include "UnitCommonProcess.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -78,10 +79,8 @@ void TImageButton::SetImageFolderProvider(std::function<QString()> provider)
 
 QString TImageButton::ImageFolder()
 {
-    QString folder = FolderProvider() ? FolderProvider()() : ProgramDir() + QStringLiteral("img/");
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder;
+    const QString folder = FolderProvider() ? FolderProvider()() : ProgramDir() + QStringLiteral("img/");
+    return folder.isEmpty() ? folder : IncludeTrailingPathDelimiter(folder);
 }
 
 QString TImageButton::StatePictureFile(TPictureState state) const
