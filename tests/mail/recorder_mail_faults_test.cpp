@@ -30,15 +30,6 @@ MailPeers::SmtpServerOptions refusingOptions()
     return options;
 }
 
-int countRcpt(const MailPeers::SmtpServer& server, const QString& address)
-{
-    int n = 0;
-    for (const QJsonObject& e : server.Events(QStringLiteral("rcpt")))
-        if (e.value(QStringLiteral("address")).toString() == address)
-            ++n;
-    return n;
-}
-
 class MailFaults : public ::testing::Test
 {
 protected:
@@ -164,9 +155,9 @@ TEST_F(MailFaults, RefusedRecipientFailsOnlyItsNoticeAndIsRetriedUpToTheLimit)
 
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(RunSendThread(*recorder).finished);
-    EXPECT_EQ(countRcpt(good, refused), 3); // the first send and two retries
+    EXPECT_EQ(CountRcpt(good, refused), 3); // the first send and two retries
     EXPECT_EQ(r->RetryMailCountWorkStart(), 2);
     EXPECT_EQ(r->ResultSendMail(), rsWorkStartFail);
-    EXPECT_EQ(countRcpt(good, QStringLiteral("g@example.jp")), 1);
+    EXPECT_EQ(CountRcpt(good, QStringLiteral("g@example.jp")), 1);
     EXPECT_EQ(good.Messages().size(), 1);
 }

@@ -39,15 +39,6 @@ protected:
     static TDateTime hoursAgo(double h) { return now() - h / 24.0; }
 };
 
-int countRcpt(const MailPeers::SmtpServer& server, const QString& address)
-{
-    int n = 0;
-    for (const QJsonObject& e : server.Events(QStringLiteral("rcpt")))
-        if (e.value(QStringLiteral("address")).toString() == address)
-            ++n;
-    return n;
-}
-
 MailPeers::SmtpServerOptions authOptions()
 {
     MailPeers::SmtpServerOptions options;
@@ -433,7 +424,7 @@ TEST_F(RetryRules, RefusedNoticeIsRetriedOncePerRunUpToTheLimit)
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.msgError, QString());
         const int expected = std::min(runNo, 3);
-        EXPECT_EQ(countRcpt(server, refused), expected) << "run " << runNo;
+        EXPECT_EQ(CountRcpt(server, refused), expected) << "run " << runNo;
         EXPECT_EQ(w.RetryMailCountWorkStart(), expected) << "run " << runNo;
         EXPECT_EQ(w.ResultSendMail(), rsWorkStartFail);
     }

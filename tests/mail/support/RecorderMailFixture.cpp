@@ -288,4 +288,13 @@ QJsonObject DecodeWithPython(const QByteArray& message, QString* error)
     return doc.object();
 }
 
+int CountRcpt(const MailPeers::SmtpServer& server, const QString& address)
+{
+    int n = 0;
+    for (const QJsonObject& e : server.Events(QStringLiteral("rcpt")))
+        if (e.value(QStringLiteral("address")).toString() == address)
+            ++n;
+    return n;
+}
+
 } // namespace RecorderMail

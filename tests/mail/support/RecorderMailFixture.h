@@ -6,6 +6,7 @@
 // package as an independent decoder of received notices. The mail servers themselves come
 // from MailPeers.h.
 
+#include "MailPeers.h"
 #include "ThSendMailThread.h"
 #include "ThTimeRecorder.h"
 
@@ -89,5 +90,8 @@ QJsonObject DecodeWithPython(const QByteArray& message, QString* error);
 
 // Path of a file in the source tree.
 QString SourcePath(const QString& relative);
+
+// How many RCPT commands for address the server has seen.
+int CountRcpt(const MailPeers::SmtpServer& server, const QString& address);
 
 } // namespace RecorderMail
