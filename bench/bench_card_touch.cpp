@@ -4,15 +4,15 @@
 // printed side by side with the raw write + fsync of the same number of bytes.
 //
 // Run: build/bench/bench_card_touch [touches]
-#include "CardReader.h"
-#include "DateTime.h"
-#include "FelicaLib.h"
-#include "FormMain.h"
-#include "InstallSettings.h"
-#include "MessageDialogs.h"
-#include "StationForms.h"
-#include "StationPaths.h"
-#include "ThTimeRecorder.h"
+#include "platform/CardReader.h"
+#include "records/DateTime.h"
+#include "platform/FelicaLib.h"
+#include "station/FormMain.h"
+#include "records/InstallSettings.h"
+#include "widgets/MessageDialogs.h"
+#include "station/StationForms.h"
+#include "station/StationPaths.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

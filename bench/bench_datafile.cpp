@@ -9,7 +9,7 @@
 // Peak memory is measured in a fresh process (this program started again with
 // --measure-load FILE) so that nothing but the loading counts: its resident size before the
 // load is subtracted from its peak resident size (VmHWM) after it.
-#include "ThTimeRecorder.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,10 +7,10 @@
 // Prints both rates (median of several rounds) and the ratio ours / smtplib, and for reference
 // the rate of the SMTP client alone sending the precomposed messages.
 
-#include "DateTime.h"
-#include "MailMessage.h"
-#include "ThMailClients.h"
-#include "ThTimeRecorder.h"
+#include "records/DateTime.h"
+#include "mail/MailMessage.h"
+#include "mail/ThMailClients.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

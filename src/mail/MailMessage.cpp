@@ -1,7 +1,7 @@
-#include "MailMessage.h"
+#include "mail/MailMessage.h"
 
-#include "CodePage932.h"
-#include "PzConv.h"
+#include "records/CodePage932.h"
+#include "mail/PzConv.h"
 
 #include <QRandomGenerator>
 

@@ -1,7 +1,7 @@
-#include "MailSocket.h"
+#include "mail/MailSocket.h"
 
-#include "MailError.h"
-#include "Trace.h"
+#include "mail/MailError.h"
+#include "records/Trace.h"
 
 #include <QFile>
 #include <QSslSocket>

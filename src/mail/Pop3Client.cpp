@@ -1,6 +1,6 @@
-#include "Pop3Client.h"
+#include "mail/Pop3Client.h"
 
-#include "MailSocket.h"
+#include "mail/MailSocket.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MailError.h"
-#include "MailServerSettings.h"
+#include "mail/MailError.h"
+#include "mail/MailServerSettings.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "PzConv.h"
+#include "mail/PzConv.h"
 
 #include <array>
 

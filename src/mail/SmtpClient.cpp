@@ -1,6 +1,6 @@
-#include "SmtpClient.h"
+#include "mail/SmtpClient.h"
 
-#include "MailSocket.h"
+#include "mail/MailSocket.h"
 
 #include <QHostInfo>
 #include <QRegularExpression>

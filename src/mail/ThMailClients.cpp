@@ -1,4 +1,4 @@
-#include "ThMailClients.h"
+#include "mail/ThMailClients.h"
 
 TThMailClientsImpl& TThMailClientsImpl::Of(TThTimeRecorder& recorder)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Pop3Client.h"
-#include "SmtpClient.h"
-#include "ThLockHolder.h"
-#include "ThTimeRecorder.h"
+#include "mail/Pop3Client.h"
+#include "mail/SmtpClient.h"
+#include "records/ThLockHolder.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QRecursiveMutex>
 

@@ -1,9 +1,9 @@
-#include "ThSendMailThread.h"
+#include "mail/ThSendMailThread.h"
 
-#include "MailError.h"
-#include "ThMailClients.h"
-#include "ThTimeRecorder.h"
-#include "Trace.h"
+#include "mail/MailError.h"
+#include "mail/ThMailClients.h"
+#include "records/ThTimeRecorder.h"
+#include "records/Trace.h"
 
 #include <exception>
 

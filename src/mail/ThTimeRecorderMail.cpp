@@ -8,12 +8,12 @@
 // across a network exchange, so a stamp on the main thread never waits for a mail server.
 // The mail lock is always taken before the data lock.
 
-#include "MailError.h"
-#include "MailMessage.h"
-#include "ThMailClients.h"
-#include "ThTimeRecorder.h"
-#include "Trace.h"
-#include "UnitCommonProcess.h"
+#include "mail/MailError.h"
+#include "mail/MailMessage.h"
+#include "mail/ThMailClients.h"
+#include "records/ThTimeRecorder.h"
+#include "records/Trace.h"
+#include "records/UnitCommonProcess.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "AppPaths.h"
+#include "platform/AppPaths.h"
 
-#include "UnitCommonProcess.h"
+#include "records/UnitCommonProcess.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
-#include "CardReader.h"
+#include "platform/CardReader.h"
 
-#include "FelicaLib.h"
+#include "platform/FelicaLib.h"
 
 #include <memory>
 

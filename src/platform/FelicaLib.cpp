@@ -1,7 +1,7 @@
-#include "FelicaLib.h"
+#include "platform/FelicaLib.h"
 
-#include "InstallSettings.h"
-#include "Trace.h"
+#include "records/InstallSettings.h"
+#include "records/Trace.h"
 
 #include <QFile>
 #include <QMutex>

@@ -1,6 +1,6 @@
-#include "SingleInstance.h"
+#include "platform/SingleInstance.h"
 
-#include "Trace.h"
+#include "records/Trace.h"
 
 #include <QDir>
 #include <QLocalServer>

@@ -1,6 +1,6 @@
-#include "SoundPlayer.h"
+#include "platform/SoundPlayer.h"
 
-#include "Trace.h"
+#include "records/Trace.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>

@@ -1,4 +1,4 @@
-#include "Cipher.h"
+#include "records/Cipher.h"
 
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/blowfish.h>

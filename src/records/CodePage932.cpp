@@ -1,4 +1,4 @@
-#include "CodePage932.h"
+#include "records/CodePage932.h"
 
 #include <cerrno>
 #include <cstring>

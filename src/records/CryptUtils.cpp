@@ -1,7 +1,7 @@
-#include "CryptUtils.h"
+#include "records/CryptUtils.h"
 
-#include "Cipher.h"
-#include "InstallSettings.h"
+#include "records/Cipher.h"
+#include "records/InstallSettings.h"
 
 namespace {
 std::unique_ptr<TCrypt> makeCrypt()

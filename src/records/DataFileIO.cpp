@@ -1,6 +1,6 @@
-#include "DataFileIO.h"
+#include "records/DataFileIO.h"
 
-#include "CodePage932.h"
+#include "records/CodePage932.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Stream.h"
+#include "records/Stream.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "DateTime.h"
+#include "records/DateTime.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -1,4 +1,4 @@
-#include "InstallSettings.h"
+#include "records/InstallSettings.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

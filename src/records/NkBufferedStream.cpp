@@ -1,4 +1,4 @@
-#include "NkBufferedStream.h"
+#include "records/NkBufferedStream.h"
 
 #include <algorithm>
 #include <cstring>

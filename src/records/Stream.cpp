@@ -1,4 +1,4 @@
-#include "Stream.h"
+#include "records/Stream.h"
 
 #include <QFile>
 

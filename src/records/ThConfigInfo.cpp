@@ -1,8 +1,8 @@
-#include "ThConfigInfo.h"
+#include "records/ThConfigInfo.h"
 
-#include "CodePage932.h"
-#include "CryptUtils.h"
-#include "DataFileIO.h"
+#include "records/CodePage932.h"
+#include "records/CryptUtils.h"
+#include "records/DataFileIO.h"
 
 using namespace DataFileIO;
 

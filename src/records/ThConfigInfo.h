@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Enums.h"
-#include "Stream.h"
+#include "records/Enums.h"
+#include "records/Stream.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "ThGroupInfoManager.h"
+#include "records/ThGroupInfoManager.h"
 
-#include "DataFileIO.h"
+#include "records/DataFileIO.h"
 
 using namespace DataFileIO;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OwningList.h"
-#include "Stream.h"
-#include "ThGroupInfo.h"
+#include "records/OwningList.h"
+#include "records/Stream.h"
+#include "records/ThGroupInfo.h"
 
 // The group list; it always holds the built-in group 0 "未設定", first.
 class TThGroupInfoManager : public TOwningList<TThGroupInfo>

@@ -1,4 +1,4 @@
-#include "ThLockHolder.h"
+#include "records/ThLockHolder.h"
 
 #if defined(__SANITIZE_THREAD__)
 #define TALLYPORT_TSAN_LOCKS 1

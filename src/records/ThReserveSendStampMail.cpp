@@ -1,4 +1,4 @@
-#include "ThReserveSendStampMail.h"
+#include "records/ThReserveSendStampMail.h"
 
 #include <utility>
 

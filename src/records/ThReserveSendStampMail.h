@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DateTime.h"
-#include "Enums.h"
-#include "OwningList.h"
-#include "ThUserInfo.h"
+#include "records/DateTime.h"
+#include "records/Enums.h"
+#include "records/OwningList.h"
+#include "records/ThUserInfo.h"
 
 #include <memory>
 

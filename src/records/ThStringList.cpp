@@ -1,6 +1,6 @@
-#include "ThStringList.h"
+#include "records/ThStringList.h"
 
-#include "CodePage932.h"
+#include "records/CodePage932.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,9 +1,9 @@
-#include "ThTimeRecorder.h"
+#include "records/ThTimeRecorder.h"
 
-#include "DateTime.h"
-#include "NkBufferedStream.h"
-#include "Trace.h"
-#include "UnitCommonProcess.h"
+#include "records/DateTime.h"
+#include "records/NkBufferedStream.h"
+#include "records/Trace.h"
+#include "records/UnitCommonProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ThConfigInfo.h"
-#include "ThGroupInfoManager.h"
-#include "ThReserveSendStampMail.h"
-#include "ThUserInfoManager.h"
-#include "ThWorkTimeInfoManager.h"
+#include "records/ThConfigInfo.h"
+#include "records/ThGroupInfoManager.h"
+#include "records/ThReserveSendStampMail.h"
+#include "records/ThUserInfoManager.h"
+#include "records/ThWorkTimeInfoManager.h"
 
 #include <QRecursiveMutex>
 

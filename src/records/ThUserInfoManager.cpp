@@ -1,6 +1,6 @@
-#include "ThUserInfoManager.h"
+#include "records/ThUserInfoManager.h"
 
-#include "DataFileIO.h"
+#include "records/DataFileIO.h"
 
 using namespace DataFileIO;
 

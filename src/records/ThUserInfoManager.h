@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OwningList.h"
-#include "Stream.h"
-#include "ThUserInfo.h"
+#include "records/OwningList.h"
+#include "records/Stream.h"
+#include "records/ThUserInfo.h"
 
 class TThUserInfoManager : public TOwningList<TThUserInfo>
 {

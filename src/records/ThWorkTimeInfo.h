@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DateTime.h"
-#include "Enums.h"
+#include "records/DateTime.h"
+#include "records/Enums.h"
 
 #include <QString>
 

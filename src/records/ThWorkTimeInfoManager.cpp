@@ -1,7 +1,7 @@
-#include "ThWorkTimeInfoManager.h"
+#include "records/ThWorkTimeInfoManager.h"
 
-#include "CodePage932.h"
-#include "DataFileIO.h"
+#include "records/CodePage932.h"
+#include "records/DataFileIO.h"
 
 #include <QtEndian>
 

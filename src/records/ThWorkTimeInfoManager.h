@@ -1,8 +1,8 @@
 #pragma once
 
-#include "OwningList.h"
-#include "Stream.h"
-#include "ThWorkTimeInfo.h"
+#include "records/OwningList.h"
+#include "records/Stream.h"
+#include "records/ThWorkTimeInfo.h"
 
 // The stamp records, kept in ascending order of entry time (equal times in insertion order),
 // with the entry and exit rules of a card touch.

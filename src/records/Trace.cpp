@@ -1,3 +1,3 @@
-#include "Trace.h"
+#include "records/Trace.h"
 
 Q_LOGGING_CATEGORY(lcTallyport, "tallyport")

@@ -1,4 +1,4 @@
-#include "UnitCommonProcess.h"
+#include "records/UnitCommonProcess.h"
 
 #include <QDir>
 #include <QFileInfo>

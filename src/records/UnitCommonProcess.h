@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DateTime.h"
+#include "records/DateTime.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "FormBackGround.h"
+#include "station/FormBackGround.h"
 
-#include "FormMain.h"
-#include "FormConventions.h"
+#include "station/FormMain.h"
+#include "widgets/FormConventions.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

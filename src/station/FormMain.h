@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Enums.h"
-#include "ThTimeRecorder.h"
+#include "records/Enums.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QByteArray>
 #include <QPointer>

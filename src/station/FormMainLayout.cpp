@@ -1,10 +1,10 @@
 // The station window's resource paths, its two layouts and the clock's glyph strips.
-#include "AppPaths.h"
-#include "FormBackGround.h"
-#include "FormMain.h"
-#include "ImageButton.h"
-#include "PictureLoader.h"
-#include "StationPaths.h"
+#include "platform/AppPaths.h"
+#include "station/FormBackGround.h"
+#include "station/FormMain.h"
+#include "widgets/ImageButton.h"
+#include "widgets/PictureLoader.h"
+#include "station/StationPaths.h"
 
 #include <QFileInfo>
 #include <QFrame>

@@ -1,11 +1,11 @@
-#include "FormPasswordAuth.h"
+#include "station/FormPasswordAuth.h"
 
-#include "FormMain.h"
-#include "FormConventions.h"
-#include "ImageButton.h"
-#include "InstallSettings.h"
-#include "MessageDialogs.h"
-#include "ThTimeRecorder.h"
+#include "station/FormMain.h"
+#include "widgets/FormConventions.h"
+#include "widgets/ImageButton.h"
+#include "records/InstallSettings.h"
+#include "widgets/MessageDialogs.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
-#include "StationForms.h"
+#include "station/StationForms.h"
 
-#include "FormBackGround.h"
-#include "FormConfig.h"
-#include "FormMain.h"
-#include "FormPasswordAuth.h"
+#include "station/FormBackGround.h"
+#include "admin/FormConfig.h"
+#include "station/FormMain.h"
+#include "station/FormPasswordAuth.h"
 
 void CreateStationForms()
 {

@@ -1,7 +1,7 @@
-#include "StationPaths.h"
+#include "station/StationPaths.h"
 
-#include "AppPaths.h"
-#include "UnitCommonProcess.h"
+#include "platform/AppPaths.h"
+#include "records/UnitCommonProcess.h"
 
 namespace {
 QString g_programDirOverride;

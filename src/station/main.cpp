@@ -1,10 +1,10 @@
 // The program entry: one copy per session; the first creates every window once and runs the
 // station until it closes.
-#include "FormMain.h"
-#include "MessageDialogs.h"
-#include "SingleInstance.h"
-#include "StationForms.h"
-#include "Trace.h"
+#include "station/FormMain.h"
+#include "widgets/MessageDialogs.h"
+#include "platform/SingleInstance.h"
+#include "station/StationForms.h"
+#include "records/Trace.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "FormConventions.h"
+#include "widgets/FormConventions.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,9 +1,9 @@
-#include "ImageButton.h"
+#include "widgets/ImageButton.h"
 
-#include "AppPaths.h"
-#include "MessageDialogs.h"
-#include "PictureLoader.h"
-#include "UnitCommonProcess.h"
+#include "platform/AppPaths.h"
+#include "widgets/MessageDialogs.h"
+#include "widgets/PictureLoader.h"
+#include "records/UnitCommonProcess.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>

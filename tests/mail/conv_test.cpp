@@ -1,6 +1,6 @@
 // Shift_JIS to ISO-2022-JP conversion, half-width kana folding, header words and Base64.
-#include "CodePage932.h"
-#include "PzConv.h"
+#include "records/CodePage932.h"
+#include "mail/PzConv.h"
 
 #include <QString>
 

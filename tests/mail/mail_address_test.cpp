@@ -1,5 +1,5 @@
 // The mail-address check, case by case.
-#include "MailAddress.h"
+#include "mail/MailAddress.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // Servers that misbehave: every wait ends within its bound, the failure is an EMailError, and
 // the client is left disconnected (or, after a plain refusal, still usable).
 #include "MailPeers.h"
-#include "Pop3Client.h"
-#include "SmtpClient.h"
+#include "mail/Pop3Client.h"
+#include "mail/SmtpClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Composition of a notice message, checked on the bytes and by an independent decoder
 // (Python's email package) the way a mail program reads it.
-#include "CodePage932.h"
-#include "MailMessage.h"
-#include "PzConv.h"
+#include "records/CodePage932.h"
+#include "mail/MailMessage.h"
+#include "mail/PzConv.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -6,10 +6,10 @@
 #include "MailPeers.h"
 #include "RecorderMailFixture.h"
 
-#include "DateTime.h"
-#include "ThMailClients.h"
-#include "ThSendMailThread.h"
-#include "ThTimeRecorder.h"
+#include "records/DateTime.h"
+#include "mail/ThMailClients.h"
+#include "mail/ThSendMailThread.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 // Pop3Client against a real Dovecot on loopback, plain and implicit TLS: the login that POP
 // before SMTP performs, with the right and a wrong password.
 #include "MailPeers.h"
-#include "Pop3Client.h"
+#include "mail/Pop3Client.h"
 
 #include <gtest/gtest.h>
 

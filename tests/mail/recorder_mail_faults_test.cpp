@@ -5,10 +5,10 @@
 #include "MailPeers.h"
 #include "RecorderMailFixture.h"
 
-#include "DateTime.h"
-#include "SmtpClient.h"
-#include "ThMailClients.h"
-#include "ThTimeRecorder.h"
+#include "records/DateTime.h"
+#include "mail/SmtpClient.h"
+#include "mail/ThMailClients.h"
+#include "records/ThTimeRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "MailPeers.h"
 #include "RecorderMailFixture.h"
 
-#include "DateTime.h"
-#include "ThMailClients.h"
-#include "ThTimeRecorder.h"
+#include "records/DateTime.h"
+#include "mail/ThMailClients.h"
+#include "records/ThTimeRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // on 465, each with AUTH LOGIN accepted and refused; certificate checks; HELO fallback and
 // multi-line replies; dot-stuffing; envelope addresses that could break a command line.
 #include "MailPeers.h"
-#include "SmtpClient.h"
+#include "mail/SmtpClient.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Program and data folders, with HOME and the XDG folders pointed at temporary folders.
-#include "AppPaths.h"
+#include "platform/AppPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

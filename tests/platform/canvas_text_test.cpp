@@ -1,4 +1,4 @@
-#include "CanvasText.h"
+#include "platform/CanvasText.h"
 
 #include <QFont>
 #include <QFontDatabase>

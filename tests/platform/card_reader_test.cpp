@@ -1,8 +1,8 @@
 // The card reader over its three backends; the PC/SC one against a real pcscd with the
 // vsmartcard reader driver and a virtual FeliCa card.
-#include "CardReader.h"
-#include "FelicaLib.h"
-#include "InstallSettings.h"
+#include "platform/CardReader.h"
+#include "platform/FelicaLib.h"
+#include "records/InstallSettings.h"
 #include "PcscPeer.h"
 
 #include <QDeadlineTimer>

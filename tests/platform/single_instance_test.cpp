@@ -1,6 +1,6 @@
 // One copy per user: a later start hands over to the running copy and ends; tested with two
 // real processes (tests/platform/support/peer/single_instance_peer.cpp is the other copy).
-#include "SingleInstance.h"
+#include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

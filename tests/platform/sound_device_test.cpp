@@ -1,6 +1,6 @@
 // Playing on a real audio output: a PulseAudio server of its own with a null sink, started
 // here on a private socket and stopped at the end.
-#include "SoundPlayer.h"
+#include "platform/SoundPlayer.h"
 
 #include "sound_wav_fixture.h"
 

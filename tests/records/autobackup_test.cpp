@@ -1,6 +1,6 @@
 // The daily backup: named after the day before, made once a day, the newest ten kept.
 #include "RecordsTestSupport.h"
-#include "ThTimeRecorder.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QDir>
 #include <QFile>

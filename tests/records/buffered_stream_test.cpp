@@ -1,5 +1,5 @@
 // The buffered stream between the data file's small fields and the file.
-#include "NkBufferedStream.h"
+#include "records/NkBufferedStream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The stored-password cipher: Blowfish against the published vectors, CBC with standard
 // padding under the installation key, and damaged cipher text.
-#include "Cipher.h"
-#include "CryptUtils.h"
-#include "InstallSettings.h"
+#include "records/Cipher.h"
+#include "records/CryptUtils.h"
+#include "records/InstallSettings.h"
 #include "RecordsTestSupport.h"
 
 #include <gtest/gtest.h>

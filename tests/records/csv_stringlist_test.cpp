@@ -1,4 +1,4 @@
-#include "ThStringList.h"
+#include "records/ThStringList.h"
 
 #include <QFile>
 #include <QTemporaryDir>

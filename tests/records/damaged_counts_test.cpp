@@ -2,7 +2,7 @@
 // file could hold: every allocation made while loading is watched through the C allocator
 // (which Qt's containers and operator new both end in), and the largest must stay small.
 #include "RecordsTestSupport.h"
-#include "ThTimeRecorder.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QLoggingCategory>
 #include <QTemporaryDir>

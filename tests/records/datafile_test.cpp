@@ -2,7 +2,7 @@
 // is loaded field by field and saved back byte for byte; older, damaged and cut files load
 // as far as they go and never crash.
 #include "RecordsTestSupport.h"
-#include "ThTimeRecorder.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 // The user and group lists and the settings object.
-#include "ThConfigInfo.h"
-#include "ThGroupInfoManager.h"
-#include "ThUserInfoManager.h"
+#include "records/ThConfigInfo.h"
+#include "records/ThGroupInfoManager.h"
+#include "records/ThUserInfoManager.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // limit) fails the save with the text of the section being written, and the previous data
 // file stays as it was, loadable, with no temporary file left beside it.
 #include "RecordsTestSupport.h"
-#include "ThTimeRecorder.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QDir>
 #include <QFile>

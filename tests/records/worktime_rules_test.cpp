@@ -1,5 +1,5 @@
 // The stamping rules of a card touch and the ordered insertion of stamp records.
-#include "ThWorkTimeInfoManager.h"
+#include "records/ThWorkTimeInfoManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The topmost rule and the edit colour shared by every dialog.
-#include "FormConventions.h"
+#include "widgets/FormConventions.h"
 
 #include <QApplication>
 #include <QDialog>

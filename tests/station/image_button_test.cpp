@@ -1,7 +1,7 @@
 // The image button's pictures per event and per rule, read back from the picture it shows.
 // Each state picture of the fixture is a single colour, so the colour names the file shown.
-#include "ImageButton.h"
-#include "MessageDialogs.h"
+#include "widgets/ImageButton.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QApplication>
 #include <QEnterEvent>

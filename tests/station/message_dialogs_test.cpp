@@ -1,6 +1,6 @@
 // The one module for message boxes and file dialogs: the seam that answers for tests, and the
 // real boxes as the user sees them (caption, no icon, Japanese Yes/No buttons).
-#include "MessageDialogs.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>

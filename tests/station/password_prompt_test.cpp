@@ -1,11 +1,11 @@
 // The administrator password prompt: the password, a wrong one, the reset phrase, the empty
 // password, and the ways the prompt can (and cannot) be left.
-#include "FormConventions.h"
-#include "FormPasswordAuth.h"
-#include "ImageButton.h"
-#include "InstallSettings.h"
-#include "MessageDialogs.h"
-#include "ThTimeRecorder.h"
+#include "widgets/FormConventions.h"
+#include "station/FormPasswordAuth.h"
+#include "widgets/ImageButton.h"
+#include "records/InstallSettings.h"
+#include "widgets/MessageDialogs.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QApplication>
 #include <QLineEdit>

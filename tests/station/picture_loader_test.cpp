@@ -1,4 +1,4 @@
-#include "PictureLoader.h"
+#include "widgets/PictureLoader.h"
 
 #include <QColor>
 #include <QFile>

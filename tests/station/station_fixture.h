@@ -5,15 +5,15 @@
 // "file:" card reader, a clock the test sets, timers ticked by hand, message boxes answered
 // by the seam and sounds recorded instead of played.
 
-#include "AppPaths.h"
-#include "DateTime.h"
-#include "FelicaLib.h"
-#include "FormMain.h"
-#include "InstallSettings.h"
-#include "MessageDialogs.h"
-#include "StationForms.h"
-#include "StationPaths.h"
-#include "ThTimeRecorder.h"
+#include "platform/AppPaths.h"
+#include "records/DateTime.h"
+#include "platform/FelicaLib.h"
+#include "station/FormMain.h"
+#include "records/InstallSettings.h"
+#include "widgets/MessageDialogs.h"
+#include "station/StationForms.h"
+#include "station/StationPaths.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

@@ -3,13 +3,13 @@
 // button's flow, start-up and exit, and the data file on the disk after each of them.
 #include "station_fixture.h"
 
-#include "FormBackGround.h"
-#include "FormConfig.h"
-#include "FormPasswordAuth.h"
-#include "ImageButton.h"
-#include "ThMailClients.h"
-#include "ThReserveSendStampMail.h"
-#include "UnitCommonProcess.h"
+#include "station/FormBackGround.h"
+#include "admin/FormConfig.h"
+#include "station/FormPasswordAuth.h"
+#include "widgets/ImageButton.h"
+#include "mail/ThMailClients.h"
+#include "records/ThReserveSendStampMail.h"
+#include "records/UnitCommonProcess.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -40,7 +40,7 @@
 //   ... SmtpClient on "localhost" or "127.0.0.1", server.Port() ...
 //   EXPECT_EQ(server.Messages().size(), 1);
 
-#include "SmtpClient.h"
+#include "mail/SmtpClient.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "RecorderMailFixture.h"
 
-#include "DateTime.h"
-#include "ThMailClients.h"
+#include "records/DateTime.h"
+#include "mail/ThMailClients.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -7,8 +7,8 @@
 // from MailPeers.h.
 
 #include "MailPeers.h"
-#include "ThSendMailThread.h"
-#include "ThTimeRecorder.h"
+#include "mail/ThSendMailThread.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QJsonObject>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #include "RecordsTestSupport.h"
 
-#include "CodePage932.h"
-#include "InstallSettings.h"
+#include "records/CodePage932.h"
+#include "records/InstallSettings.h"
 
 #include <QFile>
 #include <QtEndian>

@@ -1,7 +1,7 @@
 // A copy of the program's start as far as the single-instance guard goes: a later copy ends
 // at once with exit code 0; the first prints "first", then "raised" for every later start,
 // and ends when its standard input closes (or it is killed).
-#include "SingleInstance.h"
+#include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

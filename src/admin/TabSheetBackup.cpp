@@ -1,0 +1,12 @@
+#include "admin/TabSheetBackup.h"
+
+#include "admin/FormConfig.h"
+
+TTabSheetBackup::TTabSheetBackup(TFormConfig& owner, QWidget* parent) : QWidget(parent), FOwner(owner)
+{
+    setObjectName(QStringLiteral("TabSheetBackup"));
+}
+
+void TTabSheetBackup::RefreshAutoBackupList()
+{
+}
