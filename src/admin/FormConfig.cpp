@@ -51,6 +51,7 @@ TFormConfig::~TFormConfig()
 int TFormConfig::ShowModal(TThTimeRecorder& thTimeRecorder)
 {
     FThTimeRecorder = &thTimeRecorder;
+    TabSheetUserInfo->ResetSortState();
     PCConfig->setCurrentWidget(TabSheetWorkTime);
     LoadAllTabs();
     return exec();

@@ -1,15 +1,29 @@
 #include "station/StationForms.h"
 
-#include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
+#include "admin/FormEditGroupInfo.h"
+#include "admin/FormEditUserInfo.h"
+#include "admin/FormImportUserInfo.h"
+#include "admin/StationLink.h"
+#include "platform/SoundPlayer.h"
+#include "station/FormBackGround.h"
 #include "station/FormMain.h"
 #include "station/FormPasswordAuth.h"
 
 void CreateStationForms()
 {
     new TFormMain();
+    // The administrator dialogs read the reader flag and play the station's sounds.
+    StationLink::SetStationLink({[] { return FormMain && FormMain->FInstalledFelicaPort; },
+                                 [](bool success) {
+                                     if (FormMain)
+                                         PlaySoundStream(success ? FormMain->FMSSoundTrue : FormMain->FMSSoundFalse);
+                                 }});
     new TFormBackGround();
     new TFormConfig();
+    new TFormEditGroupInfo();
+    new TFormEditUserInfo();
+    new TFormImportUserInfo();
     new TFormPasswordAuth();
 }
 
@@ -17,8 +31,15 @@ void DestroyStationForms()
 {
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
+    delete FormImportUserInfo;
+    FormImportUserInfo = nullptr;
+    delete FormEditUserInfo;
+    FormEditUserInfo = nullptr;
+    delete FormEditGroupInfo;
+    FormEditGroupInfo = nullptr;
     delete FormConfig;
     FormConfig = nullptr;
+    StationLink::SetStationLink({});
     delete FormBackGround;
     FormBackGround = nullptr;
     delete FormMain;
