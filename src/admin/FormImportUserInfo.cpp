@@ -83,7 +83,7 @@ void TFormImportUserInfo::CreateControls()
         label->setGeometry(12, y, 96, 28);
         auto* edit = new QLineEdit(GBImportConfig);
         edit->setObjectName(QString::fromLatin1(rows[k].editName));
-        edit->setGeometry(108, y, 180, 28);
+        edit->setGeometry(116, y, 187, 28);
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::NoFocus);
         QPalette editPal = edit->palette();
@@ -92,7 +92,7 @@ void TFormImportUserInfo::CreateControls()
         *rows[k].edit = edit;
         auto* combo = new QComboBox(GBImportConfig);
         combo->setObjectName(QString::fromLatin1(rows[k].comboName));
-        combo->setGeometry(296, y, 119, 28);
+        combo->setGeometry(311, y, 104, 28);
         combo->setEditable(false);
         connect(combo, &QComboBox::currentIndexChanged, this, &TFormImportUserInfo::ShowCsvRow);
         *rows[k].combo = combo;
@@ -106,7 +106,7 @@ void TFormImportUserInfo::CreateControls()
 
     LblPageCount = new QLabel(QStringLiteral("0/0"), GBImportConfig);
     LblPageCount->setObjectName(QStringLiteral("LblPageCount"));
-    LblPageCount->setGeometry(108, 250, 180, 28);
+    LblPageCount->setGeometry(116, 250, 180, 28);
     LblPageCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont bold = LblPageCount->font();
     bold.setBold(true);
@@ -122,8 +122,8 @@ void TFormImportUserInfo::CreateControls()
         b->LoadStatePicture(TImageButton::Off);
         connect(b, &TImageButton::clicked, this, [this, b] { SBtnCsvIndexChange(b->Tag()); });
     };
-    arrow(ImgBtnPrev, "ImgBtnPrev", "btn_arrow_prev", -1, 296);
-    arrow(ImgBtnNext, "ImgBtnNext", "btn_arrow_next", 1, 359);
+    arrow(ImgBtnPrev, "ImgBtnPrev", "btn_arrow_prev", -1, 303);
+    arrow(ImgBtnNext, "ImgBtnNext", "btn_arrow_next", 1, 362);
 
     GBGroup = new QGroupBox(QStringLiteral("登録がないグループの取り扱い"), this);
     GBGroup->setObjectName(QStringLiteral("GBGroup"));

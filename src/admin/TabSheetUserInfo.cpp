@@ -99,22 +99,22 @@ void TTabSheetUserInfo::CreateControls()
     };
     ChkBSearchConditionUserInfoUserID =
         makeCheck("ChkBSearchConditionUserInfoUserID", QStringLiteral("ユーザーID"), 11, 26);
-    EditSearchConditionUserInfoUserID = makeEdit("EditSearchConditionUserInfoUserID", 128, 22, 180);
+    EditSearchConditionUserInfoUserID = makeEdit("EditSearchConditionUserInfoUserID", 138, 22, 170);
     ChkBSearchConditionUserInfoUserName =
         makeCheck("ChkBSearchConditionUserInfoUserName", QStringLiteral("氏名"), 11, 59);
-    EditSearchConditionUserInfoUserName = makeEdit("EditSearchConditionUserInfoUserName", 128, 56, 180);
+    EditSearchConditionUserInfoUserName = makeEdit("EditSearchConditionUserInfoUserName", 138, 56, 170);
     ChkBSearchConditionUserInfoGroupName =
         makeCheck("ChkBSearchConditionUserInfoGroupName", QStringLiteral("グループ"), 11, 93);
-    EditSearchConditionUserInfoGroupName = makeEdit("EditSearchConditionUserInfoGroupName", 128, 89, 180);
+    EditSearchConditionUserInfoGroupName = makeEdit("EditSearchConditionUserInfoGroupName", 138, 89, 170);
     ChkBSearchConditionUserInfoCardID =
         makeCheck("ChkBSearchConditionUserInfoCardID", QStringLiteral("カードID"), 316, 26);
     CBSearchConditionUserInfoCardID = new QComboBox(GBSearchConditionUserInfo);
     CBSearchConditionUserInfoCardID->setObjectName(QStringLiteral("CBSearchConditionUserInfoCardID"));
-    CBSearchConditionUserInfoCardID->setGeometry(423, 22, 326, 28);
+    CBSearchConditionUserInfoCardID->setGeometry(433, 22, 326, 28);
     CBSearchConditionUserInfoCardID->setEditable(false);
     ChkBSearchConditionUserInfoMail =
         makeCheck("ChkBSearchConditionUserInfoMail", QStringLiteral("メール"), 316, 59);
-    EditSearchConditionUserInfoMail = makeEdit("EditSearchConditionUserInfoMail", 423, 56, 326);
+    EditSearchConditionUserInfoMail = makeEdit("EditSearchConditionUserInfoMail", 433, 56, 326);
 
     auto makeButton = [this](TImageButton*& button, const char* name, const char* base, QWidget* parentWidget,
                              QRect geometry, void (TTabSheetUserInfo::*slot)()) {

@@ -2,7 +2,6 @@
 // column with its one direction flag, add/edit/delete with their messages and questions, the
 // dialog's checks in their order, card reads through the "file:" and "none" readers.
 #include "AdminFixture.h"
-
 #include "admin/UserListModel.h"
 #include "records/DateTime.h"
 #include "widgets/ImageButton.h"
@@ -81,7 +80,8 @@ struct SearchCase
 TEST_F(UserPageTest, SearchConditionsListTheMatchingUsers)
 {
     const SearchCase cases[] = {
-        {"nothing ticked lists every user in stored order", [](TTabSheetUserInfo&) {},
+        {"nothing ticked lists every user in stored order",
+         [](TTabSheetUserInfo&) {},
          {"xABCx", "ABC", "u3"}},
         {"lower-case ID text finds upper-case IDs anywhere",
          [](TTabSheetUserInfo& p) {
@@ -90,7 +90,8 @@ TEST_F(UserPageTest, SearchConditionsListTheMatchingUsers)
          },
          {"xABCx", "ABC"}},
         {"a ticked condition with empty text lists nothing",
-         [](TTabSheetUserInfo& p) { p.ChkBSearchConditionUserInfoUserID->setChecked(true); }, {}},
+         [](TTabSheetUserInfo& p) { p.ChkBSearchConditionUserInfoUserID->setChecked(true); },
+         {}},
         {"name contains",
          [](TTabSheetUserInfo& p) {
              p.ChkBSearchConditionUserInfoUserName->setChecked(true);
@@ -226,7 +227,8 @@ TEST_F(UserPageTest, AddingAUserStoresItSelectsItAndKeepsTheMailCondition)
         EXPECT_EQ(stored->GroupID(), class2);
         EXPECT_EQ(stored->CardID(), QStringLiteral("00000000000000AA"));
         EXPECT_FALSE(page.ChkBSearchConditionUserInfoUserID->isChecked());
-        EXPECT_TRUE(page.ChkBSearchConditionUserInfoMail->isChecked()) << "the mail condition keeps its state";
+        EXPECT_TRUE(page.ChkBSearchConditionUserInfoMail->isChecked())
+            << "the mail condition keeps its state";
         EXPECT_EQ(ListedIDs(), QStringList{"n1"});
         EXPECT_EQ(page.SelectedRows(), QList<int>{0});
         EXPECT_EQ(page.CBSearchConditionUserInfoCardID->count(), 3);
@@ -305,9 +307,10 @@ TEST_F(UserPageTest, DeletingAsksTwiceAndRemovesTheUsersWithTheirStampRecords)
         Seam->QueueAnswers({true, true});
         page.ImgBtnDeleteUserInfo->clicked();
         EXPECT_EQ(Seam->MessageTexts(),
-                  (QStringList{"選択したユーザー情報及び打刻記録を全て削除してよろしいですか？",
-                               "削除したデータは永久に失われます。\r\n処理を続ける場合は、「はい」を選択してください",
-                               "削除しました"}));
+                  (QStringList{
+                      "選択したユーザー情報及び打刻記録を全て削除してよろしいですか？",
+                      "削除したデータは永久に失われます。\r\n処理を続ける場合は、「はい」を選択してください",
+                      "削除しました"}));
         EXPECT_EQ(Seam->Messages().at(0).kind, TMessageKind::Question);
         EXPECT_EQ(Seam->Messages().at(1).kind, TMessageKind::Question);
         EXPECT_EQ(ListedIDs(), QStringList{"u3"});
@@ -336,7 +339,8 @@ TEST_F(UserPageTest, CardIDListKeepsItsChoiceByMode)
         EXPECT_EQ(combo->currentIndex(), 0) << "imEdit: the same index";
         StoredUser("ABC")->SetCardID({});
         page.FillSearchCombos(imDelete);
-        EXPECT_EQ(combo->currentText(), QStringLiteral("0000000000000009")) << "imDelete: the first when gone";
+        EXPECT_EQ(combo->currentText(), QStringLiteral("0000000000000009"))
+            << "imDelete: the first when gone";
     });
 }
 
@@ -353,21 +357,34 @@ TEST_F(UserPageTest, DialogChecksInTheirOrder)
     const CheckCase cases[] = {
         {"ID empty", false, {"", "", "", "", "bad", ""}, "ユーザーIDが未入力です"},
         {"name empty", false, {"n1", "", "", "", "bad", ""}, "氏名が未入力です"},
-        {"mail 1 format", false, {"n1", "名前", "", "", "bad", "also bad"},
+        {"mail 1 format",
+         false,
+         {"n1", "名前", "", "", "bad", "also bad"},
          "メール１に入力されたメールアドレスが正しい形式ではありません"},
-        {"mail 2 format", false, {"n1", "名前", "", "", "", "also bad"},
+        {"mail 2 format",
+         false,
+         {"n1", "名前", "", "", "", "also bad"},
          "メール２に入力されたメールアドレスが正しい形式ではありません"},
-        {"equal mails", false, {"n1", "名前", "", "", "a@example.com", "a@example.com"},
+        {"equal mails",
+         false,
+         {"n1", "名前", "", "", "a@example.com", "a@example.com"},
          "メール１とメール２に入力されたメールアドレスが重複しています"},
         {"mails differing in case pass", false, {"n1", "名前", "", "", "a@example.com", "A@example.com"}, ""},
-        {"existing ID, exact", false, {"ABC", "名前", "", "", "", ""}, "入力されたユーザーIDは既に存在します"},
+        {"existing ID, exact",
+         false,
+         {"ABC", "名前", "", "", "", ""},
+         "入力されたユーザーIDは既に存在します"},
         {"ID differing in case passes", false, {"abc", "名前", "", "", "", ""}, ""},
         {"existing card", false, {"n1", "名前", "", "0000000000000001", "", ""}, "既に存在するカードIDです"},
-        {"an ID the data file cannot hold", false, {QStringLiteral("ab\U0001F600"), "名前", "", "", "", ""},
+        {"an ID the data file cannot hold",
+         false,
+         {QStringLiteral("ab\U0001F600"), "名前", "", "", "", ""},
          "ユーザーIDに使用できない文字が含まれています"},
         {"an ID in code page 932 passes", false, {QStringLiteral("ｱｲｳ①"), "名前", "", "", "", ""}, ""},
         {"own card on edit passes", true, {"", "佐藤花子", "", "0000000000000002", "", ""}, ""},
-        {"another user's card on edit", true, {"", "佐藤花子", "", "0000000000000001", "", ""},
+        {"another user's card on edit",
+         true,
+         {"", "佐藤花子", "", "0000000000000001", "", ""},
          "既に存在するカードIDです"},
         {"no card on edit passes", true, {"", "佐藤花子", "", "", "", ""}, ""},
     };
@@ -460,7 +477,8 @@ TEST_F(UserPageTest, CardReadsThroughTheFileAndNoneReaders)
         FormEditUserInfo->ImgBtnCancelClick();
     });
     FormEditUserInfo->ShowModal(user, Recorder(), true);
-    EXPECT_EQ(Seam->MessageTexts(), (QStringList{"カードリーダーが認識できません", "読み取りに失敗しました"}));
+    EXPECT_EQ(Seam->MessageTexts(),
+              (QStringList{"カードリーダーが認識できません", "読み取りに失敗しました"}));
     EXPECT_EQ(Sounds, (QList<bool>{false, false}));
 }
 

@@ -22,11 +22,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace AdminTest {
@@ -35,7 +33,10 @@ namespace AdminTest {
 class StationLinkGuard
 {
 public:
-    explicit StationLinkGuard(StationLink::TStationLink link) : FOld(StationLink::SetStationLink(std::move(link))) {}
+    explicit StationLinkGuard(StationLink::TStationLink link)
+        : FOld(StationLink::SetStationLink(std::move(link)))
+    {
+    }
     ~StationLinkGuard() { StationLink::SetStationLink(std::move(FOld)); }
     StationLinkGuard(const StationLinkGuard&) = delete;
     StationLinkGuard& operator=(const StationLinkGuard&) = delete;

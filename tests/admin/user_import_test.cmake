@@ -1,0 +1,1 @@
+add_dependencies(${name} tallyport_skin_resources tallyport_resources)
