@@ -1,39 +1,20 @@
 #include "output/FormSelectOutputType.h"
 
-#include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/PictureLoader.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <stdexcept>
 
 TFormSelectOutputType* FormSelectOutputType = nullptr;
 
-namespace {
-constexpr int kModalOk = 1;
-constexpr int kModalCancel = 2;
-} // namespace
-
-TFormSelectOutputType::TFormSelectOutputType(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFormSelectOutputType::TFormSelectOutputType(QWidget* parent) : TStyledDialog(parent)
 {
     setObjectName(QStringLiteral("FormSelectOutputType"));
-    setWindowTitle(QStringLiteral("出力形式"));
-    setFixedSize(550, 185);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF5, 0xF7, 0xF8));
-    setPalette(pal);
-    QFont dialogFont;
-    dialogFont.setFamilies(
-        {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
-    dialogFont.setPixelSize(20);
-    setFont(dialogFont);
+    ApplyDialogStyle(QStringLiteral("出力形式"), QSize(550, 185));
 
     GBSelectOutputType = new QGroupBox(QStringLiteral("出力形式を選択してください"), this);
     GBSelectOutputType->setObjectName(QStringLiteral("GBSelectOutputType"));
@@ -65,25 +46,8 @@ TFormSelectOutputType::TFormSelectOutputType(QWidget* parent)
     connect(ImgBtnOK, &TImageButton::clicked, this, &TFormSelectOutputType::ImgBtnOKClick);
     connect(ImgBtnCancel, &TImageButton::clicked, this, &TFormSelectOutputType::ImgBtnCancelClick);
 
-    // The hidden result buttons carry the modal result; only the image buttons press them.
-    BtnOK = new QPushButton(QStringLiteral("登録"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    for (QPushButton* b : {BtnOK, BtnCancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->hide();
-    }
-    connect(BtnOK, &QPushButton::clicked, this, [this] {
-        FClosing = true;
-        done(kModalOk);
-    });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] {
-        FClosing = true;
-        done(kModalCancel);
-    });
+    BtnOK = AddResultButton(QStringLiteral("BtnOK"), QStringLiteral("登録"), mrOk);
+    BtnCancel = AddResultButton(QStringLiteral("BtnCancel"), QStringLiteral("キャンセル"), mrCancel);
 
     FormSelectOutputType = this;
 }
@@ -100,19 +64,9 @@ int TFormSelectOutputType::ShowModal(thOutputType& outputType, thOutputTarget ou
     LoadPictureIfExists(ImgBtnOK, okPicture);
     FOutputTarget = outputTarget;
 
-    FClosing = false;
-    // Over the window that asked (the administrator window, itself centred on the station).
-    if (QWidget* over = QApplication::activeWindow(); over && over != this && over->isVisible())
-        move(over->geometry().center() - rect().center());
-    const int result = exec();
+    const int result = ExecModal();
     outputType = RBCalculation->isChecked() ? otCalculation : otNotCalculation;
     return result;
-}
-
-void TFormSelectOutputType::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    SetFormTopMost(this);
 }
 
 void TFormSelectOutputType::ImgBtnOKClick()
@@ -123,21 +77,4 @@ void TFormSelectOutputType::ImgBtnOKClick()
 void TFormSelectOutputType::ImgBtnCancelClick()
 {
     BtnCancel->click();
-}
-
-void TFormSelectOutputType::keyPressEvent(QKeyEvent* event)
-{
-    // No key is bound to OK or Cancel: only the image buttons close the dialog.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TFormSelectOutputType::reject()
-{
-    // Only the hidden buttons end the dialog (the window manager's close request is ignored).
-    if (FClosing)
-        QDialog::reject();
 }

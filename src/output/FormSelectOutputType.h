@@ -1,8 +1,7 @@
 #pragma once
 
 #include "records/Enums.h"
-
-#include <QDialog>
+#include "widgets/StyledDialog.h"
 
 class QGroupBox;
 class QPushButton;
@@ -12,7 +11,7 @@ class TImageButton;
 // Asks how stamp records are to be output, before a stamp-record CSV export or print: grouped
 // by user, or as listed. Created once and reused, so the last choice is preselected the next
 // time, for CSV and print alike; the grouped output is preselected at first.
-class TFormSelectOutputType : public QDialog
+class TFormSelectOutputType : public TStyledDialog
 {
     Q_OBJECT
 
@@ -34,17 +33,11 @@ public:
     QPushButton* BtnOK = nullptr;
     QPushButton* BtnCancel = nullptr;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
-
 private:
     void ImgBtnOKClick();
     void ImgBtnCancelClick();
 
     thOutputTarget FOutputTarget = otCSVFile;
-    bool FClosing = false;
 };
 
 extern TFormSelectOutputType* FormSelectOutputType;

@@ -4,9 +4,8 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-// The program's pictures for window tests: the drawn image folder of the build tree. Pictures
-// a test needs that the folder does not hold yet are stood in by copies of the cancel button's,
-// so every button shows a face.
+// The program's pictures for window tests: a copy of the drawn image folder of the build tree,
+// which a test may change, set as the buttons' image folder while it lives.
 class TTestImageFolder
 {
 public:
