@@ -16,27 +16,10 @@
 
 TFormEditGroupInfo* FormEditGroupInfo = nullptr;
 
-namespace {
-
-constexpr int kModalOk = 1;
-constexpr int kModalCancel = 2;
-
-} // namespace
-
-TFormEditGroupInfo::TFormEditGroupInfo(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFormEditGroupInfo::TFormEditGroupInfo(QWidget* parent) : TStyledDialog(parent)
 {
     setObjectName(QStringLiteral("FormEditGroupInfo"));
-    setFixedSize(420, 130);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF5, 0xF7, 0xF8));
-    setPalette(pal);
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
-    font.setPixelSize(20);
-    setFont(font);
+    ApplyDialogStyle(QStringLiteral("グループ情報"), QSize(420, 130));
 
     auto* label = new QLabel(QStringLiteral("グループ名"), this);
     label->move(24, 26);
@@ -62,24 +45,8 @@ TFormEditGroupInfo::TFormEditGroupInfo(QWidget* parent)
     connect(ImgBtnOK, &TImageButton::clicked, this, &TFormEditGroupInfo::ImgBtnOKClick);
     connect(ImgBtnCancel, &TImageButton::clicked, this, &TFormEditGroupInfo::ImgBtnCancelClick);
 
-    BtnOK = new QPushButton(QStringLiteral("登録"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    for (QPushButton* b : {BtnOK, BtnCancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->hide();
-    }
-    connect(BtnOK, &QPushButton::clicked, this, [this] {
-        FClosing = true;
-        done(kModalOk);
-    });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] {
-        FClosing = true;
-        done(kModalCancel);
-    });
+    BtnOK = AddResultButton(QStringLiteral("BtnOK"), QStringLiteral("登録"), mrOk);
+    BtnCancel = AddResultButton(QStringLiteral("BtnCancel"), QStringLiteral("キャンセル"), mrCancel);
 
     FormEditGroupInfo = this;
 }
@@ -94,21 +61,16 @@ int TFormEditGroupInfo::ShowModal(TThGroupInfo& groupInfo, TThTimeRecorder& time
 {
     FThGroupInfo = &groupInfo;
     FThTimeRecorder = &timeRecorder;
-    FClosing = false;
     FInputMode = groupInfo.GroupName().isEmpty() ? imAdd : imEdit;
     const QString modeWord = FInputMode == imAdd ? QStringLiteral("追加") : QStringLiteral("編集");
     ImgBtnOK->LoadStatePicture(TImageButton::Off);
     EditGroupName->setText(groupInfo.GroupName());
     setWindowTitle(QStringLiteral("グループ情報 - ") + modeWord + QStringLiteral(" - "));
-    if (QWidget* over = QApplication::activeWindow(); over && over != this)
-        move(over->geometry().center() - rect().center());
-    return exec();
+    return ExecModal();
 }
 
-void TFormEditGroupInfo::showEvent(QShowEvent* event)
+void TFormEditGroupInfo::FormShow()
 {
-    QDialog::showEvent(event);
-    SetFormTopMost(this);
     EditGroupName->setFocus();
 }
 
@@ -148,28 +110,4 @@ void TFormEditGroupInfo::ImgBtnOKClick()
 void TFormEditGroupInfo::ImgBtnCancelClick()
 {
     BtnCancel->click();
-}
-
-void TFormEditGroupInfo::keyPressEvent(QKeyEvent* event)
-{
-    // No key is bound to OK or Cancel; Esc does nothing.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TFormEditGroupInfo::reject()
-{
-    if (FClosing)
-        QDialog::reject();
-}
-
-void TFormEditGroupInfo::closeEvent(QCloseEvent* event)
-{
-    if (FClosing)
-        QDialog::closeEvent(event);
-    else
-        event->ignore();
 }

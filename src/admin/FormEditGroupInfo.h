@@ -1,8 +1,7 @@
 #pragma once
 
 #include "records/Enums.h"
-
-#include <QDialog>
+#include "widgets/StyledDialog.h"
 
 class QLineEdit;
 class QPushButton;
@@ -11,7 +10,7 @@ class TThGroupInfo;
 class TThTimeRecorder;
 
 // The group dialog: the name of a new group, or a new name for a group.
-class TFormEditGroupInfo : public QDialog
+class TFormEditGroupInfo : public TStyledDialog
 {
     Q_OBJECT
 
@@ -36,16 +35,12 @@ public Q_SLOTS:
     void ImgBtnCancelClick();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
-    void closeEvent(QCloseEvent* event) override;
+    void FormShow() override;
 
 private:
     TThGroupInfo* FThGroupInfo = nullptr;
     TThTimeRecorder* FThTimeRecorder = nullptr;
     thInputMode FInputMode = imAdd;
-    bool FClosing = false;
 };
 
 extern TFormEditGroupInfo* FormEditGroupInfo;

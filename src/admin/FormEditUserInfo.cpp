@@ -24,18 +24,6 @@ TFormEditUserInfo* FormEditUserInfo = nullptr;
 
 namespace {
 
-constexpr int kModalOk = 1;
-constexpr int kModalCancel = 2;
-
-QFont DialogFont(int pixelSize = 20)
-{
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 // The data file keeps text in code page 932; an ID that does not come back unchanged from it
 // would be stored as another ID (its unknown characters as "?") and could merge two users.
 bool IsStorableText(const QString& text)
@@ -52,8 +40,7 @@ void SetEditColor(QLineEdit* edit)
 
 } // namespace
 
-TFormEditUserInfo::TFormEditUserInfo(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFormEditUserInfo::TFormEditUserInfo(QWidget* parent) : TStyledDialog(parent)
 {
     setObjectName(QStringLiteral("FormEditUserInfo"));
     CreateControls();
@@ -62,12 +49,7 @@ TFormEditUserInfo::TFormEditUserInfo(QWidget* parent)
 
 void TFormEditUserInfo::CreateControls()
 {
-    setFixedSize(600, 392);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xF5, 0xF7, 0xF8));
-    setPalette(pal);
-    setFont(DialogFont());
+    ApplyDialogStyle(QStringLiteral("ユーザ情報"), QSize(600, 392));
 
     auto label = [this](const QString& text, int x, int y) {
         auto* l = new QLabel(text, this);
@@ -105,11 +87,11 @@ void TFormEditUserInfo::CreateControls()
     label(QStringLiteral("カードID"), 24, 144);
     lblCardID = new QLabel(this);
     lblCardID->setObjectName(QStringLiteral("lblCardID"));
-    lblCardID->setGeometry(140, 140, 220, 28);
+    lblCardID->setGeometry(140, 140, 200, 28);
     lblCardID->setFrameShape(QFrame::StyledPanel);
     lblCardID->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    button(ImgBtnReadCardInfo, "ImgBtnReadCardInfo", "btn_user_read_card", QRect(370, 141, 100, 25));
-    button(ImgBtnDeleteCardInfo, "ImgBtnDeleteCardInfo", "btn_user_delete_card", QRect(478, 141, 100, 25));
+    button(ImgBtnReadCardInfo, "ImgBtnReadCardInfo", "btn_user_read_card", QRect(348, 141, 111, 25));
+    button(ImgBtnDeleteCardInfo, "ImgBtnDeleteCardInfo", "btn_user_delete_card", QRect(467, 141, 111, 25));
 
     const QString hints[] = {QStringLiteral("カードリーダーの上にカードを置いて"),
                              QStringLiteral("読取ボタンを押してください"), QString()};
@@ -127,12 +109,12 @@ void TFormEditUserInfo::CreateControls()
     lblMail_1 = label(QStringLiteral("メール１"), 24, 258);
     EditMail_1 = edit("EditMail_1", 140, 254, 320, 255);
     EditMail_1->setAttribute(Qt::WA_InputMethodEnabled, false);
-    button(ImgBtnSendTestMail_1, "ImgBtnSendTestMail_1", "btn_user_mail_test", QRect(470, 255, 108, 25));
+    button(ImgBtnSendTestMail_1, "ImgBtnSendTestMail_1", "btn_user_mail_test", QRect(470, 255, 86, 25));
     ImgBtnSendTestMail_1->SetTag(1);
     lblMail_2 = label(QStringLiteral("メール２"), 24, 298);
     EditMail_2 = edit("EditMail_2", 140, 294, 320, 255);
     EditMail_2->setAttribute(Qt::WA_InputMethodEnabled, false);
-    button(ImgBtnSendTestMail_2, "ImgBtnSendTestMail_2", "btn_user_mail_test", QRect(470, 295, 108, 25));
+    button(ImgBtnSendTestMail_2, "ImgBtnSendTestMail_2", "btn_user_mail_test", QRect(470, 295, 86, 25));
     ImgBtnSendTestMail_2->SetTag(2);
 
     button(ImgBtnOK, "ImgBtnOK", "btn_config_add", QRect(170, 348, 111, 25));
@@ -150,24 +132,8 @@ void TFormEditUserInfo::CreateControls()
         connect(b, &TImageButton::clicked, this, [this, b] { ImgBtnSendTestMailClick(b->Tag()); });
 
     // The hidden result buttons carry the modal result; only the image buttons press them.
-    BtnOK = new QPushButton(QStringLiteral("登録"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    for (QPushButton* b : {BtnOK, BtnCancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->hide();
-    }
-    connect(BtnOK, &QPushButton::clicked, this, [this] {
-        FClosing = true;
-        done(kModalOk);
-    });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] {
-        FClosing = true;
-        done(kModalCancel);
-    });
+    BtnOK = AddResultButton(QStringLiteral("BtnOK"), QStringLiteral("登録"), mrOk);
+    BtnCancel = AddResultButton(QStringLiteral("BtnCancel"), QStringLiteral("キャンセル"), mrCancel);
 }
 
 template <typename F> void TFormEditUserInfo::Guarded(F&& action)
@@ -191,7 +157,6 @@ int TFormEditUserInfo::ShowModal(TThUserInfo& userInfo, TThTimeRecorder& timeRec
 {
     FThUserInfo = &userInfo;
     FThTimeRecorder = &timeRecorder;
-    FClosing = false;
     ImgBtnReadCardInfo->setEnabled(canUseFelica);
 
     CBGroup->clear();
@@ -204,9 +169,7 @@ int TFormEditUserInfo::ShowModal(TThUserInfo& userInfo, TThTimeRecorder& timeRec
     FInputMode = userInfo.UserID().isEmpty() ? imAdd : imEdit;
     ApplyInputMode();
 
-    if (QWidget* over = QApplication::activeWindow(); over && over != this)
-        move(over->geometry().center() - rect().center());
-    return exec();
+    return ExecModal();
 }
 
 void TFormEditUserInfo::ApplyInputMode()
@@ -243,10 +206,8 @@ void TFormEditUserInfo::ApplyInputMode()
                       QStringLiteral("してください"));
 }
 
-void TFormEditUserInfo::showEvent(QShowEvent* event)
+void TFormEditUserInfo::FormShow()
 {
-    QDialog::showEvent(event);
-    SetFormTopMost(this);
     if (EditUserID->isEnabled())
         EditUserID->setFocus();
     else
@@ -397,28 +358,4 @@ void TFormEditUserInfo::ImgBtnSendTestMailClick(int tag)
         else
             ShowMessage(QStringLiteral("送信に失敗しました。設定に誤りがある可能性があります"), this);
     });
-}
-
-void TFormEditUserInfo::keyPressEvent(QKeyEvent* event)
-{
-    // No key is bound to OK or Cancel; Esc does nothing.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TFormEditUserInfo::reject()
-{
-    if (FClosing)
-        QDialog::reject();
-}
-
-void TFormEditUserInfo::closeEvent(QCloseEvent* event)
-{
-    if (FClosing)
-        QDialog::closeEvent(event);
-    else
-        event->ignore();
 }

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "records/Enums.h"
-
-#include <QDialog>
+#include "widgets/StyledDialog.h"
 
 class QComboBox;
 class QLabel;
@@ -14,7 +13,7 @@ class TThUserInfo;
 
 // The user dialog: adds a user or edits one, reads the card from the reader and sends test
 // notices to the two addresses.
-class TFormEditUserInfo : public QDialog
+class TFormEditUserInfo : public TStyledDialog
 {
     Q_OBJECT
 
@@ -55,11 +54,7 @@ public Q_SLOTS:
     void ImgBtnSendTestMailClick(int tag);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    // Only the hidden result buttons end the dialog.
-    void reject() override;
-    void closeEvent(QCloseEvent* event) override;
+    void FormShow() override;
 
 private:
     void CreateControls();
@@ -74,7 +69,6 @@ private:
     TThUserInfo* FThUserInfo = nullptr;
     TThTimeRecorder* FThTimeRecorder = nullptr;
     thInputMode FInputMode = imAdd;
-    bool FClosing = false;
 };
 
 extern TFormEditUserInfo* FormEditUserInfo;

@@ -23,8 +23,6 @@ TFormImportUserInfo* FormImportUserInfo = nullptr;
 
 namespace {
 
-constexpr int kModalOk = 1;
-constexpr int kModalCancel = 2;
 // The mail column lists offer the first ten columns whatever the width of the file.
 constexpr int kMailColumns = 10;
 
@@ -35,8 +33,7 @@ QString ColumnText(int column)
 
 } // namespace
 
-TFormImportUserInfo::TFormImportUserInfo(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+TFormImportUserInfo::TFormImportUserInfo(QWidget* parent) : TStyledDialog(parent)
 {
     setObjectName(QStringLiteral("FormImportUserInfo"));
     CreateControls();
@@ -45,17 +42,7 @@ TFormImportUserInfo::TFormImportUserInfo(QWidget* parent)
 
 void TFormImportUserInfo::CreateControls()
 {
-    setWindowTitle(QStringLiteral("CSVインポート"));
-    setFixedSize(443, 459);
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
-    font.setPixelSize(20);
-    setFont(font);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
-    setPalette(pal);
+    ApplyDialogStyle(QStringLiteral("CSVインポート"), QSize(443, 459), ButtonFace);
 
     GBImportConfig = new QGroupBox(QStringLiteral("インポートする列の設定"), this);
     GBImportConfig->setObjectName(QStringLiteral("GBImportConfig"));
@@ -80,10 +67,11 @@ void TFormImportUserInfo::CreateControls()
     for (int k = 0; k < 6; ++k) {
         const int y = 30 + k * 36;
         auto* label = new QLabel(QString::fromUtf8(rows[k].caption), GBImportConfig);
-        label->setGeometry(12, y, 96, 28);
+        label->setGeometry(10, y, 106, 28);
         auto* edit = new QLineEdit(GBImportConfig);
         edit->setObjectName(QString::fromLatin1(rows[k].editName));
-        edit->setGeometry(116, y, 187, 28);
+        edit->setGeometry(121, y, 194, 28);
+        edit->setFont(DialogFont(18));
         edit->setReadOnly(true);
         edit->setFocusPolicy(Qt::NoFocus);
         QPalette editPal = edit->palette();
@@ -92,7 +80,7 @@ void TFormImportUserInfo::CreateControls()
         *rows[k].edit = edit;
         auto* combo = new QComboBox(GBImportConfig);
         combo->setObjectName(QString::fromLatin1(rows[k].comboName));
-        combo->setGeometry(311, y, 104, 28);
+        combo->setGeometry(319, y, 98, 28);
         combo->setEditable(false);
         connect(combo, &QComboBox::currentIndexChanged, this, &TFormImportUserInfo::ShowCsvRow);
         *rows[k].combo = combo;
@@ -106,7 +94,7 @@ void TFormImportUserInfo::CreateControls()
 
     LblPageCount = new QLabel(QStringLiteral("0/0"), GBImportConfig);
     LblPageCount->setObjectName(QStringLiteral("LblPageCount"));
-    LblPageCount->setGeometry(116, 250, 180, 28);
+    LblPageCount->setGeometry(116, 250, 200, 28);
     LblPageCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont bold = LblPageCount->font();
     bold.setBold(true);
@@ -115,15 +103,15 @@ void TFormImportUserInfo::CreateControls()
     auto arrow = [this](TImageButton*& b, const char* name, const char* base, int tag, int x) {
         b = new TImageButton(QString::fromLatin1(base), GBImportConfig);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(x, 252, 56, 25);
+        b->setGeometry(x, 252, 32, 25);
         b->SetTag(tag);
         b->setFocusPolicy(Qt::NoFocus);
         b->SetReleasePicture(TImageButton::ReleaseOver);
         b->LoadStatePicture(TImageButton::Off);
         connect(b, &TImageButton::clicked, this, [this, b] { SBtnCsvIndexChange(b->Tag()); });
     };
-    arrow(ImgBtnPrev, "ImgBtnPrev", "btn_arrow_prev", -1, 303);
-    arrow(ImgBtnNext, "ImgBtnNext", "btn_arrow_next", 1, 362);
+    arrow(ImgBtnPrev, "ImgBtnPrev", "btn_arrow_prev", -1, 335);
+    arrow(ImgBtnNext, "ImgBtnNext", "btn_arrow_next", 1, 375);
 
     GBGroup = new QGroupBox(QStringLiteral("登録がないグループの取り扱い"), this);
     GBGroup->setObjectName(QStringLiteral("GBGroup"));
@@ -155,24 +143,8 @@ void TFormImportUserInfo::CreateControls()
     connect(ImgBtnImport, &TImageButton::clicked, this, &TFormImportUserInfo::ImgBtnImportClick);
     connect(ImgBtnCancel, &TImageButton::clicked, this, &TFormImportUserInfo::ImgBtnCancelClick);
 
-    BtnOK = new QPushButton(QStringLiteral("インポート"), this);
-    BtnOK->setObjectName(QStringLiteral("BtnOK"));
-    BtnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    for (QPushButton* b : {BtnOK, BtnCancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->hide();
-    }
-    connect(BtnOK, &QPushButton::clicked, this, [this] {
-        FClosing = true;
-        done(kModalOk);
-    });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] {
-        FClosing = true;
-        done(kModalCancel);
-    });
+    BtnOK = AddResultButton(QStringLiteral("BtnOK"), QStringLiteral("インポート"), mrOk);
+    BtnCancel = AddResultButton(QStringLiteral("BtnCancel"), QStringLiteral("キャンセル"), mrCancel);
 }
 
 TFormImportUserInfo::~TFormImportUserInfo()
@@ -186,12 +158,9 @@ int TFormImportUserInfo::ShowModal(TthStringList& thCsvList, TThTimeRecorder& ti
     FThCsvList = &thCsvList;
     FThTimeRecorder = &timeRecorder;
     FCsvIndex = 0;
-    FClosing = false;
     InitColumnComboBoxes();
     ShowCsvRow();
-    if (QWidget* over = QApplication::activeWindow(); over && over != this)
-        move(over->geometry().center() - rect().center());
-    const int result = exec();
+    const int result = ExecModal();
     FThCsvList = nullptr;
     return result;
 }
@@ -220,8 +189,10 @@ void TFormImportUserInfo::ShowCsvRow()
     const std::pair<QLineEdit*, QComboBox*> rows[] = {{EditUserID, CBUserID}, {EditUserName, CBUserName},
                                                       {EditGroup, CBGroup},   {EditCardID, CBCardID},
                                                       {EditMail_1, CBMail_1}, {EditMail_2, CBMail_2}};
-    for (auto [edit, combo] : rows)
+    for (auto [edit, combo] : rows) {
         edit->setText(FThCsvList->GetColString(FCsvIndex, combo->currentIndex() - 1));
+        edit->setCursorPosition(0); // the start of a long value shows
+    }
     LblPageCount->setText(QString::number(FCsvIndex + 1) + QStringLiteral("/") +
                           QString::number(FThCsvList->Count()));
 }
@@ -270,32 +241,4 @@ void TFormImportUserInfo::ImgBtnCancelClick()
     BtnCancel->click();
 }
 
-void TFormImportUserInfo::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    SetFormTopMost(this);
-}
-
-void TFormImportUserInfo::keyPressEvent(QKeyEvent* event)
-{
-    // No key is bound to OK or Cancel; Esc does nothing.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TFormImportUserInfo::reject()
-{
-    if (FClosing)
-        QDialog::reject();
-}
-
-void TFormImportUserInfo::closeEvent(QCloseEvent* event)
-{
-    if (FClosing)
-        QDialog::closeEvent(event);
-    else
-        event->ignore();
-}
+void TFormImportUserInfo::FormShow() {}

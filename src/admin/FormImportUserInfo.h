@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "widgets/StyledDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -17,7 +17,7 @@ class TThTimeRecorder;
 // lines, the treatment of a header line and of unknown groups, and the all-or-nothing import.
 // Created once for the run of the program: the header box, the group choice and the two mail
 // column lists keep what they showed when the dialog last closed.
-class TFormImportUserInfo : public QDialog
+class TFormImportUserInfo : public TStyledDialog
 {
     Q_OBJECT
 
@@ -63,10 +63,7 @@ public Q_SLOTS:
     void ShowCsvRow();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void reject() override;
-    void closeEvent(QCloseEvent* event) override;
+    void FormShow() override;
 
 private:
     void CreateControls();
@@ -76,7 +73,6 @@ private:
     TthStringList* FThCsvList = nullptr;
     TThTimeRecorder* FThTimeRecorder = nullptr;
     int FCsvIndex = 0;
-    bool FClosing = false;
 };
 
 extern TFormImportUserInfo* FormImportUserInfo;

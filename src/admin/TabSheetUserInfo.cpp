@@ -6,10 +6,12 @@
 #include "admin/ListHeaderView.h"
 #include "admin/StationLink.h"
 #include "admin/UserListModel.h"
+#include "output/CsvExport.h"
 #include "platform/AppPaths.h"
 #include "records/ThLockHolder.h"
 #include "records/ThStringList.h"
 #include "records/ThTimeRecorder.h"
+#include "records/UnitCommonProcess.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
@@ -18,6 +20,7 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -140,11 +143,6 @@ void TTabSheetUserInfo::CreateControls()
     makeButton(ImgBtnUserInfoPrint, "ImgBtnUserInfoPrint", "btn_config_list_print", panel,
                QRect(627, 140, 129, 25), &TTabSheetUserInfo::ImgBtnUserInfoPrintClick);
 
-    lblSearchResultCountUserInfo = new QLabel(panel);
-    lblSearchResultCountUserInfo->setObjectName(QStringLiteral("lblSearchResultCountUserInfo"));
-    lblSearchResultCountUserInfo->setGeometry(766, 140, 158, 28);
-    lblSearchResultCountUserInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
     LVUserInfoList = new QTableView(this);
     LVUserInfoList->setObjectName(QStringLiteral("LVUserInfoList"));
     auto* header = new TListHeaderView(LVUserInfoList);
@@ -223,6 +221,11 @@ void TTabSheetUserInfo::ResetSortState()
 
 void TTabSheetUserInfo::InitUserInfoTab()
 {
+    // The frame's count label sits right of the page's seven buttons, clear of the print button.
+    if (QLabel* count = FOwner.lblSearchResultCountUserInfo) {
+        count->setGeometry(766, 144, 158, 24);
+        count->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     if (TThTimeRecorder* recorder = FOwner.ThTimeRecorder()) {
         TThLockHolder lock(recorder->DataLock());
         const TThConfigInfo& config = *recorder->ThConfigInfo();
@@ -282,13 +285,7 @@ void TTabSheetUserInfo::FilterUserInfo()
     if (FLastSortProcessUserInfo >= 0)
         SortUserInfoList(FLastSortProcessUserInfo);
     FModel->EndReset();
-    ShowUserInfoResultCount();
-}
-
-void TTabSheetUserInfo::ShowUserInfoResultCount()
-{
-    lblSearchResultCountUserInfo->setText(QString::number(FOwner.PreviewUserInfoManager().Count()) +
-                                          QStringLiteral("件"));
+    FOwner.ShowUserInfoResultCount();
 }
 
 void TTabSheetUserInfo::SortUserInfoList(int column)
@@ -537,6 +534,30 @@ void TTabSheetUserInfo::ImgBtnUserInfoLoadFromCSVClick()
     });
 }
 
-void TTabSheetUserInfo::ImgBtnUserInfoSaveToCSVClick() {}
+void TTabSheetUserInfo::ImgBtnUserInfoSaveToCSVClick()
+{
+    Guarded([&] {
+        TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
+        if (!recorder)
+            return;
+        const TThUserInfoManager& listed = FOwner.PreviewUserInfoManager();
+        if (listed.Count() == 0) {
+            ShowMessage(QStringLiteral("出力対象がありません"), this);
+            return;
+        }
+        const std::unique_ptr<TThUserInfoManager> copy = listed.Clone();
+        QStringList lines;
+        MakeUserInfoCsv(*recorder, *copy, lines);
+        const QString folder =
+            FSaveDialogCsvFile.isEmpty() ? MyDocumentsDir() : QFileInfo(FSaveDialogCsvFile).absolutePath();
+        const QString fileName = GetSaveFileNameDialog(
+            this, QString(), IncludeTrailingPathDelimiter(folder) + QStringLiteral("ユーザー情報.csv"),
+            QStringLiteral("CSVファイル (*.csv)"), QStringLiteral("csv"));
+        if (fileName.isEmpty())
+            return;
+        FSaveDialogCsvFile = fileName;
+        SaveCsvLinesToFile(lines, fileName);
+    });
+}
 
 void TTabSheetUserInfo::ImgBtnUserInfoPrintClick() {}

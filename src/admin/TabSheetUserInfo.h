@@ -32,8 +32,6 @@ public:
     void FillSearchCombos(thInputMode mode);
     // The page's rows of the frame's search-condition table.
     void UpdateSearchConditionControls();
-    // The count label: the number of listed users followed by "件".
-    void ShowUserInfoResultCount();
 
     // Selects and focuses the first listed row with the user's ID; none when it is not listed.
     void SelectUserInfo(const TThUserInfo& userInfo);
@@ -69,7 +67,6 @@ public:
     TImageButton* ImgBtnUserInfoLoadFromCSV = nullptr;
     TImageButton* ImgBtnUserInfoSaveToCSV = nullptr;
     TImageButton* ImgBtnUserInfoPrint = nullptr;
-    QLabel* lblSearchResultCountUserInfo = nullptr;
     QTableView* LVUserInfoList = nullptr;
 
 public Q_SLOTS:
@@ -98,4 +95,8 @@ private:
     TUserListModel* FModel = nullptr;
     bool FSortOrderUserInfoList = false;
     int FLastSortProcessUserInfo = -1;
+    // The save dialog's last file: the next export proposes its folder.
+    QString FSaveDialogCsvFile;
+    // The open dialog's last file.
+    QString FOpenDialogCsvFile;
 };

@@ -5,6 +5,7 @@
 #include "admin/FormEditUserInfo.h"
 #include "admin/FormImportUserInfo.h"
 #include "admin/StationLink.h"
+#include "output/FormSelectOutputType.h"
 #include "platform/SoundPlayer.h"
 #include "station/FormBackGround.h"
 #include "station/FormMain.h"
@@ -25,10 +26,13 @@ void CreateStationForms()
     new TFormEditUserInfo();
     new TFormImportUserInfo();
     new TFormPasswordAuth();
+    new TFormSelectOutputType();
 }
 
 void DestroyStationForms()
 {
+    delete FormSelectOutputType;
+    FormSelectOutputType = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
     delete FormImportUserInfo;

@@ -338,3 +338,73 @@ TEST_F(UserImportTest, EmptyFileStepsToMinusOneAndBack)
 }
 
 } // namespace
+
+namespace {
+
+// The user CSV the page's export button writes, imported into an empty register with the
+// header box ticked, gives the same users with the same group names.
+TEST_F(UserImportTest, ExportedUserCsvImportsBackIntoAnEmptyRegister)
+{
+    AddGroup(QStringLiteral("３年①組"));
+    AddUser("T-01", QStringLiteral("山田 \"タロウ\", 太郎"), "0123456789ABCDEF", "taro@example.jp",
+            "dad@example.com", 2);
+    AddUser("t-02", QStringLiteral("～髙橋～"), {}, {}, {}, 0);
+    AddUser("T-03", QStringLiteral("佐藤"), {}, "sato@example.jp", {}, class1);
+    const QString path = FDir.filePath(QStringLiteral("ユーザー情報.csv"));
+
+    struct Expected
+    {
+        QString id, name, group, card, mail1, mail2;
+    };
+    std::vector<Expected> before;
+    for (const auto& u : *Recorder().ThUserInfoManager())
+        before.push_back({u->UserID(), u->UserName(),
+                          Recorder().ThGroupInfoManager()->GetGroupName(u->GroupID()), u->CardID(),
+                          u->Mail_1(), u->Mail_2()});
+
+    InsideConfig([&] {
+        TTabSheetUserInfo& page = UserPage();
+        page.ChkBSearchConditionUserInfoUserID->setChecked(true);
+        page.ImgBtnSearchUserInfo->clicked();
+        page.ImgBtnUserInfoSaveToCSV->clicked();
+        EXPECT_EQ(Seam->MessageTexts(), QStringList{"出力対象がありません"});
+
+        page.InitUserInfoTab();
+        Seam->Clear();
+        page.ImgBtnUserInfoSaveToCSV->clicked(); // cancelled: nothing written
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(Seam->FileDialogs().value(0).initialPath.endsWith(QStringLiteral("/ユーザー情報.csv")));
+        Seam->QueueFiles({path});
+        page.ImgBtnUserInfoSaveToCSV->clicked();
+        EXPECT_TRUE(Seam->MessageTexts().isEmpty()) << "no message after a save";
+    });
+    ASSERT_TRUE(QFile::exists(path));
+
+    Recorder().Clear();
+    TthStringList csv;
+    csv.LoadFromFile(path);
+    const TUserImportResult result = ImportUserInfo(csv, Recorder(), AllColumns(true));
+    ASSERT_EQ(result.Outcome, TUserImportOutcome::Imported) << result.Message.toStdString();
+    ASSERT_EQ(Recorder().ThUserInfoManager()->Count(), static_cast<int>(before.size()));
+    for (size_t i = 0; i < before.size(); ++i) {
+        const TThUserInfo& u = *Recorder().ThUserInfoManager()->GetItem(static_cast<int>(i));
+        SCOPED_TRACE(u.UserID().toStdString());
+        EXPECT_EQ(u.UserID(), before[i].id);
+        EXPECT_EQ(u.UserName(), before[i].name);
+        EXPECT_EQ(Recorder().ThGroupInfoManager()->GetGroupName(u.GroupID()), before[i].group);
+        EXPECT_EQ(u.CardID(), before[i].card);
+        EXPECT_EQ(u.Mail_1(), before[i].mail1);
+        EXPECT_EQ(u.Mail_2(), before[i].mail2);
+    }
+
+    // Imported again with the header line not skipped: line 1 (full-width "ユーザーＩＤ") fails.
+    const TUserImportResult again = ImportUserInfo(csv, Recorder(), AllColumns(false));
+    EXPECT_TRUE(again.Message.startsWith("1行目：ユーザーIDは半角英数で入力する必要があります\r\n"));
+    // And into the register it came from: every line exists already.
+    QStringList existing;
+    for (int line = 2; line <= static_cast<int>(before.size()) + 1; ++line)
+        existing.append(QString::number(line) + QStringLiteral("行目：入力されたユーザーIDは既に存在します"));
+    EXPECT_EQ(ImportUserInfo(csv, Recorder(), AllColumns(true)).Errors, existing);
+}
+
+} // namespace

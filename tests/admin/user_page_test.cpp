@@ -140,7 +140,7 @@ TEST_F(UserPageTest, SearchConditionsListTheMatchingUsers)
             c.set(page);
             page.ImgBtnSearchUserInfo->clicked();
             EXPECT_EQ(ListedIDs(), c.expected);
-            EXPECT_EQ(page.lblSearchResultCountUserInfo->text(), QString::number(c.expected.size()) + "件");
+            EXPECT_EQ(FormConfig->lblSearchResultCountUserInfo->text(), QString::number(c.expected.size()) + "件");
             EXPECT_EQ(page.UserListModel()->rowCount(), c.expected.size());
         }
         // The ticked boxes enable their inputs; the opening state has them all disabled.
