@@ -247,6 +247,10 @@ void TFormMain::FormCreate()
     FThTimeRecorder = std::make_unique<TThTimeRecorder>(subject, body);
 
     InitSaveDir();
+    // A save killed between writing and renaming leaves its temporary file behind; as only one
+    // copy of the program runs per session, none of them belongs to a save still running.
+    TThTimeRecorder::RemoveStaleSaveFiles(GetSaveDirPath());
+    TThTimeRecorder::RemoveStaleSaveFiles(GetAutoBackupDir());
 
     bool loaded = false;
     {
