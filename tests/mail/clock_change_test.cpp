@@ -1,6 +1,7 @@
 // Stored times are calendar values. Where the clocks change (here Berlin: 2024-03-31 skips
 // 02:00-03:00, 2024-10-27 has 02:00-03:00 twice) a time inside the skipped hour still shows in
 // every text made from it: lists, CSV files and the keywords of notices.
+#include "mail/ThMailClients.h"
 #include "records/DateTime.h"
 #include "records/ThTimeRecorder.h"
 #include "records/UnitCommonProcess.h"
@@ -55,6 +56,7 @@ TEST(ClockChange, TimesInsideTheChangeFormatLikeAnyOther)
 TEST(ClockChange, NoticeKeywordsOfAStampInTheSkippedHour)
 {
     TThTimeRecorder recorder(QStringLiteral("s"), QStringLiteral("b"));
+    TThMailClientsImpl::Install(recorder);
     TThUserInfo user;
     user.SetUserID(QStringLiteral("S0001"));
     user.SetUserName(QStringLiteral("髙橋"));
