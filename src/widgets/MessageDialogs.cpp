@@ -131,37 +131,3 @@ QString GetSaveFileNameDialog(QWidget* parent, const QString& caption, const QSt
 {
     return RunFileDialog({TFileDialogKind::Save, caption, initialPath, filter, defaultSuffix}, parent);
 }
-
-TDialogSeam::TDialogSeam()
-{
-    FOldMessageHandler = SetMessageBoxHandler([this](const TMessageRequest& request) {
-        FMessages.append(request);
-        if (request.kind != TMessageKind::Question)
-            return true;
-        return FAnswers.isEmpty() ? FDefaultAnswer : FAnswers.takeFirst();
-    });
-    FOldFileHandler = SetFileDialogHandler([this](const TFileDialogRequest& request) {
-        FFileDialogs.append(request);
-        return FFiles.isEmpty() ? QString() : FFiles.takeFirst();
-    });
-}
-
-TDialogSeam::~TDialogSeam()
-{
-    SetMessageBoxHandler(std::move(FOldMessageHandler));
-    SetFileDialogHandler(std::move(FOldFileHandler));
-}
-
-QStringList TDialogSeam::MessageTexts() const
-{
-    QStringList texts;
-    for (const TMessageRequest& m : FMessages)
-        texts.append(m.text);
-    return texts;
-}
-
-void TDialogSeam::Clear()
-{
-    FMessages.clear();
-    FFileDialogs.clear();
-}

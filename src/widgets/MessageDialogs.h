@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
 class QWidget;
 
 // Every message box and file dialog of the program goes through this module. Tests install a
-// handler that answers instead of the user, so no test ever waits on a modal window.
+// handler that answers instead of the user (DialogGuard of tests/common/WidgetGuards.h), so no
+// test ever waits on a modal window.
 
 // The application title: the caption of every message box.
 QString ApplicationTitle();
@@ -59,34 +58,3 @@ QString GetOpenFileNameDialog(QWidget* parent, const QString& caption, const QSt
 // The chosen file to write (asking before overwriting an existing one), or empty when cancelled.
 QString GetSaveFileNameDialog(QWidget* parent, const QString& caption, const QString& initialPath,
                               const QString& filter, const QString& defaultSuffix);
-
-// For tests: answers every message box and file dialog while it lives and records what was
-// asked; restores the handlers found on creation when it goes.
-class TDialogSeam {
-public:
-    TDialogSeam();
-    ~TDialogSeam();
-    TDialogSeam(const TDialogSeam&) = delete;
-    TDialogSeam& operator=(const TDialogSeam&) = delete;
-
-    // Answers to the next questions, in order; once used up, DefaultAnswer() answers.
-    void QueueAnswers(const QList<bool>& answers) { FAnswers += answers; }
-    bool DefaultAnswer() const { return FDefaultAnswer; }
-    void SetDefaultAnswer(bool yes) { FDefaultAnswer = yes; }
-    // Paths that the next file dialogs return, in order; once used up, they are cancelled.
-    void QueueFiles(const QStringList& paths) { FFiles += paths; }
-
-    const QList<TMessageRequest>& Messages() const { return FMessages; }
-    QStringList MessageTexts() const;
-    const QList<TFileDialogRequest>& FileDialogs() const { return FFileDialogs; }
-    void Clear();
-
-private:
-    TMessageHandler FOldMessageHandler;
-    TFileDialogHandler FOldFileHandler;
-    QList<bool> FAnswers;
-    bool FDefaultAnswer = true;
-    QStringList FFiles;
-    QList<TMessageRequest> FMessages;
-    QList<TFileDialogRequest> FFileDialogs;
-};

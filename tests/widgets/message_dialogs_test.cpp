@@ -1,5 +1,7 @@
-// The one module for message boxes and file dialogs: the seam that answers for tests, and the
+// The one module for message boxes and file dialogs: the guard that answers for tests, and the
 // real boxes as the user sees them (caption, no icon, Japanese Yes/No buttons).
+#include "TestGuards.h"
+#include "WidgetGuards.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QAbstractButton>
@@ -18,7 +20,7 @@ namespace {
 
 TEST(MessageDialogs, SeamRecordsEveryBoxAndAnswersQuestionsInOrder)
 {
-    TDialogSeam seam;
+    DialogGuard seam;
     seam.QueueAnswers({false, true});
     seam.SetDefaultAnswer(false);
 
@@ -42,10 +44,10 @@ TEST(MessageDialogs, SeamRecordsEveryBoxAndAnswersQuestionsInOrder)
 
 TEST(MessageDialogs, NestedSeamsRestoreTheOuterOne)
 {
-    TDialogSeam outer;
+    DialogGuard outer;
     outer.SetDefaultAnswer(false);
     {
-        TDialogSeam inner;
+        DialogGuard inner;
         inner.SetDefaultAnswer(true);
         EXPECT_TRUE(AskYesNo(QStringLiteral("内側")));
         EXPECT_EQ(inner.Messages().size(), 1);
@@ -54,9 +56,31 @@ TEST(MessageDialogs, NestedSeamsRestoreTheOuterOne)
     EXPECT_EQ(outer.MessageTexts(), QStringList{QStringLiteral("外側")});
 }
 
+TEST(MessageDialogs, LambdaAnswersInPlaceOfTheQueueAndEveryBoxIsStillRecorded)
+{
+    DialogGuard seam;
+    seam.QueueAnswers({false});
+    seam.AnswerWith([](const TMessageRequest& request) { return request.text.contains(QStringLiteral("削除")); });
+    seam.ChooseFilesWith([](const TFileDialogRequest& request) {
+        return request.kind == TFileDialogKind::Save ? request.initialPath : QString();
+    });
+
+    EXPECT_TRUE(AskYesNo(QStringLiteral("削除してよろしいですか？")));
+    EXPECT_FALSE(AskYesNo(QStringLiteral("終了しますか？")));
+    EXPECT_EQ(GetSaveFileNameDialog(nullptr, QString(), QStringLiteral("/tmp/a.csv"), QString(), QString()),
+              QStringLiteral("/tmp/a.csv"));
+    EXPECT_TRUE(GetOpenFileNameDialog(nullptr, QString(), QStringLiteral("/tmp"), QString()).isEmpty());
+    EXPECT_EQ(seam.Messages().size(), 2);
+    EXPECT_EQ(seam.FileDialogs().size(), 2);
+
+    // Without the lambda the queue answers again.
+    seam.AnswerWith({});
+    EXPECT_FALSE(AskYesNo(QStringLiteral("削除してよろしいですか？")));
+}
+
 TEST(MessageDialogs, FileDialogSeamReturnsQueuedPathsThenCancels)
 {
-    TDialogSeam seam;
+    DialogGuard seam;
     seam.QueueFiles({QStringLiteral("/tmp/打刻記録.csv")});
     EXPECT_EQ(GetSaveFileNameDialog(nullptr, QString(), QStringLiteral("/home/u/打刻記録.csv"),
                                     QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv")),
@@ -112,7 +136,7 @@ QAbstractButton* ButtonWithText(QMessageBox* box, const QString& text)
 TEST(MessageDialogs, RealBoxesAreCaptionedPlainAndSpeakJapanese)
 {
     // The real boxes refuse to open on the headless platform unless asked for explicitly.
-    qputenv("TALLYPORT_REAL_DIALOGS", "1");
+    EnvGuard realDialogs("TALLYPORT_REAL_DIALOGS", QByteArray("1"));
 
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::Warning;
@@ -151,13 +175,11 @@ TEST(MessageDialogs, RealBoxesAreCaptionedPlainAndSpeakJapanese)
     EXPECT_EQ(caption, QStringLiteral("タリポート"));
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
-
-    qunsetenv("TALLYPORT_REAL_DIALOGS");
 }
 
 TEST(MessageDialogs, RealSaveDialogAppendsTheDefaultExtensionAndCancelGivesNothing)
 {
-    qputenv("TALLYPORT_REAL_DIALOGS", "1");
+    EnvGuard realDialogs("TALLYPORT_REAL_DIALOGS", QByteArray("1"));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
 
@@ -175,7 +197,6 @@ TEST(MessageDialogs, RealSaveDialogAppendsTheDefaultExtensionAndCancelGivesNothi
     OnModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_TRUE(GetOpenFileNameDialog(nullptr, QString(), dir.path(), QStringLiteral("バックアップファイル (*.dat)"))
                     .isEmpty());
-    qunsetenv("TALLYPORT_REAL_DIALOGS");
 }
 
 }  // namespace
