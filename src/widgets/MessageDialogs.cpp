@@ -1,6 +1,7 @@
 #include "widgets/MessageDialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +17,12 @@ TMessageHandler& MessageHandler()
 TFileDialogHandler& FileHandler()
 {
     static TFileDialogHandler handler;
+    return handler;
+}
+
+TColorDialogHandler& ColorHandler()
+{
+    static TColorDialogHandler handler;
     return handler;
 }
 
@@ -130,4 +137,29 @@ QString GetSaveFileNameDialog(QWidget* parent, const QString& caption, const QSt
                               const QString& filter, const QString& defaultSuffix)
 {
     return RunFileDialog({TFileDialogKind::Save, caption, initialPath, filter, defaultSuffix}, parent);
+}
+
+TColorDialogHandler SetColorDialogHandler(TColorDialogHandler handler)
+{
+    TColorDialogHandler old = std::move(ColorHandler());
+    ColorHandler() = std::move(handler);
+    return old;
+}
+
+bool ExecuteColorDialog(QWidget* parent, QColor& color)
+{
+    const TColorDialogRequest request{color};
+    QColor chosen;
+    if (const TColorDialogHandler& handler = ColorHandler()) {
+        chosen = handler(request);
+    } else {
+        RequireInteractive(QStringLiteral("colour dialog"));
+        QColorDialog dialog(color, ParentFor(parent));
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.selectedColor();
+    }
+    if (!chosen.isValid())
+        return false;
+    color = chosen;
+    return true;
 }

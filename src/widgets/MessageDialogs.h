@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -58,3 +59,16 @@ QString GetOpenFileNameDialog(QWidget* parent, const QString& caption, const QSt
 // The chosen file to write (asking before overwriting an existing one), or empty when cancelled.
 QString GetSaveFileNameDialog(QWidget* parent, const QString& caption, const QString& initialPath,
                               const QString& filter, const QString& defaultSuffix);
+
+struct TColorDialogRequest {
+    QColor initial;  // the colour the dialog opens with
+};
+
+// Answers a colour dialog in place of the user: the chosen colour, or an invalid QColor for
+// Cancel.
+using TColorDialogHandler = std::function<QColor(const TColorDialogRequest&)>;
+TColorDialogHandler SetColorDialogHandler(TColorDialogHandler handler);
+
+// The platform's colour dialog opened with color; on OK color takes the choice and the result
+// is true, on Cancel color stays as it was.
+bool ExecuteColorDialog(QWidget* parent, QColor& color);

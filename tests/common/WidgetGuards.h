@@ -6,17 +6,18 @@
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <utility>
 
-// Answers every message box and file dialog in place of the user while it lives and records
-// what was shown, so a test asserts on the texts and never waits on a modal window. Questions
-// are answered from a queue, then by DefaultAnswer(), unless a lambda answers them; file
-// dialogs return the queued paths, then Cancel, unless a lambda chooses. Guards nest: the
-// answers in force before come back when the inner guard goes.
+// Answers every message box, file dialog and colour dialog in place of the user while it lives
+// and records what was shown, so a test asserts on the texts and never waits on a modal window.
+// Questions are answered from a queue, then by DefaultAnswer(), unless a lambda answers them;
+// file and colour dialogs return the queued choices, then Cancel, unless a lambda chooses.
+// Guards nest: the answers in force before come back when the inner guard goes.
 class DialogGuard
 {
 public:
@@ -36,11 +37,18 @@ public:
                 return FChooseWith(request);
             return FFiles.isEmpty() ? QString() : FFiles.takeFirst();
         });
+        FOldColorHandler = SetColorDialogHandler([this](const TColorDialogRequest& request) {
+            FColorDialogs.append(request);
+            if (FChooseColorWith)
+                return FChooseColorWith(request);
+            return FColors.isEmpty() ? QColor() : FColors.takeFirst();
+        });
     }
     ~DialogGuard()
     {
         SetMessageBoxHandler(std::move(FOldMessageHandler));
         SetFileDialogHandler(std::move(FOldFileHandler));
+        SetColorDialogHandler(std::move(FOldColorHandler));
     }
     DialogGuard(const DialogGuard&) = delete;
     DialogGuard& operator=(const DialogGuard&) = delete;
@@ -58,6 +66,12 @@ public:
     // Every file dialog goes to `choose` instead (empty result: Cancel).
     void ChooseFilesWith(TFileDialogHandler choose) { FChooseWith = std::move(choose); }
 
+    // Colours that the next colour dialogs return, in order (an invalid colour cancels); once
+    // used up, they are cancelled.
+    void QueueColors(const QList<QColor>& colors) { FColors += colors; }
+    // Every colour dialog goes to `choose` instead (invalid result: Cancel).
+    void ChooseColorsWith(TColorDialogHandler choose) { FChooseColorWith = std::move(choose); }
+
     const QList<TMessageRequest>& Messages() const { return FMessages; }
     QStringList MessageTexts() const
     {
@@ -67,10 +81,12 @@ public:
         return texts;
     }
     const QList<TFileDialogRequest>& FileDialogs() const { return FFileDialogs; }
+    const QList<TColorDialogRequest>& ColorDialogs() const { return FColorDialogs; }
     void Clear()
     {
         FMessages.clear();
         FFileDialogs.clear();
+        FColorDialogs.clear();
     }
 
 private:
@@ -78,11 +94,15 @@ private:
     TFileDialogHandler FOldFileHandler;
     TMessageHandler FAnswerWith;
     TFileDialogHandler FChooseWith;
+    TColorDialogHandler FOldColorHandler;
+    TColorDialogHandler FChooseColorWith;
     QList<bool> FAnswers;
     bool FDefaultAnswer = true;
     QStringList FFiles;
     QList<TMessageRequest> FMessages;
     QList<TFileDialogRequest> FFileDialogs;
+    QList<QColor> FColors;
+    QList<TColorDialogRequest> FColorDialogs;
 };
 
 // Where every TImageButton loads its pictures from; the program folder's "img/" again when the

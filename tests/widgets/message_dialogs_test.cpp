@@ -1,11 +1,12 @@
-// The one module for message boxes and file dialogs: the guard that answers for tests, and the
-// real boxes as the user sees them (caption, no icon, Japanese Yes/No buttons).
+// The one module for message boxes, file dialogs and the colour dialog: the guard that answers
+// for tests, and the real boxes as the user sees them (caption, no icon, Japanese Yes/No buttons).
 #include "TestGuards.h"
 #include "WidgetGuards.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -70,8 +71,13 @@ TEST(MessageDialogs, LambdaAnswersInPlaceOfTheQueueAndEveryBoxIsStillRecorded)
     EXPECT_EQ(GetSaveFileNameDialog(nullptr, QString(), QStringLiteral("/tmp/a.csv"), QString(), QString()),
               QStringLiteral("/tmp/a.csv"));
     EXPECT_TRUE(GetOpenFileNameDialog(nullptr, QString(), QStringLiteral("/tmp"), QString()).isEmpty());
+    seam.ChooseColorsWith([](const TColorDialogRequest& request) { return request.initial.darker(); });
+    QColor color(0x80, 0x80, 0x80);
+    EXPECT_TRUE(ExecuteColorDialog(nullptr, color));
+    EXPECT_EQ(color, QColor(0x80, 0x80, 0x80).darker());
     EXPECT_EQ(seam.Messages().size(), 2);
     EXPECT_EQ(seam.FileDialogs().size(), 2);
+    EXPECT_EQ(seam.ColorDialogs().size(), 1);
 
     // Without the lambda the queue answers again.
     seam.AnswerWith({});
@@ -95,6 +101,21 @@ TEST(MessageDialogs, FileDialogSeamReturnsQueuedPathsThenCancels)
     EXPECT_EQ(save.filter, QStringLiteral("CSVファイル (*.csv)"));
     EXPECT_EQ(save.defaultSuffix, QStringLiteral(".csv"));
     EXPECT_EQ(seam.FileDialogs()[1].kind, TFileDialogKind::Open);
+}
+
+TEST(MessageDialogs, ColorDialogSeamChangesTheColourOnlyOnOk)
+{
+    DialogGuard seam;
+    seam.QueueColors({QColor(0x12, 0x34, 0x56), QColor()});
+    QColor color(0xF5, 0xF7, 0xF8);
+    EXPECT_TRUE(ExecuteColorDialog(nullptr, color));
+    EXPECT_EQ(color, QColor(0x12, 0x34, 0x56));
+    EXPECT_FALSE(ExecuteColorDialog(nullptr, color));  // queued Cancel
+    EXPECT_FALSE(ExecuteColorDialog(nullptr, color));  // nothing queued: Cancel
+    EXPECT_EQ(color, QColor(0x12, 0x34, 0x56));
+    ASSERT_EQ(seam.ColorDialogs().size(), 3);
+    EXPECT_EQ(seam.ColorDialogs()[0].initial, QColor(0xF5, 0xF7, 0xF8));
+    EXPECT_EQ(seam.ColorDialogs()[1].initial, QColor(0x12, 0x34, 0x56));
 }
 
 // Runs body on the modal window of type W once it is up; bounded, so a box that never appears fails the
@@ -197,6 +218,25 @@ TEST(MessageDialogs, RealSaveDialogAppendsTheDefaultExtensionAndCancelGivesNothi
     OnModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_TRUE(GetOpenFileNameDialog(nullptr, QString(), dir.path(), QStringLiteral("バックアップファイル (*.dat)"))
                     .isEmpty());
+}
+
+TEST(MessageDialogs, RealColorDialogOpensWithTheColourAndReturnsTheChoice)
+{
+    EnvGuard realDialogs("TALLYPORT_REAL_DIALOGS", QByteArray("1"));
+    QColor opened;
+    OnModal<QColorDialog>([&](QColorDialog* dialog) {
+        opened = dialog->currentColor();
+        dialog->setCurrentColor(QColor(0x80, 0x20, 0x10));
+        dialog->accept();
+    });
+    QColor color(0x34, 0x43, 0x7E);
+    EXPECT_TRUE(ExecuteColorDialog(nullptr, color));
+    EXPECT_EQ(opened, QColor(0x34, 0x43, 0x7E));
+    EXPECT_EQ(color, QColor(0x80, 0x20, 0x10));
+
+    OnModal<QColorDialog>([](QColorDialog* dialog) { dialog->reject(); });
+    EXPECT_FALSE(ExecuteColorDialog(nullptr, color));
+    EXPECT_EQ(color, QColor(0x80, 0x20, 0x10));
 }
 
 }  // namespace
