@@ -29,13 +29,13 @@
 #
 # Every test runs with QT_QPA_PLATFORM=offscreen and TALLYPORT_SOURCE_DIR set, and is compiled
 # with TALLYPORT_SOURCE_DIR and TALLYPORT_BINARY_DIR defined. tests/common (the seam guards) is
-# on its include path. Under -DTALLYPORT_TSAN=ON every test fails on any report, with the
-# Qt-internal reports of TALLYPORT_TSAN_SUPPRESSIONS ignored.
+# on its include path. Tests and support libraries are built with the sanitizer of the build
+# (tallyport_sanitizers). Under -DTALLYPORT_TSAN=ON every test fails on any report, with the
+# Qt-internal reports listed in the one suppression file tests/tsan.supp ignored.
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
-# Qt is not built with the sanitizer; what it does inside its own locks is ignored (see the file).
-set(TALLYPORT_TSAN_SUPPRESSIONS ${CMAKE_SOURCE_DIR}/tests/mail/support/RecorderMailFixture.tsan)
+set(TALLYPORT_TSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../tests/tsan.supp)
 
 # The support library of the calling test folder: tests/<folder>/support/*.cpp (shared
 # fixtures and peers), linked into every test of the folder.
@@ -51,7 +51,8 @@ function(tallyport_add_test_support)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support
                              ${CMAKE_SOURCE_DIR}/tests/common)
-  target_link_libraries(${target} PUBLIC ${ARG_LIBS} GTest::gtest Qt6::Core PRIVATE tallyport_warnings)
+  target_link_libraries(${target} PUBLIC ${ARG_LIBS} GTest::gtest Qt6::Core tallyport_sanitizers
+                        PRIVATE tallyport_warnings)
   target_compile_definitions(${target} PUBLIC
     TALLYPORT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TALLYPORT_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
@@ -109,7 +110,8 @@ function(tallyport_add_test)
   if(TARGET tallyport_${folder}_test_support)
     list(APPEND libs tallyport_${folder}_test_support)
   endif()
-  target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gmock ${main} tallyport_warnings)
+  target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gmock ${main} tallyport_sanitizers
+                        tallyport_warnings)
   target_compile_definitions(${name} PRIVATE
     TALLYPORT_SOURCE_DIR="${CMAKE_SOURCE_DIR}" TALLYPORT_BINARY_DIR="${CMAKE_BINARY_DIR}")
   if(deps)
