@@ -48,7 +48,6 @@ class DataFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        UseDefaultInstallSettings();
         ASSERT_TRUE(m_dir.isValid());
     }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
@@ -60,6 +59,7 @@ protected:
     }
     static QByteArray Fixture() { return ReadAll(FixturePath(QStringLiteral("access_v113.dat"))); }
 
+    InstallSettingsGuard m_settings;
     QTemporaryDir m_dir;
 };
 
