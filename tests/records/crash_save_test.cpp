@@ -4,12 +4,12 @@
 // one, never a mix; and the next start removes the temporary files the kills left, so they
 // cannot pile up until the disk is full.
 #include "RecordsTestSupport.h"
+#include "TestGuards.h"
 #include "records/ThTimeRecorder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -66,8 +66,8 @@ int RunToEnd(const QStringList& args)
 
 TEST(CrashSave, KilledSavesLeaveALoadableFileAndNoLeftoversAfterARestart)
 {
-    RecordsTest::UseDefaultInstallSettings();
-    QLoggingCategory::setFilterRules(QStringLiteral("tallyport.debug=false"));
+    InstallSettingsGuard installation;
+    LogRulesGuard quiet(QStringLiteral("tallyport.debug=false"));
     ASSERT_TRUE(QFileInfo(kSaver).isExecutable()) << kSaver.toStdString();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -131,7 +131,6 @@ TEST(CrashSave, KilledSavesLeaveALoadableFileAndNoLeftoversAfterARestart)
     ASSERT_EQ(RunToEnd({QStringLiteral("restart"), dir.path()}), 0);
     EXPECT_EQ(TemporaryFiles(dir.path()), QStringList());
     EXPECT_EQ(TemporaryFiles(backupDir), QStringList());
-    QLoggingCategory::setFilterRules(QString());
 }
 
 // Only the temporary files of saves go: the data file, backups, the restore's safety copy and
