@@ -33,7 +33,7 @@ protected:
 TEST_F(UserDialogPeersTest, CardReadThroughTheRealReaderService)
 {
     PcscPeer peer; // before the first PC/SC call of this process
-    ReaderBackendGuard reader(QStringLiteral("pcsc"));
+    CardReaderGuard reader(QStringLiteral("pcsc"));
 
     // No reader service: the reader cannot be opened.
     InsideDialog([&](TFormEditUserInfo& d) {

@@ -438,7 +438,7 @@ TEST_F(UserPageTest, CardReadsThroughTheFileAndNoneReaders)
 {
     QTemporaryDir dir;
     const QString cardFile = dir.filePath("card");
-    ReaderBackendGuard reader(QStringLiteral("file:") + cardFile);
+    CardReaderGuard reader(QStringLiteral("file:") + cardFile);
     TThUserInfo user;
     Modals->Queue([&] {
         TFormEditUserInfo* d = FormEditUserInfo;
@@ -467,7 +467,7 @@ TEST_F(UserPageTest, CardReadsThroughTheFileAndNoneReaders)
     FormEditUserInfo->ShowModal(user, Recorder(), true);
 
     // A reader that cannot be opened: both messages, each with the failure sound.
-    ReaderBackendGuard none(QStringLiteral("none"));
+    CardReaderGuard none(QStringLiteral("none"));
     Seam->Clear();
     Sounds.clear();
     Modals->Queue([&] {

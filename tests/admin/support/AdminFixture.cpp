@@ -11,16 +11,6 @@
 
 namespace AdminTest {
 
-ImageFolderGuard::ImageFolderGuard()
-{
-    TImageButton::SetImageFolderProvider([] { return QStringLiteral(TALLYPORT_BINARY_DIR "/bin/img/"); });
-}
-
-ImageFolderGuard::~ImageFolderGuard()
-{
-    TImageButton::SetImageFolderProvider({});
-}
-
 ModalAnswers::ModalAnswers()
 {
     FTimer.setInterval(5);
@@ -58,8 +48,8 @@ void ModalAnswers::Poll()
 
 void AdminFixture::SetUp()
 {
-    Seam = std::make_unique<TDialogSeam>();
-    FImages = std::make_unique<ImageFolderGuard>();
+    Seam = std::make_unique<DialogGuard>();
+    FImages = std::make_unique<::ImageFolderGuard>(QStringLiteral(TALLYPORT_BINARY_DIR "/bin/img/"));
     FLink = std::make_unique<StationLinkGuard>(
         StationLink::TStationLink{[this] { return ReaderFound; }, [this](bool ok) { Sounds.append(ok); }});
     FRecorder = std::make_unique<TThTimeRecorder>(QStringLiteral("件名"), QStringLiteral("本文"));

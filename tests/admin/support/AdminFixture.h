@@ -6,6 +6,8 @@
 // sounds come from the test. Modal dialogs that a click opens are answered by handlers queued
 // before the click.
 
+#include "PlatformGuards.h"
+#include "WidgetGuards.h"
 #include "admin/FormConfig.h"
 #include "admin/FormEditGroupInfo.h"
 #include "admin/FormEditUserInfo.h"
@@ -43,26 +45,6 @@ public:
 
 private:
     StationLink::TStationLink FOld;
-};
-
-// The card-reader backend for as long as it lives; install.ini's again afterwards.
-class ReaderBackendGuard
-{
-public:
-    explicit ReaderBackendGuard(const QString& backend) { SetCardReaderBackend(backend); }
-    ~ReaderBackendGuard() { SetCardReaderBackend(QString()); }
-    ReaderBackendGuard(const ReaderBackendGuard&) = delete;
-    ReaderBackendGuard& operator=(const ReaderBackendGuard&) = delete;
-};
-
-// Button pictures from the program's image folder of the build for as long as it lives.
-class ImageFolderGuard
-{
-public:
-    ImageFolderGuard();
-    ~ImageFolderGuard();
-    ImageFolderGuard(const ImageFolderGuard&) = delete;
-    ImageFolderGuard& operator=(const ImageFolderGuard&) = delete;
 };
 
 // Answers the modal dialogs opened while it lives: each new modal window (other than the
@@ -117,7 +99,7 @@ protected:
     // Saves a picture of the widget to build/tests/admin/<name>.png and returns the path.
     QString Snapshot(QWidget* widget, const QString& name);
 
-    std::unique_ptr<TDialogSeam> Seam;
+    std::unique_ptr<DialogGuard> Seam;
     std::unique_ptr<ModalAnswers> Modals;
     QList<bool> Sounds; // true: success sound, false: failure sound
     bool ReaderFound = true;
@@ -125,7 +107,7 @@ protected:
 private:
     std::unique_ptr<TThTimeRecorder> FRecorder;
     std::unique_ptr<StationLinkGuard> FLink;
-    std::unique_ptr<ImageFolderGuard> FImages;
+    std::unique_ptr<::ImageFolderGuard> FImages;
     std::unique_ptr<TFormConfig> FConfig;
     std::unique_ptr<TFormEditUserInfo> FEditUser;
     std::unique_ptr<TFormEditGroupInfo> FEditGroup;

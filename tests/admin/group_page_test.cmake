@@ -1,1 +1,0 @@
-add_dependencies(${name} tallyport_skin_resources tallyport_resources)

@@ -1,3 +1,0 @@
-add_dependencies(${name} tallyport_skin_resources tallyport_resources)
-find_package(Qt6 REQUIRED COMPONENTS Test)
-target_link_libraries(${name} PRIVATE Qt6::Test)
