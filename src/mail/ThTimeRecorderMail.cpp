@@ -10,10 +10,20 @@
 // The mail lock is always taken before the data lock.
 
 #include "mail/MailMessage.h"
+#include "mail/MailServerSettings.h"
+#include "mail/Pop3Client.h"
+#include "mail/SmtpClient.h"
 #include "mail/ThMailClients.h"
+#include "records/DateTime.h"
+#include "records/Enums.h"
 #include "records/TallyportError.h"
+#include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
+#include "records/ThReserveSendStampMail.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThWorkTimeInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
 #include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
 

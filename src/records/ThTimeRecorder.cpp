@@ -1,7 +1,11 @@
 #include "records/ThTimeRecorder.h"
 
 #include "records/DateTime.h"
+#include "records/Enums.h"
 #include "records/NkBufferedStream.h"
+#include "records/Stream.h"
+#include "records/ThUserInfo.h"
+#include "records/ThWorkTimeInfo.h"
 #include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
 

@@ -2,6 +2,8 @@
 
 #include "records/CodePage932.h"
 #include "records/DataFileIO.h"
+#include "records/DateTime.h"
+#include "records/Enums.h"
 
 #include <QtEndian>
 

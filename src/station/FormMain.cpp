@@ -4,6 +4,8 @@
 #include "platform/CardReader.h"
 #include "records/CodePage932.h"
 #include "records/DateTime.h"
+#include "records/ThUserInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
 #include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
 #include "widgets/FormConventions.h"

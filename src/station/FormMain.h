@@ -1,7 +1,9 @@
 #pragma once
 
+#include "records/DateTime.h"
 #include "records/Enums.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
 
 #include <QByteArray>
 #include <QPointer>

@@ -1,5 +1,7 @@
 // The station window's resource paths, its two layouts and the clock's glyph strips.
 #include "platform/AppPaths.h"
+#include "records/Enums.h"
+#include "records/ThConfigInfo.h"
 #include "station/FormBackGround.h"
 #include "station/FormMain.h"
 #include "widgets/ImageButton.h"
