@@ -386,6 +386,7 @@ bool TThMailClientsImpl::SendStampMail(const TThUserInfo& userInfo, TDateTime wo
         result = SendMail(userInfo, notice.Subject, notice.Body);
     } catch (...) {
         // A failed connect is a failed send; the administrator page tells the user.
+        qCWarning(lcTallyport).noquote() << QStringLiteral("SendStampMail: no SMTP connection: ") + ExceptionText();
     }
     if (smtp.Connected())
         smtp.Disconnect();
@@ -542,6 +543,8 @@ bool TThMailClientsImpl::MailServerAuthAndConnect()
         smtp.Connect();
         return smtp.Connected();
     } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("MailServerAuthAndConnect: no SMTP connection: ")
+                                                + ExceptionText();
         return false;
     }
 }

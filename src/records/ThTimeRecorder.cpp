@@ -4,6 +4,7 @@
 #include "records/Enums.h"
 #include "records/NkBufferedStream.h"
 #include "records/Stream.h"
+#include "records/TallyportError.h"
 #include "records/ThUserInfo.h"
 #include "records/ThWorkTimeInfo.h"
 #include "records/Trace.h"
@@ -250,6 +251,7 @@ bool TThTimeRecorder::DeleteUserInfoAndWorkTimeData(const QString& userID)
         }
         return true;
     } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("user and stamp records not deleted: ") + ExceptionText();
         return false;
     }
 }
