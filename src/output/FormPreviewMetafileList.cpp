@@ -59,6 +59,9 @@ TFormPreviewMetafileList::TFormPreviewMetafileList(QWidget* parent) : QDialog(pa
     CBPreviewRaito = new QComboBox(PanelMenu);
     CBPreviewRaito->setObjectName(QStringLiteral("CBPreviewRaito"));
     CBPreviewRaito->setGeometry(50, 8, 73, 30);
+    // The list is as narrow as the window's design: a slim arrow leaves room for "200%".
+    CBPreviewRaito->setStyleSheet(
+        QStringLiteral("QComboBox { padding: 0px 0px 0px 3px; } QComboBox::drop-down { width: 14px; }"));
     for (int percent = 100; percent <= 200; percent += 10)
         CBPreviewRaito->addItem(QStringLiteral("%1%").arg(percent));
     CBPreviewRaito->setCurrentIndex(0);
