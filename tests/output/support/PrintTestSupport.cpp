@@ -145,6 +145,29 @@ double DifferingShare(const QImage& a, const QImage& b, int tolerance)
     return static_cast<double>(differing) / (static_cast<double>(a.width()) * a.height());
 }
 
+double DifferingBlockShare(const QImage& a, const QImage& b, int block, int tolerance)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 1.0;
+    long long blocks = 0;
+    long long differing = 0;
+    for (int by = 0; by + block <= a.height(); by += block) {
+        for (int bx = 0; bx + block <= a.width(); bx += block) {
+            int sumA = 0;
+            int sumB = 0;
+            for (int y = by; y < by + block; ++y)
+                for (int x = bx; x < bx + block; ++x) {
+                    sumA += qGray(a.pixel(x, y));
+                    sumB += qGray(b.pixel(x, y));
+                }
+            ++blocks;
+            if (std::abs(sumA - sumB) > tolerance * block * block)
+                ++differing;
+        }
+    }
+    return blocks ? static_cast<double>(differing) / static_cast<double>(blocks) : 1.0;
+}
+
 QString ShotFolder()
 {
     const QString dir = QStringLiteral(TALLYPORT_BINARY_DIR "/tests/output/shots");

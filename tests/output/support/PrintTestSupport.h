@@ -36,6 +36,10 @@ QRect DarkBounds(const QImage& image, const QRect& rect, int threshold = 128);
 // Share of pixels whose grey differs by more than tolerance.
 double DifferingShare(const QImage& a, const QImage& b, int tolerance);
 
+// Share of block × block squares whose mean grey differs by more than tolerance: two renderers
+// smooth edges and hairlines differently, but the same drawing gives the same squares.
+double DifferingBlockShare(const QImage& a, const QImage& b, int block, int tolerance);
+
 // A folder in the build tree for the pictures of windows the tests render.
 QString ShotFolder();
 
