@@ -1,6 +1,5 @@
 #include "output/FormPreviewMetafileList.h"
 
-#include "output/OutputDialogStyle.h"
 #include "output/ThPrintManager.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
@@ -33,7 +32,7 @@ TFormPreviewMetafileList::TFormPreviewMetafileList(QWidget* parent) : QDialog(pa
 {
     setObjectName(QStringLiteral("FormPreviewMetafileList"));
     setWindowTitle(QStringLiteral("プレビュー"));
-    ApplyOutputDialogStyle(this, false);
+    setFont(DialogFont(20));
     setMinimumSize(484, 561);
     resize(484, 561);
     setSizeGripEnabled(true);
@@ -47,7 +46,7 @@ TFormPreviewMetafileList::TFormPreviewMetafileList(QWidget* parent) : QDialog(pa
     PanelMenu->setFixedHeight(49);
     PanelMenu->setAutoFillBackground(true);
     QPalette panelPalette = PanelMenu->palette();
-    panelPalette.setColor(QPalette::Window, QColor(0xF5, 0xF7, 0xF8));
+    panelPalette.setColor(QPalette::Window, DialogBackgroundColor());
     PanelMenu->setPalette(panelPalette);
     layout->addWidget(PanelMenu);
 
@@ -123,7 +122,7 @@ int TFormPreviewMetafileList::ShowModal(TThPrintManager& pages)
 {
     FPageIndex = 0;
     FThPrintManager = &pages;
-    CentreOverMainWindow(this);
+    CentreOverMainForm(this);
     ShowPreviewPage();
     return exec();
 }

@@ -1,19 +1,15 @@
 #include "output/FormPrintMenu.h"
 
 #include "output/FormPreviewMetafileList.h"
-#include "output/OutputDialogStyle.h"
 #include "output/PagePrinter.h"
 #include "output/PrintPages.h"
 #include "output/PrinterSetupDialog.h"
 #include "output/ThPrintManager.h"
-#include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -24,22 +20,16 @@ TFormPrintMenu* FormPrintMenu = nullptr;
 
 namespace {
 
-constexpr int kModalOk = 1;
-constexpr int kModalCancel = 2;
-
 const QString kNoPrinter = QStringLiteral("プリンターを選択してください");
 
 } // namespace
 
 TFormPrintMenu::TFormPrintMenu(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      FThPrintManager(std::make_unique<TThPrintManager>()),
+    : TStyledDialog(parent), FThPrintManager(std::make_unique<TThPrintManager>()),
       FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     setObjectName(QStringLiteral("FormPrintMenu"));
-    setWindowTitle(QStringLiteral("印刷"));
-    setFixedSize(403, 132);
-    ApplyOutputDialogStyle(this, true);
+    ApplyDialogStyle(QStringLiteral("印刷"), QSize(403, 132));
 
     LblPrinter = new QLabel(QStringLiteral("プリンター"), this);
     LblPrinter->setObjectName(QStringLiteral("LblPrinter"));
@@ -84,24 +74,8 @@ TFormPrintMenu::TFormPrintMenu(QWidget* parent)
     connect(ImgBtnCancel, &TImageButton::clicked, this, &TFormPrintMenu::ImgBtnCancelClick);
 
     // The hidden result buttons carry the modal result; only the image buttons press them.
-    BtnPrintStart = new QPushButton(QStringLiteral("印刷開始"), this);
-    BtnPrintStart->setObjectName(QStringLiteral("BtnPrintStart"));
-    BtnCancel = new QPushButton(QStringLiteral("キャンセル"), this);
-    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
-    for (QPushButton* b : {BtnPrintStart, BtnCancel}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->hide();
-    }
-    connect(BtnPrintStart, &QPushButton::clicked, this, [this] {
-        FClosing = true;
-        done(kModalOk);
-    });
-    connect(BtnCancel, &QPushButton::clicked, this, [this] {
-        FClosing = true;
-        done(kModalCancel);
-    });
+    BtnPrintStart = AddResultButton(QStringLiteral("BtnPrintStart"), QStringLiteral("印刷開始"), mrOk);
+    BtnCancel = AddResultButton(QStringLiteral("BtnCancel"), QStringLiteral("キャンセル"), mrCancel);
 
     FormCreate();
     FormPrintMenu = this;
@@ -128,7 +102,7 @@ int TFormPrintMenu::ShowModal(thOutputType outputType, const QStringList& lines)
     FOutputType = outputType;
     FPrintCsvList = lines;
     FPrintCsvList.removeAll(PrintHeaderLine(ptWorkTimeInfo));
-    return Open();
+    return ExecModal();
 }
 
 int TFormPrintMenu::ShowModal(const QStringList& lines)
@@ -136,20 +110,7 @@ int TFormPrintMenu::ShowModal(const QStringList& lines)
     FPrintTarget = ptUserInfo;
     FPrintCsvList = lines;
     FPrintCsvList.removeAll(PrintHeaderLine(ptUserInfo));
-    return Open();
-}
-
-int TFormPrintMenu::Open()
-{
-    FClosing = false;
-    CentreOverMainWindow(this);
-    return exec();
-}
-
-void TFormPrintMenu::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    SetFormTopMost(this);
+    return ExecModal();
 }
 
 void TFormPrintMenu::MakePages()
@@ -238,28 +199,4 @@ void TFormPrintMenu::ImgBtnPrinterConfigClick()
 void TFormPrintMenu::ImgBtnCancelClick()
 {
     BtnCancel->click();
-}
-
-void TFormPrintMenu::keyPressEvent(QKeyEvent* event)
-{
-    // No key is bound to OK or Cancel.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TFormPrintMenu::reject()
-{
-    if (FClosing)
-        QDialog::reject();
-}
-
-void TFormPrintMenu::closeEvent(QCloseEvent* event)
-{
-    if (FClosing)
-        QDialog::closeEvent(event);
-    else
-        event->ignore();
 }

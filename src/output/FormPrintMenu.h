@@ -2,7 +2,8 @@
 
 #include "records/Enums.h"
 
-#include <QDialog>
+#include "widgets/StyledDialog.h"
+
 #include <QStringList>
 #include <memory>
 
@@ -17,7 +18,7 @@ class TThPrintManager;
 // The print dialog: a printer of the system, its own settings, page numbers on or off, preview
 // and print. It keeps the lines to print and the pages of the last build; the printer choice,
 // the page-number box and the last pages stay from one opening to the next.
-class TFormPrintMenu : public QDialog
+class TFormPrintMenu : public TStyledDialog
 {
     Q_OBJECT
 
@@ -58,16 +59,8 @@ public Q_SLOTS:
     void ImgBtnPrinterConfigClick();
     void ImgBtnCancelClick();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    // Only the hidden result buttons end the dialog: Esc and the window system do nothing.
-    void reject() override;
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void FormCreate();
-    int Open();
     bool PrinterSelected();
     void SelectCurrentPrinter();
 
@@ -76,7 +69,6 @@ private:
     QStringList FPrintCsvList;
     thPrintTarget FPrintTarget = ptWorkTimeInfo;
     thOutputType FOutputType = otCalculation;
-    bool FClosing = false;
 };
 
 extern TFormPrintMenu* FormPrintMenu;

@@ -1,5 +1,6 @@
 #include "output/PrintPages.h"
 
+#include "output/CsvExport.h"
 #include "output/ThPrintManager.h"
 #include "platform/CanvasText.h"
 #include "records/ThStringList.h"
@@ -11,21 +12,6 @@
 #include <array>
 
 namespace {
-
-const QString& WorkTimeInfoHeaderLine()
-{
-    static const QString header =
-        QStringLiteral("\"ユーザーＩＤ\",\"氏名\",\"グループ\",\"入室日時\",\"曜日\",\"退室日時\",\"曜日\","
-                       "\"メール１\",\"メール２\",\"備考\",");
-    return header;
-}
-
-const QString& UserInfoHeaderLine()
-{
-    static const QString header =
-        QStringLiteral("\"ユーザーＩＤ\",\"氏名\",\"グループ\",\"カードＩＤ\",\"メール１\",\"メール２\",");
-    return header;
-}
 
 // Screen pixels per inch the page fonts are sized for, whatever the device.
 constexpr int kFontDpi = 96;
@@ -209,7 +195,7 @@ void MakePages(const QStringList& lines, thPrintTarget target, bool grouped, boo
 
 QString PrintHeaderLine(thPrintTarget target)
 {
-    return target == ptWorkTimeInfo ? WorkTimeInfoHeaderLine() : UserInfoHeaderLine();
+    return target == ptWorkTimeInfo ? WorkTimeInfoCsvHeader() : UserInfoCsvHeader();
 }
 
 int PageUnits(double mm)

@@ -2,6 +2,9 @@
 
 #include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
+#include "output/FormPreviewMetafileList.h"
+#include "output/FormPrintMenu.h"
+#include "output/FormSelectOutputType.h"
 #include "station/FormMain.h"
 #include "station/FormPasswordAuth.h"
 
@@ -11,10 +14,19 @@ void CreateStationForms()
     new TFormBackGround();
     new TFormConfig();
     new TFormPasswordAuth();
+    new TFormPreviewMetafileList();
+    new TFormPrintMenu();
+    new TFormSelectOutputType();
 }
 
 void DestroyStationForms()
 {
+    delete FormSelectOutputType;
+    FormSelectOutputType = nullptr;
+    delete FormPrintMenu;
+    FormPrintMenu = nullptr;
+    delete FormPreviewMetafileList;
+    FormPreviewMetafileList = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
     delete FormConfig;

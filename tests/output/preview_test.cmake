@@ -1,6 +1,4 @@
 # The preview's buttons load their pictures from the skin laid beside the program.
-find_package(Qt6 REQUIRED COMPONENTS Test)
-target_link_libraries(${name} PRIVATE Qt6::Test)
 if(TARGET tallyport_skin_resources)
   add_dependencies(${name} tallyport_skin_resources)
 endif()

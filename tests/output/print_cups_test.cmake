@@ -1,5 +1,3 @@
 # A private CUPS server (cupsd, lpadmin from cups-daemon and cups-client; gziptoany from
 # cups-core-drivers) started by the test itself; pdftoppm and pdfinfo read what it printed.
-find_package(Qt6 REQUIRED COMPONENTS Test)
-target_link_libraries(${name} PRIVATE Qt6::Test)
 set_tests_properties(${TEST_NAME} PROPERTIES RUN_SERIAL FALSE TIMEOUT 180)
