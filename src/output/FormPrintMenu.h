@@ -1,7 +1,6 @@
 #pragma once
 
 #include "records/Enums.h"
-
 #include "widgets/StyledDialog.h"
 
 #include <QStringList>

@@ -49,6 +49,7 @@ TEST(Preview, OnePageDisablesBothButtons)
 {
     TThPrintManager pages;
     MakeWorkTimeInfoPages(WorkTimeLines(5), otNotCalculation, true, pages);
+    TSkinPictures skin;
     TFormPreviewMetafileList preview;
     EXPECT_EQ(preview.LblPages->text(), QStringLiteral("(1/1)"));
     WithPreviewOpen(preview, pages, [&] {
@@ -72,6 +73,7 @@ TEST(Preview, PageButtonsWrapAround)
     TThPrintManager pages;
     MakeWorkTimeInfoPages(WorkTimeLines(70), otNotCalculation, true, pages);
     ASSERT_EQ(pages.Count(), 3);
+    TSkinPictures skin;
     TFormPreviewMetafileList preview;
     WithPreviewOpen(preview, pages, [&] {
         EXPECT_TRUE(preview.ImgBtnPrev->isEnabled());
@@ -97,6 +99,7 @@ TEST(Preview, ZoomScrollsAndSurvivesResizing)
 {
     TThPrintManager pages;
     MakeUserInfoPages(UserLines(3), true, pages);
+    TSkinPictures skin;
     TFormPreviewMetafileList preview;
     WithPreviewOpen(preview, pages, [&] {
         ASSERT_EQ(preview.CBPreviewRaito->count(), 11);

@@ -67,6 +67,7 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CupsEnv
 TEST(PrintCups, TwoPagesReachThePrinterAsTheyArePreviewed)
 {
     TDialogSeam seam;
+    TSkinPictures skin;
     TFormPrintMenu menu;
     ASSERT_EQ(menu.CBPrinterList->count(), 2);
     EXPECT_EQ(menu.CBPrinterList->currentText(), kQueue) << "the system's default printer is selected";
@@ -114,6 +115,7 @@ TEST(PrintCups, ARefusingPrinterGivesTheErrorBoxNotSuccess)
 {
     TDialogSeam seam;
     seam.SetDefaultAnswer(true);
+    TSkinPictures skin;
     TFormPrintMenu menu;
     const int result = RunOpen(
         menu, [&] { return menu.ShowModal(UserLines(3)); },
@@ -131,6 +133,7 @@ TEST(PrintCups, ARefusingPrinterGivesTheErrorBoxNotSuccess)
 
 TEST(PrintCups, PrinterSettingsPickAPrinterAndKeepLandscape)
 {
+    TSkinPictures skin;
     TFormPrintMenu menu;
     QList<QPageLayout::Orientation> seenByDialog;
     TPrinterSetupSeam setup([&](QPrinter& printer) {

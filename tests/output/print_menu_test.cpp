@@ -47,6 +47,7 @@ TEST(PrintMenu, WithoutPrintersBothButtonsAskForOne)
 {
     TDialogSeam seam;
     TPrinterSetupSeam setup([](QPrinter&) { return true; });
+    TSkinPictures skin;
     TFormPrintMenu menu;
     EXPECT_EQ(menu.CBPrinterList->count(), 0);
     EXPECT_TRUE(menu.CBPrintPageNumber->isChecked());
@@ -68,6 +69,7 @@ TEST(PrintMenu, WithoutPrintersBothButtonsAskForOne)
 
 TEST(PrintMenu, KeepsTheLinesWithoutHeaderLines)
 {
+    TSkinPictures skin;
     TFormPrintMenu menu;
     const QString header = PrintHeaderLine(ptWorkTimeInfo);
     const QStringList data = WorkTimeLines(3);
@@ -92,6 +94,7 @@ TEST(PrintMenu, KeepsTheLinesWithoutHeaderLines)
 
 TEST(PrintMenu, PreviewBuildsThePagesWithTheBoxAsItStands)
 {
+    TSkinPictures skin;
     TFormPrintMenu menu;
     TFormPreviewMetafileList preview;
     std::vector<std::pair<int, bool>> seen; // page count, page numbers on
@@ -121,6 +124,7 @@ TEST(PrintMenu, PreviewBuildsThePagesWithTheBoxAsItStands)
 
 TEST(PrintMenu, OrientationFollowsTheFirstPage)
 {
+    TSkinPictures skin;
     TFormPrintMenu menu;
     menu.Printer().setPageOrientation(QPageLayout::Portrait);
     menu.SetPrinterOrientation();

@@ -2,6 +2,7 @@
 
 #include "output/PagePrinter.h"
 #include "output/ThPrintManager.h"
+#include "widgets/ImageButton.h"
 
 #include <QDir>
 #include <QPainter>
@@ -166,6 +167,16 @@ double DifferingBlockShare(const QImage& a, const QImage& b, int block, int tole
         }
     }
     return blocks ? static_cast<double>(differing) / static_cast<double>(blocks) : 1.0;
+}
+
+TSkinPictures::TSkinPictures()
+{
+    TImageButton::SetImageFolderProvider([] { return QStringLiteral(TALLYPORT_BINARY_DIR "/bin/img/"); });
+}
+
+TSkinPictures::~TSkinPictures()
+{
+    TImageButton::SetImageFolderProvider({});
 }
 
 QString ShotFolder()

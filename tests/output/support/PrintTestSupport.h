@@ -40,6 +40,16 @@ double DifferingShare(const QImage& a, const QImage& b, int tolerance);
 // smooth edges and hairlines differently, but the same drawing gives the same squares.
 double DifferingBlockShare(const QImage& a, const QImage& b, int block, int tolerance);
 
+// While it lives, image buttons load the skin laid beside the program in the build tree.
+class TSkinPictures
+{
+public:
+    TSkinPictures();
+    ~TSkinPictures();
+    TSkinPictures(const TSkinPictures&) = delete;
+    TSkinPictures& operator=(const TSkinPictures&) = delete;
+};
+
 // A folder in the build tree for the pictures of windows the tests render.
 QString ShotFolder();
 
