@@ -28,16 +28,3 @@ bool ExecPrinterSetupDialog(QPrinter& printer, QWidget* parent)
     dialog.setWindowTitle(QStringLiteral("プリンターの設定"));
     return dialog.exec() == QDialog::Accepted;
 }
-
-TPrinterSetupSeam::TPrinterSetupSeam(TPrinterSetupHandler handler)
-{
-    FOldHandler = SetPrinterSetupHandler([this, handler = std::move(handler)](QPrinter& printer) {
-        ++FCalls;
-        return handler ? handler(printer) : false;
-    });
-}
-
-TPrinterSetupSeam::~TPrinterSetupSeam()
-{
-    SetPrinterSetupHandler(std::move(FOldHandler));
-}

@@ -15,19 +15,3 @@ TPrinterSetupHandler SetPrinterSetupHandler(TPrinterSetupHandler handler);
 
 // Shows the dialog on printer; true when the user confirmed it.
 bool ExecPrinterSetupDialog(QPrinter& printer, QWidget* parent);
-
-// For tests: answers the dialog while it lives and restores the handler found on creation.
-class TPrinterSetupSeam
-{
-public:
-    explicit TPrinterSetupSeam(TPrinterSetupHandler handler);
-    ~TPrinterSetupSeam();
-    TPrinterSetupSeam(const TPrinterSetupSeam&) = delete;
-    TPrinterSetupSeam& operator=(const TPrinterSetupSeam&) = delete;
-
-    int Calls() const { return FCalls; }
-
-private:
-    TPrinterSetupHandler FOldHandler;
-    int FCalls = 0;
-};

@@ -1,6 +1,7 @@
 // The print preview driven through its own controls: page buttons with wrap-around and their
 // disabled state, the page label, the zoom and the layout after a resize.
 #include "PrintTestSupport.h"
+#include "WidgetGuards.h"
 #include "output/FormPreviewMetafileList.h"
 #include "output/PrintPages.h"
 #include "output/ThPrintManager.h"
@@ -49,7 +50,7 @@ TEST(Preview, OnePageDisablesBothButtons)
 {
     TThPrintManager pages;
     MakeWorkTimeInfoPages(WorkTimeLines(5), otNotCalculation, true, pages);
-    TSkinPictures skin;
+    ImageFolderGuard skin{SkinFolder()};
     TFormPreviewMetafileList preview;
     EXPECT_EQ(preview.LblPages->text(), QStringLiteral("(1/1)"));
     WithPreviewOpen(preview, pages, [&] {
@@ -73,7 +74,7 @@ TEST(Preview, PageButtonsWrapAround)
     TThPrintManager pages;
     MakeWorkTimeInfoPages(WorkTimeLines(70), otNotCalculation, true, pages);
     ASSERT_EQ(pages.Count(), 3);
-    TSkinPictures skin;
+    ImageFolderGuard skin{SkinFolder()};
     TFormPreviewMetafileList preview;
     WithPreviewOpen(preview, pages, [&] {
         EXPECT_TRUE(preview.ImgBtnPrev->isEnabled());
@@ -99,7 +100,7 @@ TEST(Preview, ZoomScrollsAndSurvivesResizing)
 {
     TThPrintManager pages;
     MakeUserInfoPages(UserLines(3), true, pages);
-    TSkinPictures skin;
+    ImageFolderGuard skin{SkinFolder()};
     TFormPreviewMetafileList preview;
     WithPreviewOpen(preview, pages, [&] {
         ASSERT_EQ(preview.CBPreviewRaito->count(), 11);

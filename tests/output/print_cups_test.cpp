@@ -2,6 +2,9 @@
 // queue that refuses jobs. The print dialog finds the printers through CUPS like any program.
 #include "CupsPeer.h"
 #include "PrintTestSupport.h"
+#include "PrinterSetupGuard.h"
+#include "TestGuards.h"
+#include "WidgetGuards.h"
 #include "output/FormPrintMenu.h"
 #include "output/PrintPages.h"
 #include "output/PrinterSetupDialog.h"
@@ -46,7 +49,7 @@ public:
     void SetUp() override
     {
         Peer = std::make_unique<TCupsPeer>();
-        Peer->ExportServer();
+        Server = std::make_unique<EnvGuard>("CUPS_SERVER", Peer->Server());
         ASSERT_TRUE(Peer->Start()) << Peer->Error().toStdString();
         JobFile = Peer->OutputFolder() + QStringLiteral("/job.pdf");
         ASSERT_TRUE(
@@ -54,9 +57,14 @@ public:
             << Peer->Error().toStdString();
         ASSERT_TRUE(Peer->AddFileQueue(kQueue, JobFile, true, true)) << Peer->Error().toStdString();
     }
-    void TearDown() override { Peer.reset(); }
+    void TearDown() override
+    {
+        Peer.reset();
+        Server.reset();
+    }
 
     static inline std::unique_ptr<TCupsPeer> Peer;
+    static inline std::unique_ptr<EnvGuard> Server;
     static inline QString JobFile;
 };
 
@@ -66,8 +74,8 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CupsEnv
 
 TEST(PrintCups, TwoPagesReachThePrinterAsTheyArePreviewed)
 {
-    TDialogSeam seam;
-    TSkinPictures skin;
+    DialogGuard seam;
+    ImageFolderGuard skin{SkinFolder()};
     TFormPrintMenu menu;
     ASSERT_EQ(menu.CBPrinterList->count(), 2);
     EXPECT_EQ(menu.CBPrinterList->currentText(), kQueue) << "the system's default printer is selected";
@@ -113,9 +121,9 @@ TEST(PrintCups, TwoPagesReachThePrinterAsTheyArePreviewed)
 
 TEST(PrintCups, ARefusingPrinterGivesTheErrorBoxNotSuccess)
 {
-    TDialogSeam seam;
+    DialogGuard seam;
     seam.SetDefaultAnswer(true);
-    TSkinPictures skin;
+    ImageFolderGuard skin{SkinFolder()};
     TFormPrintMenu menu;
     const int result = RunOpen(
         menu, [&] { return menu.ShowModal(UserLines(3)); },
@@ -133,10 +141,10 @@ TEST(PrintCups, ARefusingPrinterGivesTheErrorBoxNotSuccess)
 
 TEST(PrintCups, PrinterSettingsPickAPrinterAndKeepLandscape)
 {
-    TSkinPictures skin;
+    ImageFolderGuard skin{SkinFolder()};
     TFormPrintMenu menu;
     QList<QPageLayout::Orientation> seenByDialog;
-    TPrinterSetupSeam setup([&](QPrinter& printer) {
+    PrinterSetupGuard setup([&](QPrinter& printer) {
         seenByDialog << printer.pageLayout().orientation();
         printer.setPrinterName(kRefusing);
         printer.setPageOrientation(QPageLayout::Portrait);

@@ -1,6 +1,8 @@
 // The print dialog on a system without printers, and what it does before any printer is
 // involved: the lines it keeps, the pages its preview builds, the orientation it sets.
 #include "PrintTestSupport.h"
+#include "PrinterSetupGuard.h"
+#include "WidgetGuards.h"
 #include "output/FormPreviewMetafileList.h"
 #include "output/FormPrintMenu.h"
 #include "output/PrintPages.h"
@@ -45,9 +47,9 @@ int RunOpen(TFormPrintMenu& menu, const std::function<int()>& open, const std::f
 
 TEST(PrintMenu, WithoutPrintersBothButtonsAskForOne)
 {
-    TDialogSeam seam;
-    TPrinterSetupSeam setup([](QPrinter&) { return true; });
-    TSkinPictures skin;
+    DialogGuard seam;
+    PrinterSetupGuard setup([](QPrinter&) { return true; });
+    ImageFolderGuard skin{SkinFolder()};
     TFormPrintMenu menu;
     EXPECT_EQ(menu.CBPrinterList->count(), 0);
     EXPECT_TRUE(menu.CBPrintPageNumber->isChecked());
@@ -69,7 +71,7 @@ TEST(PrintMenu, WithoutPrintersBothButtonsAskForOne)
 
 TEST(PrintMenu, KeepsTheLinesWithoutHeaderLines)
 {
-    TSkinPictures skin;
+    ImageFolderGuard skin{SkinFolder()};
     TFormPrintMenu menu;
     const QString header = PrintHeaderLine(ptWorkTimeInfo);
     const QStringList data = WorkTimeLines(3);
@@ -94,7 +96,7 @@ TEST(PrintMenu, KeepsTheLinesWithoutHeaderLines)
 
 TEST(PrintMenu, PreviewBuildsThePagesWithTheBoxAsItStands)
 {
-    TSkinPictures skin;
+    ImageFolderGuard skin{SkinFolder()};
     TFormPrintMenu menu;
     TFormPreviewMetafileList preview;
     std::vector<std::pair<int, bool>> seen; // page count, page numbers on
@@ -124,7 +126,7 @@ TEST(PrintMenu, PreviewBuildsThePagesWithTheBoxAsItStands)
 
 TEST(PrintMenu, OrientationFollowsTheFirstPage)
 {
-    TSkinPictures skin;
+    ImageFolderGuard skin{SkinFolder()};
     TFormPrintMenu menu;
     menu.Printer().setPageOrientation(QPageLayout::Portrait);
     menu.SetPrinterOrientation();

@@ -72,11 +72,6 @@ TCupsPeer::~TCupsPeer()
     Stop();
 }
 
-void TCupsPeer::ExportServer() const
-{
-    qputenv("CUPS_SERVER", Server().toLatin1());
-}
-
 bool TCupsPeer::Start()
 {
     if (!FDir.isValid()) {

@@ -6,8 +6,8 @@
 
 // A private print server for the tests: cupsd in the foreground on a loopback port with its own
 // configuration, spool and logs in a temporary folder, and queues whose device is a file, so a
-// job arrives as the PDF the program sent. Clients find it through CUPS_SERVER, which the peer
-// sets for this process. Stopped by its process id when the peer goes.
+// job arrives as the PDF the program sent. Clients find it through CUPS_SERVER = Server().
+// Stopped by its process id when the peer goes.
 class TCupsPeer
 {
 public:
@@ -17,8 +17,6 @@ public:
     TCupsPeer(const TCupsPeer&) = delete;
     TCupsPeer& operator=(const TCupsPeer&) = delete;
 
-    // Points this process's CUPS clients at the peer's address (before anything asked CUPS).
-    void ExportServer() const;
     bool Start();
     void Stop();
     QString Error() const { return FError; }

@@ -2,7 +2,6 @@
 
 #include "output/PagePrinter.h"
 #include "output/ThPrintManager.h"
-#include "widgets/ImageButton.h"
 
 #include <QDir>
 #include <QPainter>
@@ -169,14 +168,9 @@ double DifferingBlockShare(const QImage& a, const QImage& b, int block, int tole
     return blocks ? static_cast<double>(differing) / static_cast<double>(blocks) : 1.0;
 }
 
-TSkinPictures::TSkinPictures()
+QString SkinFolder()
 {
-    TImageButton::SetImageFolderProvider([] { return QStringLiteral(TALLYPORT_BINARY_DIR "/bin/img/"); });
-}
-
-TSkinPictures::~TSkinPictures()
-{
-    TImageButton::SetImageFolderProvider({});
+    return QStringLiteral(TALLYPORT_BINARY_DIR "/bin/img/");
 }
 
 QString ShotFolder()

@@ -40,15 +40,8 @@ double DifferingShare(const QImage& a, const QImage& b, int tolerance);
 // smooth edges and hairlines differently, but the same drawing gives the same squares.
 double DifferingBlockShare(const QImage& a, const QImage& b, int block, int tolerance);
 
-// While it lives, image buttons load the skin laid beside the program in the build tree.
-class TSkinPictures
-{
-public:
-    TSkinPictures();
-    ~TSkinPictures();
-    TSkinPictures(const TSkinPictures&) = delete;
-    TSkinPictures& operator=(const TSkinPictures&) = delete;
-};
+// The drawn pictures laid beside the program in the build tree.
+QString SkinFolder();
 
 // A folder in the build tree for the pictures of windows the tests render.
 QString ShotFolder();
