@@ -5,6 +5,8 @@
 #include "admin/FormEditUserInfo.h"
 #include "admin/FormImportUserInfo.h"
 #include "admin/StationLink.h"
+#include "output/FormPreviewMetafileList.h"
+#include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
 #include "platform/SoundPlayer.h"
 #include "station/FormBackGround.h"
@@ -26,6 +28,8 @@ void CreateStationForms()
     new TFormEditUserInfo();
     new TFormImportUserInfo();
     new TFormPasswordAuth();
+    new TFormPreviewMetafileList();
+    new TFormPrintMenu();
     new TFormSelectOutputType();
 }
 
@@ -33,6 +37,10 @@ void DestroyStationForms()
 {
     delete FormSelectOutputType;
     FormSelectOutputType = nullptr;
+    delete FormPrintMenu;
+    FormPrintMenu = nullptr;
+    delete FormPreviewMetafileList;
+    FormPreviewMetafileList = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
     delete FormImportUserInfo;
