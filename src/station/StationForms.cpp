@@ -2,6 +2,7 @@
 
 #include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
+#include "admin/FormEditWorkTimeData.h"
 #include "output/FormSelectOutputType.h"
 #include "station/FormMain.h"
 #include "station/FormPasswordAuth.h"
@@ -11,6 +12,7 @@ void CreateStationForms()
     new TFormMain();
     new TFormBackGround();
     new TFormConfig();
+    new TFormEditWorkTimeData();
     new TFormPasswordAuth();
     new TFormSelectOutputType();
 }
@@ -21,6 +23,8 @@ void DestroyStationForms()
     FormSelectOutputType = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
+    delete FormEditWorkTimeData;
+    FormEditWorkTimeData = nullptr;
     delete FormConfig;
     FormConfig = nullptr;
     delete FormBackGround;
