@@ -16,6 +16,7 @@
 #include "station/StationPaths.h"
 #include "mail/ThMailClients.h"
 #include "mail/ThSendMailThread.h"
+#include "records/ThLockHolder.h"
 #include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
 
@@ -241,6 +242,7 @@ void TFormMain::FormCreate()
     QString body;
     LoadMailTemplate(subject, body);
     FThTimeRecorder = std::make_unique<TThTimeRecorder>(subject, body);
+    TThMailClientsImpl::Install(*FThTimeRecorder);
 
     InitSaveDir();
 
