@@ -2,6 +2,7 @@
 
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/PictureLoader.h"
@@ -15,7 +16,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimeEdit>
-
 #include <stdexcept>
 
 TFormEditWorkTimeData* FormEditWorkTimeData = nullptr;
@@ -40,6 +40,7 @@ QDateEdit* MakeDatePicker(QWidget* parent, const char* name, int x, int y)
     picker->setObjectName(QString::fromLatin1(name));
     picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     picker->setCalendarPopup(true);
+    picker->setFont(DialogFont(17)); // the drop-down button leaves less room than the system's
     picker->setGeometry(x, y, 145, 30);
     return picker;
 }
@@ -62,8 +63,8 @@ TDateTime CombineDateTime(const QDate& date, const QTime& time, TDateTime origin
         if (stored.date() == date && stored.time() == time)
             return original;
     }
-    return DateTime::EncodeDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second(),
-                                    time.msec());
+    return DateTime::EncodeDateTime(date.year(), date.month(), date.day(), time.hour(), time.minute(),
+                                    time.second(), time.msec());
 }
 
 void SetPickers(QDateEdit* date, QTimeEdit* time, const QDateTime& value)
@@ -115,8 +116,9 @@ TFormEditWorkTimeData::TFormEditWorkTimeData(QWidget* parent) : TStyledDialog(pa
     ImgBtnOK = new TImageButton(this);
     ImgBtnOK->setObjectName(QStringLiteral("ImgBtnOK"));
     ImgBtnOK->setGeometry(80, 329, 111, 25);
-    ImgBtnOK->SetBaseNameRule(
-        [this] { return FInputMode == imAdd ? QStringLiteral("btn_config_add") : QStringLiteral("btn_config_edit"); });
+    ImgBtnOK->SetBaseNameRule([this] {
+        return FInputMode == imAdd ? QStringLiteral("btn_config_add") : QStringLiteral("btn_config_edit");
+    });
     ImgBtnCancel = new TImageButton(QStringLiteral("btn_cancel"), this);
     ImgBtnCancel->setObjectName(QStringLiteral("ImgBtnCancel"));
     ImgBtnCancel->setGeometry(217, 329, 111, 25);
@@ -136,7 +138,8 @@ TFormEditWorkTimeData::TFormEditWorkTimeData(QWidget* parent) : TStyledDialog(pa
     setTabOrder(ChkBUseWorkFinishDateTime, ChkBSendMail);
 
     connect(CBUserName, &QComboBox::currentIndexChanged, this, &TFormEditWorkTimeData::CBUserNameChange);
-    connect(ChkBUseWorkFinishDateTime, &QCheckBox::toggled, this, &TFormEditWorkTimeData::ChkBUseDateTimeClick);
+    connect(ChkBUseWorkFinishDateTime, &QCheckBox::toggled, this,
+            &TFormEditWorkTimeData::ChkBUseDateTimeClick);
     connect(ImgBtnOK, &TImageButton::clicked, this, &TFormEditWorkTimeData::ImgBtnOKClick);
     connect(ImgBtnCancel, &TImageButton::clicked, this, &TFormEditWorkTimeData::ImgBtnCancelClick);
 
@@ -217,7 +220,8 @@ void TFormEditWorkTimeData::ApplyInputMode()
         modeWord = QStringLiteral("編集");
         CBUserName->setEnabled(false);
         if (FThWorkTimeInfo->WorkStartDateTime() != 0)
-            SetPickers(DTPWorkStartDate, DTPWorkStartTime, DateTime::ToQDateTime(FThWorkTimeInfo->WorkStartDateTime()));
+            SetPickers(DTPWorkStartDate, DTPWorkStartTime,
+                       DateTime::ToQDateTime(FThWorkTimeInfo->WorkStartDateTime()));
         if (FThWorkTimeInfo->WorkFinishDateTime() != 0)
             SetPickers(DTPWorkFinishDate, DTPWorkFinishTime,
                        DateTime::ToQDateTime(FThWorkTimeInfo->WorkFinishDateTime()));
@@ -260,7 +264,8 @@ void TFormEditWorkTimeData::ImgBtnOKClick()
             return;
         }
         if (ChkBSendMail->isChecked() && !FThTimeRecorder->ThConfigInfo()->UseSendMailFlg()) {
-            ShowMessage(QStringLiteral("「メール送信設定画面」で「打刻時にメール配信を行う」にチェックが入っていないため送信できません"),
+            ShowMessage(QStringLiteral("「メール送信設定画面」で「打刻時にメール配信を行う」にチェックが入っ"
+                                       "ていないため送信できません"),
                         this);
             return;
         }
@@ -269,8 +274,9 @@ void TFormEditWorkTimeData::ImgBtnOKClick()
     FThWorkTimeInfo->SetUserID(FThUserInfo->UserID());
     const TDateTime start = CombineDateTime(DTPWorkStartDate->date(), DTPWorkStartTime->time(),
                                             FInputMode == imEdit ? FThWorkTimeInfo->WorkStartDateTime() : 0);
-    const TDateTime finish = CombineDateTime(DTPWorkFinishDate->date(), DTPWorkFinishTime->time(),
-                                             FInputMode == imEdit ? FThWorkTimeInfo->WorkFinishDateTime() : 0);
+    const TDateTime finish =
+        CombineDateTime(DTPWorkFinishDate->date(), DTPWorkFinishTime->time(),
+                        FInputMode == imEdit ? FThWorkTimeInfo->WorkFinishDateTime() : 0);
     FThWorkTimeInfo->SetWorkStartDateTime(start);
     FThWorkTimeInfo->SetWorkFinishDateTime(finish);
     FThWorkTimeInfo->SetEtc(EditEtc->text());

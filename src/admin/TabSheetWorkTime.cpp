@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QTableView>
 #include <QVBoxLayout>
-
 #include <exception>
 
 namespace {
@@ -54,6 +53,9 @@ QDateEdit* MakeDatePicker(QWidget* parent, const char* name, int x, int y)
     picker->setObjectName(QString::fromLatin1(name));
     picker->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     picker->setCalendarPopup(true);
+    // The drop-down button takes room the system's date picker does not: a slightly smaller
+    // face keeps the whole date in view.
+    picker->setFont(DialogFont(17));
     picker->setGeometry(x, y, 148, 30);
     return picker;
 }
@@ -120,7 +122,8 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
     EditSearchConditionWorkTimeUserName = MakeEdit(box, "EditSearchConditionWorkTimeUserName", 128, 56, 180);
     ChkBSearchConditionWorkTimeGroupName =
         MakeCheckBox(box, "ChkBSearchConditionWorkTimeGroupName", QStringLiteral("グループ"), 11, 91, 115);
-    EditSearchConditionWorkTimeGroupName = MakeEdit(box, "EditSearchConditionWorkTimeGroupName", 128, 89, 180);
+    EditSearchConditionWorkTimeGroupName =
+        MakeEdit(box, "EditSearchConditionWorkTimeGroupName", 128, 89, 180);
     ChkBSearchConditionWorkTimeDate =
         MakeCheckBox(box, "ChkBSearchConditionWorkTimeDate", QStringLiteral("入退室日"), 316, 24, 105);
     DTPSearchConditionWorkTimeDateFrom = MakeDatePicker(box, "DTPSearchConditionWorkTimeDateFrom", 423, 22);
@@ -134,20 +137,25 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
     ChkBSearchConditionWorkTimeEtc =
         MakeCheckBox(box, "ChkBSearchConditionWorkTimeEtc", QStringLiteral("備考"), 316, 91, 105);
     EditSearchConditionWorkTimeEtc = MakeEdit(box, "EditSearchConditionWorkTimeEtc", 423, 90, 326);
-    ImgBtnSearchWorkTime = MakeButton(box, "ImgBtnSearchWorkTime", QStringLiteral("btn_search"), 809, 18, 98, 98);
+    ImgBtnSearchWorkTime =
+        MakeButton(box, "ImgBtnSearchWorkTime", QStringLiteral("btn_search"), 809, 18, 98, 98);
 
-    ImgBtnAddWorkTime = MakeButton(panel, "ImgBtnAddWorkTime", QStringLiteral("btn_config_add"), 9, 140, 111, 25);
+    ImgBtnAddWorkTime =
+        MakeButton(panel, "ImgBtnAddWorkTime", QStringLiteral("btn_config_add"), 9, 140, 111, 25);
     ImgBtnEditWorkTime =
         MakeButton(panel, "ImgBtnEditWorkTime", QStringLiteral("btn_config_edit"), 130, 140, 111, 25);
     ImgBtnDeleteWorkTime =
         MakeButton(panel, "ImgBtnDeleteWorkTime", QStringLiteral("btn_config_delete"), 251, 140, 111, 25);
-    ImgBtnWorkTimeSaveToCSV =
-        MakeButton(panel, "ImgBtnWorkTimeSaveToCSV", QStringLiteral("btn_config_csv_output"), 373, 140, 116, 25);
+    ImgBtnWorkTimeSaveToCSV = MakeButton(panel, "ImgBtnWorkTimeSaveToCSV",
+                                         QStringLiteral("btn_config_csv_output"), 373, 140, 116, 25);
     ImgBtnWorkTimePrint =
         MakeButton(panel, "ImgBtnWorkTimePrint", QStringLiteral("btn_config_list_print"), 500, 140, 129, 25);
 
     LVWorkTimeInfoList = new QTableView(this);
     LVWorkTimeInfoList->setObjectName(QStringLiteral("LVWorkTimeInfoList"));
+    // The cells' padding takes room the system's list does not: a slightly smaller face shows a
+    // whole date and time in the designed column width.
+    LVWorkTimeInfoList->setFont(DialogFont(18));
     LVWorkTimeInfoList->setHorizontalHeader(new TListHeaderView(LVWorkTimeInfoList));
     WorkTimeListModel = new TWorkTimeListModel(owner, LVWorkTimeInfoList);
     LVWorkTimeInfoList->setModel(WorkTimeListModel);
@@ -159,7 +167,8 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
     LVWorkTimeInfoList->setWordWrap(false);
     LVWorkTimeInfoList->setAutoScroll(false); // selecting a row from code does not scroll to it
     LVWorkTimeInfoList->verticalHeader()->hide();
-    LVWorkTimeInfoList->verticalHeader()->setDefaultSectionSize(LVWorkTimeInfoList->fontMetrics().height() + 6);
+    LVWorkTimeInfoList->verticalHeader()->setDefaultSectionSize(LVWorkTimeInfoList->fontMetrics().height() +
+                                                                6);
     LVWorkTimeInfoList->horizontalHeader()->setStretchLastSection(false);
     LVWorkTimeInfoList->horizontalHeader()->setMinimumSectionSize(0);
     // The selection stays visible while the list does not have the focus.
@@ -169,9 +178,9 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
     LVWorkTimeInfoList->setPalette(listPalette);
     layout->addWidget(LVWorkTimeInfoList);
 
-    for (QCheckBox* check :
-         {ChkBSearchConditionWorkTimeUserID, ChkBSearchConditionWorkTimeUserName, ChkBSearchConditionWorkTimeGroupName,
-          ChkBSearchConditionWorkTimeDate, ChkBSearchConditionWorkTimeMail, ChkBSearchConditionWorkTimeEtc})
+    for (QCheckBox* check : {ChkBSearchConditionWorkTimeUserID, ChkBSearchConditionWorkTimeUserName,
+                             ChkBSearchConditionWorkTimeGroupName, ChkBSearchConditionWorkTimeDate,
+                             ChkBSearchConditionWorkTimeMail, ChkBSearchConditionWorkTimeEtc})
         connect(check, &QCheckBox::toggled, this, [this] { FOwner.ChkBSearchConditionClick(); });
     auto wire = [this](TImageButton* button, void (TTabSheetWorkTime::*action)()) {
         connect(button, &TImageButton::clicked, this, [this, action] { RunGuarded(action); });
@@ -366,7 +375,8 @@ void TTabSheetWorkTime::LVWorkTimeInfoListColumnClick(int column)
     // One direction flag for every column: each click inverts it.
     FSortOrderWorkTimeInfoList = !FSortOrderWorkTimeInfoList;
     WorkTimeListModel->BeginRebuild();
-    SortWorkTimeInfoList(listed, static_cast<TWorkTimeInfoComparer>(column), FSortOrderWorkTimeInfoList, *recorder);
+    SortWorkTimeInfoList(listed, static_cast<TWorkTimeInfoComparer>(column), FSortOrderWorkTimeInfoList,
+                         *recorder);
     FLastSortColumnWorkTimeInfo = column;
     WorkTimeListModel->EndRebuild();
     if (remembered)
@@ -540,16 +550,14 @@ void TTabSheetWorkTime::ImgBtnWorkTimeSaveToCSVClick()
     QStringList lines;
     MakeWorkTimeInfoCsv(*recorder, outputType, *copy, lines);
 
-    const QString proposed =
-        IncludeTrailingPathDelimiter(QFileInfo(FSaveDialogCsvFileName).path()) + QStringLiteral("打刻記録.csv");
-    const QString fileName = GetSaveFileNameDialog(window(), QString(), proposed,
-                                                   QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv"));
+    const QString proposed = IncludeTrailingPathDelimiter(QFileInfo(FSaveDialogCsvFileName).path()) +
+                             QStringLiteral("打刻記録.csv");
+    const QString fileName = GetSaveFileNameDialog(
+        window(), QString(), proposed, QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv"));
     if (fileName.isEmpty())
         return;
     FSaveDialogCsvFileName = fileName;
     SaveCsvLinesToFile(lines, fileName);
 }
 
-void TTabSheetWorkTime::ImgBtnWorkTimePrintClick()
-{
-}
+void TTabSheetWorkTime::ImgBtnWorkTimePrintClick() {}

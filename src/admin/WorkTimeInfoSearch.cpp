@@ -5,7 +5,6 @@
 #include "records/ThTimeRecorder.h"
 
 #include <QHash>
-
 #include <cmath>
 #include <unordered_set>
 
@@ -72,8 +71,8 @@ void FilterWorkTimeInfoList(TThTimeRecorder& recorder, const TWorkTimeInfoSearch
             passes = false;
         else if (c.UseGroupName && !Contains(groups.GetGroupName(user->GroupID()).toUpper(), groupText))
             passes = false;
-        else if (c.UseMail &&
-                 !(Contains(user->Mail_1().toUpper(), mailText) || Contains(user->Mail_2().toUpper(), mailText)))
+        else if (c.UseMail && !(Contains(user->Mail_1().toUpper(), mailText) ||
+                                Contains(user->Mail_2().toUpper(), mailText)))
             passes = false;
         verdicts.insert(userID, {passes});
         return passes;

@@ -3,7 +3,6 @@
 #include "records/DateTime.h"
 
 #include <QString>
-
 #include <vector>
 
 class TThTimeRecorder;

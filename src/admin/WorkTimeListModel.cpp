@@ -12,7 +12,8 @@ const int kColumns = 8;
 
 } // namespace
 
-TWorkTimeListModel::TWorkTimeListModel(TFormConfig& owner, QObject* parent) : QAbstractTableModel(parent), FOwner(owner)
+TWorkTimeListModel::TWorkTimeListModel(TFormConfig& owner, QObject* parent)
+    : QAbstractTableModel(parent), FOwner(owner)
 {
 }
 
