@@ -1,7 +1,12 @@
 #include "records/ThTimeRecorder.h"
 
 #include "records/DateTime.h"
+#include "records/Enums.h"
 #include "records/NkBufferedStream.h"
+#include "records/Stream.h"
+#include "records/TallyportError.h"
+#include "records/ThUserInfo.h"
+#include "records/ThWorkTimeInfo.h"
 #include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
 
@@ -9,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -233,6 +239,24 @@ void TThTimeRecorder::AutoBackup(const QString& backupDirPath)
     }
 }
 
+int TThTimeRecorder::RemoveStaleSaveFiles(const QString& dir)
+{
+    // The shape mkostemp gives the names in SaveToFile; nothing else in the folder matches.
+    static const QRegularExpression stale(QStringLiteral("^.+\\.dat\\.tmp-[A-Za-z0-9]{6}$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    int removed = 0;
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QFileInfo& fi : entries) {
+        if (!stale.match(fi.fileName()).hasMatch() || fi.isSymLink())
+            continue;
+        if (QFile::remove(fi.absoluteFilePath())) {
+            ++removed;
+            qCDebug(lcTallyport).noquote() << QStringLiteral("stale save file removed: ") + fi.absoluteFilePath();
+        }
+    }
+    return removed;
+}
+
 bool TThTimeRecorder::DeleteUserInfoAndWorkTimeData(const QString& userID)
 {
     try {
@@ -246,6 +270,7 @@ bool TThTimeRecorder::DeleteUserInfoAndWorkTimeData(const QString& userID)
         }
         return true;
     } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("user and stamp records not deleted: ") + ExceptionText();
         return false;
     }
 }

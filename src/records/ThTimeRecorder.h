@@ -1,10 +1,13 @@
 #pragma once
 
+#include "records/DateTime.h"
+#include "records/Enums.h"
 #include "records/ThConfigInfo.h"
 #include "records/TallyportError.h"
 #include "records/ThGroupInfoManager.h"
 #include "records/ThMailClients.h"
 #include "records/ThReserveSendStampMail.h"
+#include "records/ThUserInfo.h"
 #include "records/ThUserInfoManager.h"
 #include "records/ThWorkTimeInfoManager.h"
 
@@ -44,6 +47,11 @@ public:
     bool SaveToFile(const QString& fname);
     // The daily backup named after yesterday's date, then keeps the newest ten ".dat" files.
     void AutoBackup(const QString& backupDirPath);
+    // Removes the temporary files that saves killed before their rename left in dir (the
+    // data folder or the backup folder): a "*.dat" file's name followed by ".tmp-" and six
+    // letters or digits. Only for program start, when no save of this program can be
+    // running; a save in progress would lose its file. Returns how many were removed.
+    static int RemoveStaleSaveFiles(const QString& dir);
     bool DeleteUserInfoAndWorkTimeData(const QString& userID);
     bool DeleteGroupInfo(int groupID);
 

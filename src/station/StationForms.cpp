@@ -3,6 +3,8 @@
 #include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
 #include "admin/FormEditWorkTimeData.h"
+#include "output/FormPreviewMetafileList.h"
+#include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
 #include "station/FormMain.h"
 #include "station/FormPasswordAuth.h"
@@ -14,6 +16,8 @@ void CreateStationForms()
     new TFormConfig();
     new TFormEditWorkTimeData();
     new TFormPasswordAuth();
+    new TFormPreviewMetafileList();
+    new TFormPrintMenu();
     new TFormSelectOutputType();
 }
 
@@ -21,6 +25,10 @@ void DestroyStationForms()
 {
     delete FormSelectOutputType;
     FormSelectOutputType = nullptr;
+    delete FormPrintMenu;
+    FormPrintMenu = nullptr;
+    delete FormPreviewMetafileList;
+    FormPreviewMetafileList = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
     delete FormEditWorkTimeData;

@@ -15,10 +15,11 @@
 
 using namespace RecordsTest;
 
-#if defined(__SANITIZE_ADDRESS__)
+// Under a sanitizer the sanitizer owns the allocator: the sizes are not watched there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TALLYPORT_TRACK_ALLOCATIONS 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define TALLYPORT_TRACK_ALLOCATIONS 0
 #endif
 #endif
@@ -91,8 +92,8 @@ QByteArray I32(std::int32_t v)
 
 TEST(DamagedCounts, HugeCountsFailTheSectionWithoutLargeAllocations)
 {
-    UseDefaultInstallSettings();
-    QLoggingCategory::setFilterRules(QStringLiteral("tallyport.debug=false"));
+    InstallSettingsGuard installation;
+    LogRulesGuard quiet(QStringLiteral("tallyport.debug=false"));
     const QByteArray fixture = ReadAll(FixturePath(QStringLiteral("access_v113.dat")));
     const Sections s = Find(fixture);
     // Offsets of single fields of the reference file.
@@ -149,9 +150,8 @@ TEST(DamagedCounts, HugeCountsFailTheSectionWithoutLargeAllocations)
         EXPECT_LE(g_largest.load(), size_t{64 * 1024}) << "for a file of " << file.size() << " bytes";
 #endif
     }
-    QLoggingCategory::setFilterRules(QString());
 #if !TALLYPORT_TRACK_ALLOCATIONS
-    std::printf("Allocation sizes are not watched under AddressSanitizer; the loads ran unchecked for size.\n");
+    std::printf("Allocation sizes are not watched under a sanitizer; the loads ran unchecked for size.\n");
 #endif
 }
 
@@ -164,6 +164,6 @@ TEST(DamagedCounts, AllocationWatchSeesLargeRequests)
     g_tracking = false;
     EXPECT_GE(g_largest.load(), size_t{8 * 1024 * 1024});
 #else
-    GTEST_SKIP() << "AddressSanitizer owns the allocator in this build";
+    GTEST_SKIP() << "A sanitizer owns the allocator in this build";
 #endif
 }
