@@ -52,7 +52,7 @@ protected:
 
     TWindows FWindows;
     TThTimeRecorder FRecorder{QStringLiteral("s"), QStringLiteral("b")};
-    TDialogSeam FSeam;
+    DialogGuard FSeam;
 };
 
 TEST_F(WorkTimeDialogTest, AddingChoosesByPositionAndWritesTheRecord)
@@ -208,7 +208,7 @@ TEST_F(WorkTimeDialogTest, AMissingOkPictureEndsTheAttemptBeforeTheDialogShows)
 {
     QTemporaryDir images;
     ASSERT_TRUE(images.isValid());
-    TImageButton::SetImageFolderProvider([path = images.path()] { return path + QStringLiteral("/"); });
+    ImageFolderGuard emptyFolder(images.path() + QStringLiteral("/"));
     TThUserInfo user;
     TThWorkTimeInfo record;
     bool dummy = false;

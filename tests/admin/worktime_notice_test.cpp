@@ -52,7 +52,7 @@ protected:
 
     TWindows FWindows;
     std::unique_ptr<TThTimeRecorder> FRecorder;
-    TDialogSeam FSeam;
+    DialogGuard FSeam;
 };
 
 TEST_F(WorkTimeNoticeTest, AddWithAnExitSendsOnlyTheExitNoticeAndRecordsIt)

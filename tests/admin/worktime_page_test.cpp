@@ -51,7 +51,7 @@ protected:
 
     TWindows FWindows;
     TThTimeRecorder FRecorder{QStringLiteral("s"), QStringLiteral("b")};
-    TDialogSeam FSeam;
+    DialogGuard FSeam;
 };
 
 const QString r1 = QStringLiteral("xABCx 2026/12/12 09:00");

@@ -20,8 +20,6 @@ TDateTime At(int month, int day, int hour, int minute)
 
 TWindows::TWindows()
 {
-    DateTime::SetClock([] { return QDateTime(QDate(2026, 12, 14), QTime(12, 0)); });
-    TImageButton::SetImageFolderProvider([] { return QStringLiteral(TALLYPORT_BINARY_DIR "/bin/img/"); });
     Config = new TFormConfig();
     Edit = new TFormEditWorkTimeData();
     Select = new TFormSelectOutputType();
@@ -32,8 +30,6 @@ TWindows::~TWindows()
     delete Select;
     delete Edit;
     delete Config;
-    TImageButton::SetImageFolderProvider({});
-    DateTime::SetClock({});
 }
 
 void AddGroup(TThTimeRecorder& recorder, int id, const QString& name)

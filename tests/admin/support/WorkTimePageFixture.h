@@ -2,7 +2,8 @@
 
 // The stamp-record page as the program has it: the administrator window, the stamp-record
 // dialog and the output-type question created once, the recorder shown in the window, today
-// fixed at 2026-12-14 12:00, every message box and file dialog answered by a TDialogSeam.
+// fixed at 2026-12-14 12:00, the user's folders in a temporary folder and the drawn pictures.
+// Message boxes and file dialogs are answered by the test's DialogGuard.
 
 #include "admin/FormConfig.h"
 #include "admin/FormEditWorkTimeData.h"
@@ -10,6 +11,9 @@
 #include "output/FormSelectOutputType.h"
 #include "records/ThTimeRecorder.h"
 #include "widgets/MessageDialogs.h"
+
+#include "TestGuards.h"
+#include "WidgetGuards.h"
 
 #include <QStringList>
 #include <functional>
@@ -27,6 +31,9 @@ public:
     TWindows(const TWindows&) = delete;
     TWindows& operator=(const TWindows&) = delete;
 
+    DataFoldersGuard Folders;
+    ClockGuard Clock{QDateTime(QDate(2026, 12, 14), QTime(12, 0))};
+    ImageFolderGuard Images{QStringLiteral(TALLYPORT_BINARY_DIR "/bin/img/")};
     TFormConfig* Config = nullptr;
     TFormEditWorkTimeData* Edit = nullptr;
     TFormSelectOutputType* Select = nullptr;
