@@ -3,6 +3,7 @@
 #include "admin/FormConfig.h"
 #include "admin/FormEditGroupInfo.h"
 #include "admin/FormEditUserInfo.h"
+#include "admin/FormEditWorkTimeData.h"
 #include "admin/FormImportUserInfo.h"
 #include "admin/StationLink.h"
 #include "output/FormPreviewMetafileList.h"
@@ -26,6 +27,7 @@ void CreateStationForms()
     new TFormConfig();
     new TFormEditGroupInfo();
     new TFormEditUserInfo();
+    new TFormEditWorkTimeData();
     new TFormImportUserInfo();
     new TFormPasswordAuth();
     new TFormPreviewMetafileList();
@@ -45,6 +47,8 @@ void DestroyStationForms()
     FormPasswordAuth = nullptr;
     delete FormImportUserInfo;
     FormImportUserInfo = nullptr;
+    delete FormEditWorkTimeData;
+    FormEditWorkTimeData = nullptr;
     delete FormEditUserInfo;
     FormEditUserInfo = nullptr;
     delete FormEditGroupInfo;
