@@ -2,6 +2,7 @@
 
 #include "records/DateTime.h"
 #include "records/Enums.h"
+#include "records/TallyportError.h"
 #include "records/ThTimeRecorder.h"
 #include "records/ThUserInfo.h"
 #include "station/ClockGlyphs.h"
