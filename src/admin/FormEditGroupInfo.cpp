@@ -1,5 +1,6 @@
 #include "admin/FormEditGroupInfo.h"
 
+#include "records/TallyportError.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 #include "widgets/FormConventions.h"
@@ -102,8 +103,8 @@ void TFormEditGroupInfo::ImgBtnOKClick()
             return;
         }
         BtnOK->click();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+    } catch (...) {
+        ShowErrorMessage(ExceptionText(), this);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/CardReader.h"
 #include "records/CodePage932.h"
 #include "records/DateTime.h"
+#include "records/TallyportError.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 #include "widgets/FormConventions.h"
@@ -140,10 +141,8 @@ template <typename F> void TFormEditUserInfo::Guarded(F&& action)
 {
     try {
         action();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()), this);
     } catch (...) {
-        ShowErrorMessage(QStringLiteral("Unknown error"), this);
+        ShowErrorMessage(ExceptionText(), this);
     }
 }
 

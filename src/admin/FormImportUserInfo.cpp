@@ -1,6 +1,7 @@
 #include "admin/FormImportUserInfo.h"
 
 #include "admin/UserInfoImport.h"
+#include "records/TallyportError.h"
 #include "records/ThStringList.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
@@ -228,11 +229,9 @@ void TFormImportUserInfo::ImgBtnImportClick()
             BtnOK->click();
         else
             ShowMessage(result.Message, this);
-    } catch (const std::exception& e) {
-        // The run has been undone; the dialog stays open like after failed lines.
-        ShowErrorMessage(QString::fromUtf8(e.what()), this);
     } catch (...) {
-        ShowErrorMessage(QStringLiteral("Unknown error"), this);
+        // The run has been undone; the dialog stays open like after failed lines.
+        ShowErrorMessage(ExceptionText(), this);
     }
 }
 

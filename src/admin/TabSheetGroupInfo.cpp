@@ -2,6 +2,7 @@
 
 #include "admin/FormConfig.h"
 #include "admin/FormEditGroupInfo.h"
+#include "records/TallyportError.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 #include "records/Trace.h"
@@ -66,10 +67,8 @@ template <typename F> void TTabSheetGroupInfo::Guarded(F&& action)
 {
     try {
         action();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()), this);
     } catch (...) {
-        ShowErrorMessage(QStringLiteral("Unknown error"), this);
+        ShowErrorMessage(ExceptionText(), this);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "admin/UserListModel.h"
 #include "output/CsvExport.h"
 #include "platform/AppPaths.h"
+#include "records/ThConfigInfo.h"
+#include "records/TallyportError.h"
 #include "records/ThLockHolder.h"
 #include "records/ThStringList.h"
 #include "records/ThTimeRecorder.h"
@@ -179,10 +181,8 @@ template <typename F> void TTabSheetUserInfo::Guarded(F&& action)
 {
     try {
         action();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()), this);
     } catch (...) {
-        ShowErrorMessage(QStringLiteral("Unknown error"), this);
+        ShowErrorMessage(ExceptionText(), this);
     }
 }
 
