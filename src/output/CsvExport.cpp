@@ -5,8 +5,15 @@
 #include "output/UserLookup.h"
 #include "output/WorkTimeInfoSort.h"
 #include "records/CodePage932.h"
+#include "records/DateTime.h"
+#include "records/TallyportError.h"
+#include "records/ThGroupInfoManager.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThUserInfoManager.h"
+#include "records/ThWorkTimeInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
 #include "records/UnitCommonProcess.h"
 
 #include <QDate>
@@ -17,7 +24,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -335,8 +341,7 @@ void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName)
     const TCp932Table& table = TCp932Table::Instance();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(
-            QStringLiteral("%1 を作成できません: %2").arg(fileName, file.errorString()).toStdString());
+        throw ETallyportError(QStringLiteral("%1 を作成できません: %2").arg(fileName, file.errorString()));
     // Encoded and written in batches: a large export never holds its whole text twice.
     constexpr qsizetype kBatch = 10000;
     const QString* const all = lines.constData();
@@ -345,8 +350,7 @@ void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName)
         file.write(part);
     }
     if (file.error() != QFileDevice::NoError || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("%1 に書き込めません: %2").arg(fileName, file.errorString()).toStdString());
+        throw ETallyportError(QStringLiteral("%1 に書き込めません: %2").arg(fileName, file.errorString()));
 }
 
 namespace {
@@ -469,8 +473,7 @@ void SaveWorkTimeInfoCsvFile(TThTimeRecorder& recorder, thOutputType outputType,
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(
-            QStringLiteral("%1 を作成できません: %2").arg(fileName, file.errorString()).toStdString());
+        throw ETallyportError(QStringLiteral("%1 を作成できません: %2").arg(fileName, file.errorString()));
     {
         TThLockHolder lock(recorder.DataLock());
         TWorkTimeCsvWriter writer(recorder, file);
@@ -485,6 +488,5 @@ void SaveWorkTimeInfoCsvFile(TThTimeRecorder& recorder, thOutputType outputType,
         writer.Flush();
     }
     if (file.error() != QFileDevice::NoError || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("%1 に書き込めません: %2").arg(fileName, file.errorString()).toStdString());
+        throw ETallyportError(QStringLiteral("%1 に書き込めません: %2").arg(fileName, file.errorString()));
 }
