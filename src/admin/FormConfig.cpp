@@ -7,6 +7,7 @@
 #include "admin/TabSheetMailContent.h"
 #include "admin/TabSheetUserInfo.h"
 #include "admin/TabSheetWorkTime.h"
+#include "records/ThTimeRecorder.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QLabel>

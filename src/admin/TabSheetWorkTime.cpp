@@ -9,8 +9,14 @@
 #include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
 #include "platform/AppPaths.h"
+#include "records/DateTime.h"
+#include "records/TallyportError.h"
+#include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThWorkTimeInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
 #include "records/UnitCommonProcess.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
@@ -195,8 +201,8 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
     connect(LVWorkTimeInfoList->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         try {
             LVWorkTimeInfoListColumnClick(column);
-        } catch (const std::exception& e) {
-            ShowErrorMessage(QString::fromUtf8(e.what()), window());
+        } catch (const std::exception&) {
+            ShowErrorMessage(ExceptionText(), window());
         }
     });
     connect(LVWorkTimeInfoList, &QAbstractItemView::doubleClicked, this,
@@ -210,8 +216,8 @@ void TTabSheetWorkTime::RunGuarded(void (TTabSheetWorkTime::*action)())
     // No exception leaves a click: it ends the action and is shown in the error box.
     try {
         (this->*action)();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()), window());
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), window());
     }
 }
 
