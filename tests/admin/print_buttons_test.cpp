@@ -1,6 +1,7 @@
 // The print buttons of the administrator window's list pages: nothing listed gives a message;
 // otherwise the print dialog opens with the lines of what is listed, in list order.
 #include "WorkTimePageFixture.h"
+#include "admin/TabSheetUserInfo.h"
 #include "output/FormPreviewMetafileList.h"
 #include "output/FormPrintMenu.h"
 #include "output/PrintPages.h"
@@ -66,5 +67,45 @@ TEST(PrintButtons, StampRecordsGoToThePrintDialogAsListed)
     EXPECT_EQ(askedFor, otPrinter);
     EXPECT_EQ(target, ptWorkTimeInfo);
     EXPECT_EQ(type, otCalculation);
+    EXPECT_EQ(seam.MessageTexts(), QStringList{QStringLiteral("印刷対象がありません")});
+}
+
+TEST(PrintButtons, UsersGoToThePrintDialogAsListed)
+{
+    TWindows windows;
+    TFormPreviewMetafileList preview;
+    TFormPrintMenu print;
+    DialogGuard seam;
+    TThTimeRecorder recorder{QStringLiteral("s"), QStringLiteral("b")};
+    AddGroup(recorder, 1, QStringLiteral("一組"));
+    AddUser(recorder, QStringLiteral("U2"), QStringLiteral("山田 太郎"), 1,
+            QStringLiteral("taro@example.jp"));
+    AddUser(recorder, QStringLiteral("U1"), QStringLiteral("佐藤 花子"), 1);
+
+    QStringList printed;
+    QStringList listed;
+    thPrintTarget target = ptWorkTimeInfo;
+    InWindow(windows, recorder, [&](TTabSheetWorkTime&) {
+        TTabSheetUserInfo& page = *windows.Config->TabSheetUserInfo;
+        page.FilterUserInfo();
+        for (const auto& user : windows.Config->PreviewUserInfoManager())
+            listed << user->UserID();
+        WhenDialogOpens([&] {
+            printed = print.PrintCsvList();
+            target = print.PrintTarget();
+            QTest::mouseClick(print.ImgBtnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(page.ImgBtnUserInfoPrint, Qt::LeftButton);
+
+        // Nothing listed: an empty user ID matches no user.
+        page.ChkBSearchConditionUserInfoUserID->setChecked(true);
+        page.FilterUserInfo();
+        page.ImgBtnUserInfoPrintClick();
+    });
+    ASSERT_EQ(listed.size(), 2);
+    ASSERT_EQ(printed.size(), 2) << "no header line";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(printed[i].startsWith(QLatin1Char('"') + listed[i] + QStringLiteral("\","))) << i;
+    EXPECT_EQ(target, ptUserInfo);
     EXPECT_EQ(seam.MessageTexts(), QStringList{QStringLiteral("印刷対象がありません")});
 }
