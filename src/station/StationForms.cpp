@@ -2,6 +2,9 @@
 
 #include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
+#include "admin/FormEditWorkTimeData.h"
+#include "output/FormPreviewMetafileList.h"
+#include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
 #include "station/FormMain.h"
 #include "station/FormPasswordAuth.h"
@@ -11,7 +14,10 @@ void CreateStationForms()
     new TFormMain();
     new TFormBackGround();
     new TFormConfig();
+    new TFormEditWorkTimeData();
     new TFormPasswordAuth();
+    new TFormPreviewMetafileList();
+    new TFormPrintMenu();
     new TFormSelectOutputType();
 }
 
@@ -19,8 +25,14 @@ void DestroyStationForms()
 {
     delete FormSelectOutputType;
     FormSelectOutputType = nullptr;
+    delete FormPrintMenu;
+    FormPrintMenu = nullptr;
+    delete FormPreviewMetafileList;
+    FormPreviewMetafileList = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
+    delete FormEditWorkTimeData;
+    FormEditWorkTimeData = nullptr;
     delete FormConfig;
     FormConfig = nullptr;
     delete FormBackGround;
