@@ -6,6 +6,7 @@
 #include "admin/WorkTimeInfoSearch.h"
 #include "admin/WorkTimeListModel.h"
 #include "output/CsvExport.h"
+#include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
 #include "platform/AppPaths.h"
 #include "records/DateTime.h"
@@ -552,10 +553,6 @@ void TTabSheetWorkTime::ImgBtnWorkTimeSaveToCSVClick()
     thOutputType outputType = otCalculation;
     if (FormSelectOutputType->ShowModal(outputType, otCSVFile) != mrOk)
         return;
-    const std::unique_ptr<TThWorkTimeInfoManager> copy = listed.Clone();
-    QStringList lines;
-    MakeWorkTimeInfoCsv(*recorder, outputType, *copy, lines);
-
     const QString proposed = IncludeTrailingPathDelimiter(QFileInfo(FSaveDialogCsvFileName).path()) +
                              QStringLiteral("打刻記録.csv");
     const QString fileName = GetSaveFileNameDialog(
@@ -563,7 +560,26 @@ void TTabSheetWorkTime::ImgBtnWorkTimeSaveToCSVClick()
     if (fileName.isEmpty())
         return;
     FSaveDialogCsvFileName = fileName;
-    SaveCsvLinesToFile(lines, fileName);
+    // The lines go straight into the file in the chosen order; the listed copies stay as listed.
+    SaveWorkTimeInfoCsvFile(*recorder, outputType, listed, fileName);
 }
 
-void TTabSheetWorkTime::ImgBtnWorkTimePrintClick() {}
+void TTabSheetWorkTime::ImgBtnWorkTimePrintClick()
+{
+    TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
+    const TThWorkTimeInfoManager& listed = FOwner.PreviewWorkTimeInfoManager();
+    if (!recorder || !FormSelectOutputType || !FormPrintMenu)
+        return;
+    if (listed.Count() == 0) {
+        ShowMessage(QStringLiteral("印刷対象がありません"), window());
+        return;
+    }
+    thOutputType outputType = otCalculation;
+    if (FormSelectOutputType->ShowModal(outputType, otPrinter) != mrOk)
+        return;
+    // The dialog prints the lines of a copy, in the order the list shows.
+    const std::unique_ptr<TThWorkTimeInfoManager> copy = listed.Clone();
+    QStringList lines;
+    MakeWorkTimeInfoCsv(*recorder, outputType, *copy, lines);
+    FormPrintMenu->ShowModal(outputType, lines);
+}
