@@ -65,6 +65,7 @@ TFormConfig::~TFormConfig()
 int TFormConfig::ShowModal(TThTimeRecorder& thTimeRecorder)
 {
     FThTimeRecorder = &thTimeRecorder;
+    TabSheetUserInfo->ResetSortState();
     TabSheetWorkTime->ResetSortState();
     PCConfig->setCurrentWidget(TabSheetWorkTime);
     LoadAllTabs();
