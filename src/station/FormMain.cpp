@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/CardReader.h"
+#include "platform/DamagedFileAside.h"
 #include "records/CodePage932.h"
 #include "records/DateTime.h"
 #include "station/FormBackGround.h"
@@ -42,7 +43,7 @@ namespace {
 
 constexpr int kColorWhite = 0xFFFFFF;
 constexpr int kColorRed = 0x0000FF;
-const QString kVersionText = QStringLiteral("0.1");
+const QString kVersionText = ApplicationVersionText();
 
 bool g_manualTicks = false;
 std::function<void(const QByteArray&)> g_playSoundHandler;
@@ -104,11 +105,9 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 {
     FormMain = this;
     // Every image button of every window loads its pictures from the station's image folder,
-    // the dialogs stay on top exactly while the station stands on its backdrop, and they
-    // centre over the station.
+    // and the dialogs stay on top exactly while the station stands on its backdrop.
     TImageButton::SetImageFolderProvider([]() -> QString { return StationProgramDir() + QStringLiteral("img/"); });
     SetTopMostSource([] { return FormMain && FormMain->FIsBackColor; });
-    SetCentreWindowSource([]() -> QWidget* { return FormMain; });
     CreateControls();
     FormCreate();
 }
@@ -264,6 +263,13 @@ void TFormMain::FormCreate()
             FSkipExitWork = true;
             return;
         }
+        // The unreadable file is kept before cleared data are saved over it.
+        try {
+            KeepDamagedFileAside(GetSaveFilePath());
+        } catch (const std::exception& e) {
+            ReportError(QString::fromUtf8(e.what()));
+        }
+        FSkipAutoBackup = true;
         TThLockHolder lock(FThTimeRecorder->DataLock());
         FThTimeRecorder->Clear();
     }
@@ -486,6 +492,8 @@ bool TFormMain::RegistWorkTime(const TThUserInfo& userInfo, TDateTime dateTime)
 
 QString TFormMain::TryAutoBackup()
 {
+    if (FSkipAutoBackup)
+        return {};
     try {
         TThLockHolder lock(FThTimeRecorder->DataLock());
         FThTimeRecorder->AutoBackup(GetAutoBackupDir());
@@ -546,6 +554,8 @@ void TFormMain::ImgBtnConfigClick()
             if (!backupError.isEmpty())
                 ReportError(backupError);
             FormConfig->ShowModal(*FThTimeRecorder);
+            if (FormConfig->DataCleared())
+                FSkipAutoBackup = true;
             if (FormConfig->ProgramEnding()) {
                 FTerminateRequested = true;
                 FSkipExitWork = true;

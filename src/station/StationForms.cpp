@@ -1,15 +1,30 @@
 #include "station/StationForms.h"
 
-#include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
+#include "admin/FormEditAdminPassword.h"
+#include "station/FormBackGround.h"
 #include "station/FormMain.h"
 #include "station/FormPasswordAuth.h"
+#include "widgets/StationLink.h"
 
 void CreateStationForms()
 {
     new TFormMain();
+    // The windows below the station in the layers reach its window and paths through the link.
+    TStationLink link;
+    link.MainForm = []() -> QWidget* { return FormMain; };
+    link.GetSaveDirPath = [] { return FormMain ? FormMain->GetSaveDirPath() : QString(); };
+    link.GetSaveFilePath = [] { return FormMain ? FormMain->GetSaveFilePath() : QString(); };
+    link.GetAutoBackupDir = [] { return FormMain ? FormMain->GetAutoBackupDir() : QString(); };
+    link.GetLogoImgFilePath = [] { return FormMain ? FormMain->GetLogoImgFilePath() : QString(); };
+    link.GetMyDocumentPath = [] { return FormMain ? FormMain->GetMyDocumentPath() : QString(); };
+    link.GetPathImgPath = [] { return FormMain ? FormMain->GetPathImgPath() : QString(); };
+    link.GetPathDataPath = [] { return FormMain ? FormMain->GetPathDataPath() : QString(); };
+    SetStationLink(std::move(link));
+
     new TFormBackGround();
     new TFormConfig();
+    new TFormEditAdminPassword();
     new TFormPasswordAuth();
 }
 
@@ -17,10 +32,13 @@ void DestroyStationForms()
 {
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
+    delete FormEditAdminPassword;
+    FormEditAdminPassword = nullptr;
     delete FormConfig;
     FormConfig = nullptr;
     delete FormBackGround;
     FormBackGround = nullptr;
     delete FormMain;
     FormMain = nullptr;
+    SetStationLink(TStationLink());
 }
