@@ -17,6 +17,7 @@
 #include "station/StationPaths.h"
 #include "mail/ThMailClients.h"
 #include "mail/ThSendMailThread.h"
+#include "records/ThLockHolder.h"
 #include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
 
@@ -240,6 +241,7 @@ void TFormMain::FormCreate()
     QString body;
     LoadMailTemplate(subject, body);
     FThTimeRecorder = std::make_unique<TThTimeRecorder>(subject, body);
+    TThMailClientsImpl::Install(*FThTimeRecorder);
 
     InitSaveDir();
 

@@ -2,6 +2,7 @@
 
 #include "admin/FormConfig.h"
 #include "admin/FormEditAdminPassword.h"
+#include "output/FormSelectOutputType.h"
 #include "station/FormBackGround.h"
 #include "station/FormMain.h"
 #include "station/FormPasswordAuth.h"
@@ -26,10 +27,13 @@ void CreateStationForms()
     new TFormConfig();
     new TFormEditAdminPassword();
     new TFormPasswordAuth();
+    new TFormSelectOutputType();
 }
 
 void DestroyStationForms()
 {
+    delete FormSelectOutputType;
+    FormSelectOutputType = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
     delete FormEditAdminPassword;

@@ -65,15 +65,20 @@ inline QString PictureDir()
     return dir;
 }
 
+// A probe run before the administrator window fills its pages (a throw stands for a page that
+// cannot be filled); none again when the guard goes.
+class LoadAllTabsProbeGuard
+{
+public:
+    explicit LoadAllTabsProbeGuard(std::function<void()> probe) { TFormConfig::SetLoadAllTabsProbe(std::move(probe)); }
+    ~LoadAllTabsProbeGuard() { TFormConfig::SetLoadAllTabsProbe({}); }
+    LoadAllTabsProbeGuard(const LoadAllTabsProbeGuard&) = delete;
+    LoadAllTabsProbeGuard& operator=(const LoadAllTabsProbeGuard&) = delete;
+};
+
 class AdminFixture : public StationFixture
 {
 protected:
-    void TearDown() override
-    {
-        TFormConfig::SetLoadAllTabsProbe({});
-        StationFixture::TearDown();
-    }
-
     // Clicks the station's administrator button and runs whileOpen inside the window's modal
     // loop. The prompt, when the lock is on, is answered with password. Returns whether the
     // window opened. When whileOpen leaves the window open, it is closed through done() and the
