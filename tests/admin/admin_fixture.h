@@ -5,7 +5,6 @@
 // window's modal loop runs.
 
 #include "../station/station_fixture.h"
-
 #include "admin/FormConfig.h"
 #include "admin/FormEditAdminPassword.h"
 #include "station/FormPasswordAuth.h"
@@ -18,7 +17,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 
 namespace AdminTest {
@@ -27,8 +25,7 @@ using namespace StationTest;
 
 // Runs body once on the modal window of type W as soon as it is up (polled every 10 ms,
 // bounded to 5 s so that a window that never appears fails the test instead of hanging it).
-template <typename W>
-void OnModal(std::function<void(W*)> body)
+template <typename W> void OnModal(std::function<void(W*)> body)
 {
     auto deadline = std::make_shared<QDeadlineTimer>(5000);
     auto* timer = new QTimer;
@@ -54,7 +51,8 @@ inline QImage ImageOf(const QLabel* label)
 
 inline QImage PictureFile(const QString& fileName)
 {
-    return QImage(ProgramDirOfBuild() + QStringLiteral("img/") + fileName).convertToFormat(QImage::Format_ARGB32);
+    return QImage(ProgramDirOfBuild() + QStringLiteral("img/") + fileName)
+        .convertToFormat(QImage::Format_ARGB32);
 }
 
 // Where the tests leave the pictures of the windows for a person to look at.
@@ -70,7 +68,10 @@ inline QString PictureDir()
 class LoadAllTabsProbeGuard
 {
 public:
-    explicit LoadAllTabsProbeGuard(std::function<void()> probe) { TFormConfig::SetLoadAllTabsProbe(std::move(probe)); }
+    explicit LoadAllTabsProbeGuard(std::function<void()> probe)
+    {
+        TFormConfig::SetLoadAllTabsProbe(std::move(probe));
+    }
     ~LoadAllTabsProbeGuard() { TFormConfig::SetLoadAllTabsProbe({}); }
     LoadAllTabsProbeGuard(const LoadAllTabsProbeGuard&) = delete;
     LoadAllTabsProbeGuard& operator=(const LoadAllTabsProbeGuard&) = delete;

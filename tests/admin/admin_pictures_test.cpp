@@ -1,9 +1,8 @@
 // Pictures of the administrator window on every page and of its password dialog, left in
 // build/test-pictures/admin/ for a person to look at; the test checks what a picture must show
 // on its own: the menu bar's background and the page button of the page on show.
-#include "admin_fixture.h"
-
 #include "admin/TabSheetAdminConfig.h"
+#include "admin_fixture.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -28,9 +27,12 @@ TEST_F(AdminPictures, WindowOnEveryPageAndThePasswordDialog)
     const bool opened = OpenAdmin([&] {
         FormConfig->resize(942, 645);
         const std::pair<TImageButton*, const char*> pages[] = {
-            {FormConfig->ImgBtnMenuWorkTime, "1_work_time"},     {FormConfig->ImgBtnMenuUserInfo, "2_user_info"},
-            {FormConfig->ImgBtnMenuGroupInfo, "3_group_info"},   {FormConfig->ImgBtnMenuConfigAdmin, "4_admin_config"},
-            {FormConfig->ImgBtnMenuConfigMail, "5_mail_config"}, {FormConfig->ImgBtnMenuMailContent, "6_mail_content"},
+            {FormConfig->ImgBtnMenuWorkTime, "1_work_time"},
+            {FormConfig->ImgBtnMenuUserInfo, "2_user_info"},
+            {FormConfig->ImgBtnMenuGroupInfo, "3_group_info"},
+            {FormConfig->ImgBtnMenuConfigAdmin, "4_admin_config"},
+            {FormConfig->ImgBtnMenuConfigMail, "5_mail_config"},
+            {FormConfig->ImgBtnMenuMailContent, "6_mail_content"},
             {FormConfig->ImgBtnMenuBackup, "7_backup"},
         };
         for (const auto& [button, name] : pages) {
