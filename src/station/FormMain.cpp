@@ -22,6 +22,7 @@
 #include "records/UnitCommonProcess.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -244,6 +245,10 @@ void TFormMain::FormCreate()
     TThMailClientsImpl::Install(*FThTimeRecorder);
 
     InitSaveDir();
+    // A save killed between writing and renaming leaves its temporary file behind; as only one
+    // copy of the program runs per session, none of them belongs to a save still running.
+    TThTimeRecorder::RemoveStaleSaveFiles(GetSaveDirPath());
+    TThTimeRecorder::RemoveStaleSaveFiles(GetAutoBackupDir());
 
     bool loaded = false;
     {
@@ -591,6 +596,19 @@ void TFormMain::ImgBtnQAClick()
 void TFormMain::ImgBtnCloseClick()
 {
     close();
+}
+
+void TFormMain::EndOnSystemRequest()
+{
+    if (FSkipExitWork)
+        return; // already ending without the exit work
+    qCDebug(lcTallyport).noquote() << QStringLiteral("end requested by the system");
+    // No card is stamped from here on; the timers stop for good when the station goes.
+    FTimerCardReader->SetEnabled(false);
+    FTimerForSendMail->SetEnabled(false);
+    // exit() rather than quit(): quit() would first close the windows, and closing the station
+    // asks its question.
+    QCoreApplication::exit(0);
 }
 
 void TFormMain::closeEvent(QCloseEvent* event)

@@ -2,6 +2,8 @@
 
 #include "admin/FormConfig.h"
 #include "admin/FormEditAdminPassword.h"
+#include "output/FormPreviewMetafileList.h"
+#include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
 #include "station/FormBackGround.h"
 #include "station/FormMain.h"
@@ -27,6 +29,8 @@ void CreateStationForms()
     new TFormConfig();
     new TFormEditAdminPassword();
     new TFormPasswordAuth();
+    new TFormPreviewMetafileList();
+    new TFormPrintMenu();
     new TFormSelectOutputType();
 }
 
@@ -34,6 +38,10 @@ void DestroyStationForms()
 {
     delete FormSelectOutputType;
     FormSelectOutputType = nullptr;
+    delete FormPrintMenu;
+    FormPrintMenu = nullptr;
+    delete FormPreviewMetafileList;
+    FormPreviewMetafileList = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
     delete FormEditAdminPassword;
