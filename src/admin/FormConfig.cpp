@@ -199,13 +199,10 @@ void TFormConfig::FormCreate()
 
 int TFormConfig::ShowModal(TThTimeRecorder& thTimeRecorder)
 {
-    FLastSortColumnWorkTimeInfo = -1;
-    FLastSortColumnUserInfo = -1;
-    FSortOrderWorkTimeInfoList = false;
-    FSortOrderUserInfoList = false;
     FThTimeRecorder = &thTimeRecorder;
     FProgramEnding = false;
     FDataCleared = false;
+    TabSheetWorkTime->ResetSortState();
 
     PCConfig->setCurrentWidget(TabSheetWorkTime);
     RefreshMenuImages();

@@ -62,13 +62,6 @@ public:
     TThUserInfoManager& PreviewUserInfoManager() { return *FThPreviewUserInfoManager; }
     TThWorkTimeInfoManager& PreviewWorkTimeInfoManager() { return *FThPreviewWorkTimeInfoManager; }
 
-    // Sort state of the two lists, reset on every opening: the direction (true ascending) and
-    // the column whose comparer sorted last (-1: none).
-    bool FSortOrderWorkTimeInfoList = false;
-    bool FSortOrderUserInfoList = false;
-    int FLastSortColumnWorkTimeInfo = -1;
-    int FLastSortColumnUserInfo = -1;
-
     // ---- forwarded to the pages that hold them ----
     void FilterWorkTimeInfo();
     void FilterUserInfo();

@@ -2,6 +2,7 @@
 
 #include "admin/FormConfig.h"
 #include "admin/FormEditAdminPassword.h"
+#include "admin/FormEditWorkTimeData.h"
 #include "output/FormPreviewMetafileList.h"
 #include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
@@ -28,6 +29,7 @@ void CreateStationForms()
     new TFormBackGround();
     new TFormConfig();
     new TFormEditAdminPassword();
+    new TFormEditWorkTimeData();
     new TFormPasswordAuth();
     new TFormPreviewMetafileList();
     new TFormPrintMenu();
@@ -44,6 +46,8 @@ void DestroyStationForms()
     FormPreviewMetafileList = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
+    delete FormEditWorkTimeData;
+    FormEditWorkTimeData = nullptr;
     delete FormEditAdminPassword;
     FormEditAdminPassword = nullptr;
     delete FormConfig;
