@@ -2,6 +2,7 @@
 
 #include "admin/FormConfig.h"
 #include "admin/ListHeaderView.h"
+#include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 

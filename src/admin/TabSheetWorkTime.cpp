@@ -8,8 +8,14 @@
 #include "output/CsvExport.h"
 #include "output/FormSelectOutputType.h"
 #include "platform/AppPaths.h"
+#include "records/DateTime.h"
+#include "records/TallyportError.h"
+#include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThWorkTimeInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
 #include "records/UnitCommonProcess.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
@@ -194,8 +200,8 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
     connect(LVWorkTimeInfoList->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         try {
             LVWorkTimeInfoListColumnClick(column);
-        } catch (const std::exception& e) {
-            ShowErrorMessage(QString::fromUtf8(e.what()), window());
+        } catch (const std::exception&) {
+            ShowErrorMessage(ExceptionText(), window());
         }
     });
     connect(LVWorkTimeInfoList, &QAbstractItemView::doubleClicked, this,
@@ -209,8 +215,8 @@ void TTabSheetWorkTime::RunGuarded(void (TTabSheetWorkTime::*action)())
     // No exception leaves a click: it ends the action and is shown in the error box.
     try {
         (this->*action)();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()), window());
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), window());
     }
 }
 

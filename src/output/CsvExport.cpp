@@ -4,8 +4,15 @@
 #include "output/UserLookup.h"
 #include "output/WorkTimeInfoSort.h"
 #include "records/CodePage932.h"
+#include "records/DateTime.h"
+#include "records/TallyportError.h"
+#include "records/ThGroupInfoManager.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThUserInfoManager.h"
+#include "records/ThWorkTimeInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
 #include "records/UnitCommonProcess.h"
 
 #include <QDate>
@@ -15,7 +22,6 @@
 #include <array>
 #include <cmath>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -343,8 +349,7 @@ void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(
-            QStringLiteral("%1 を作成できません: %2").arg(fileName, file.errorString()).toStdString());
+        throw ETallyportError(QStringLiteral("%1 を作成できません: %2").arg(fileName, file.errorString()));
     // Written in pieces, so that a large export never holds its whole text twice.
     const TCp932Table& table = TCp932Table::Instance();
     QByteArray chunk;
@@ -362,6 +367,5 @@ void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName)
     if (!chunk.isEmpty() && file.error() == QFileDevice::NoError)
         file.write(chunk);
     if (file.error() != QFileDevice::NoError || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("%1 に書き込めません: %2").arg(fileName, file.errorString()).toStdString());
+        throw ETallyportError(QStringLiteral("%1 に書き込めません: %2").arg(fileName, file.errorString()));
 }

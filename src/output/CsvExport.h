@@ -49,6 +49,6 @@ void MakeUserInfoCsv(TThTimeRecorder& recorder, const TThUserInfoManager& userIn
 // Characters the code page cannot hold become '?'.
 QByteArray CsvLinesToBytes(const QStringList& lines);
 // Writes the lines as CsvLinesToBytes gives them. The file is replaced only once everything is
-// written, so a failure leaves an existing file as it was. Throws std::runtime_error with a
+// written, so a failure leaves an existing file as it was. Throws ETallyportError with a
 // message naming the file when it cannot be written.
 void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName);

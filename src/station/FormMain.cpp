@@ -174,15 +174,9 @@ void TFormMain::FormCreate()
 {
     setWindowTitle(ApplicationTitle() + QStringLiteral(" ver.") + kVersionText);
 
-    FInstalledFelicaPort = true;
-    try {
-        QString probe;
-        ReadFelicaCardID(probe);
-    } catch (const std::exception&) {
-        qCDebug(lcTallyport).noquote() << QStringLiteral("card reader probe: ") + ExceptionText();
-        FInstalledFelicaPort = false;
+    FInstalledFelicaPort = ProbeCardReader();
+    if (!FInstalledFelicaPort)
         ShowMessage(QStringLiteral("NFCポートソフトウェアがインストールされていないため、カードリーダーを使用できません"), this);
-    }
 
     QString subject;
     QString body;
@@ -191,22 +185,7 @@ void TFormMain::FormCreate()
     TThMailClientsImpl::Install(*FThTimeRecorder);
 
     InitSaveDir();
-    // A save killed between writing and renaming leaves its temporary file behind; as only one
-    // copy of the program runs per session, none of them belongs to a save still running.
-    TThTimeRecorder::RemoveStaleSaveFiles(GetSaveDirPath());
-    TThTimeRecorder::RemoveStaleSaveFiles(GetAutoBackupDir());
-
-    bool loaded = false;
-    {
-        TThLockHolder lock(FThTimeRecorder->DataLock());
-        try {
-            loaded = FThTimeRecorder->LoadFromFile(GetSaveFilePath());
-        } catch (const std::exception&) {
-            qCDebug(lcTallyport).noquote() << QStringLiteral("data file load: ") + ExceptionText();
-            loaded = false;
-        }
-    }
-    if (!loaded) {
+    if (!OpenStationData(*FThTimeRecorder, FPaths)) {
         const QString question =
             QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読み込みに失敗しました。\r\n\r\n")
             + QStringLiteral("保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");

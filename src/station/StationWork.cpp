@@ -1,6 +1,7 @@
 #include "station/StationWork.h"
 
 #include "mail/ExitMail.h"
+#include "platform/CardReader.h"
 #include "records/CodePage932.h"
 #include "records/TallyportError.h"
 #include "records/ThConfigInfo.h"
@@ -32,6 +33,33 @@ QStringList ReadTextFileLines(const QByteArray& bytes)
 }
 
 } // namespace
+
+bool ProbeCardReader()
+{
+    try {
+        QString probe;
+        ReadFelicaCardID(probe);
+        return true;
+    } catch (const std::exception&) {
+        qCDebug(lcTallyport).noquote() << QStringLiteral("card reader probe: ") + ExceptionText();
+        return false;
+    }
+}
+
+bool OpenStationData(TThTimeRecorder& recorder, const TStationPaths& paths)
+{
+    // A save killed between writing and renaming leaves its temporary file behind; as only one
+    // copy of the program runs per session, none of them belongs to a save still running.
+    TThTimeRecorder::RemoveStaleSaveFiles(paths.SaveDir());
+    TThTimeRecorder::RemoveStaleSaveFiles(paths.AutoBackupDir());
+    TThLockHolder lock(recorder.DataLock());
+    try {
+        return recorder.LoadFromFile(paths.SaveFile());
+    } catch (const std::exception&) {
+        qCDebug(lcTallyport).noquote() << QStringLiteral("data file load: ") + ExceptionText();
+        return false;
+    }
+}
 
 TStampResult StampWorkTime(TThTimeRecorder& recorder, const TThUserInfo& user, TDateTime dateTime,
                            thStampMode mode, const TStationPaths& paths, bool autoBackup)

@@ -32,6 +32,15 @@ struct TStampResult
     std::exception_ptr saveFailure;
 };
 
+// Whether the card reader can be used: one read, whose failure (no reader library, no reader
+// service) is traced.
+bool ProbeCardReader();
+
+// The data of a new run: temporary files that a killed save left in the save and backup folders
+// are removed, then the data file is read under the data lock. False when it cannot be read
+// (damaged, locked by another program); the reason is traced and the data set holds what was read.
+bool OpenStationData(TThTimeRecorder& recorder, const TStationPaths& paths);
+
 // Records an entry or exit of user at dateTime in the given mode, as one operation under the
 // data lock: the rule of the stamp records, the greeting, the notice queued when notices are on,
 // then the daily backup (unless autoBackup is false: the data were cleared after an unreadable

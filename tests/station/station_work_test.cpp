@@ -1,5 +1,6 @@
 // The station's work without its window: the stamp of a card touch (rule, greeting, notice,
 // backup, save), the closing work, and the clock's texts.
+#include "PlatformGuards.h"
 #include "TestGuards.h"
 #include "mail/ThMailClients.h"
 #include "records/ThConfigInfo.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -216,6 +218,45 @@ TEST_F(StationWorkTest, ExitWorkReturnsTheErrorOfAFailedSave)
     // Written where it belongs, the same data saves.
     EXPECT_EQ(RunExitWork(FRecorder, FPaths.SaveFile()), QString());
     EXPECT_EQ(LoadBack()->ThUserInfoManager()->Count(), 2);
+}
+
+TEST_F(StationWorkTest, OpeningTheDataRemovesLeftoversOfKilledSavesAndReportsADamagedFile)
+{
+    FRecorder.SaveToFile(FPaths.SaveFile());
+    const QByteArray saved = ReadBytes(FPaths.SaveFile());
+    for (const QString& leftover :
+         QStringList{FPaths.SaveFile() + QStringLiteral(".tmp-Ab12Cd"),
+                     FPaths.AutoBackupDir() + QStringLiteral("2024_05_06.dat.tmp-q1w2e3")}) {
+        QFile f(leftover);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(saved);
+    }
+    TThTimeRecorder opened{QString(), QString()};
+    EXPECT_TRUE(OpenStationData(opened, FPaths));
+    EXPECT_EQ(opened.ThUserInfoManager()->Count(), 2);
+    EXPECT_EQ(QDir(FPaths.SaveDir()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("access.dat")});
+    EXPECT_TRUE(QDir(FPaths.AutoBackupDir()).isEmpty());
+
+    // A file cut short is damage: false, and the file stays as it was.
+    QFile f(FPaths.SaveFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(saved.left(saved.size() / 2));
+    f.close();
+    TThTimeRecorder damaged{QString(), QString()};
+    EXPECT_FALSE(OpenStationData(damaged, FPaths));
+    EXPECT_EQ(ReadBytes(FPaths.SaveFile()), saved.left(saved.size() / 2));
+}
+
+TEST(CardReaderProbe, FailsOnlyWhenTheReaderCannotBeUsed)
+{
+    QTemporaryDir dir;
+    CardFileGuard card(dir.filePath(QStringLiteral("card.txt")));
+    EXPECT_TRUE(ProbeCardReader()) << "no card on a working reader";
+    ASSERT_TRUE(card.Put(QStringLiteral("not a card")));
+    EXPECT_FALSE(ProbeCardReader());
+    card.Set(QStringLiteral("none"));
+    EXPECT_TRUE(ProbeCardReader()) << "no reader at all is not a failure of the reader library";
 }
 
 TEST(ClockTexts, DateInGlyphCharactersAndTimeWithABlinkingSeparator)
