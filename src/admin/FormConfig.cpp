@@ -18,7 +18,7 @@
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/PictureLoader.h"
-#include "widgets/StationLink.h"
+#include "widgets/StationAccess.h"
 #include "widgets/StyledDialog.h"
 
 #include <QCheckBox>
@@ -174,7 +174,7 @@ void TFormConfig::FormCreate()
 {
     setWindowTitle(ApplicationTitle() + QStringLiteral(" ver.") + ApplicationVersionText());
 
-    const QString documents = IncludeTrailingPathDelimiter(StationLink().GetMyDocumentPath());
+    const QString documents = IncludeTrailingPathDelimiter(StationAccess().GetMyDocumentPath());
     SaveDialogCsv = {documents + QStringLiteral("CSV"), QString(), QString()};
     OpenDialogCSV = {documents + QStringLiteral("CSV"), QString(), QString()};
     const QString backupFilter = QStringLiteral("バックアップファイル (*.dat)");
@@ -202,6 +202,7 @@ int TFormConfig::ShowModal(TThTimeRecorder& thTimeRecorder)
     FThTimeRecorder = &thTimeRecorder;
     FProgramEnding = false;
     FDataCleared = false;
+    TabSheetUserInfo->ResetSortState();
     TabSheetWorkTime->ResetSortState();
 
     PCConfig->setCurrentWidget(TabSheetWorkTime);
@@ -226,7 +227,7 @@ void TFormConfig::LoadAllTabsOrRecover()
             << QStringLiteral("administrator window: filling the pages failed: ") + ExceptionText(e);
     }
 
-    const QString dataFile = StationLink().GetSaveFilePath();
+    const QString dataFile = StationAccess().GetSaveFilePath();
     bool reloaded = false;
     {
         TThLockHolder lock(FThTimeRecorder->DataLock());
@@ -302,7 +303,7 @@ void TFormConfig::FormShow()
     if (backColor)
         SetFormTopMost(this, true);
     else
-        SetFormTopMost(StationLink().MainForm(), false);
+        SetFormTopMost(StationAccess().MainForm(), false);
 }
 
 // ---- menu -----------------------------------------------------------------------------------

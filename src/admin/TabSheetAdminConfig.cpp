@@ -10,7 +10,7 @@
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/PictureLoader.h"
-#include "widgets/StationLink.h"
+#include "widgets/StationAccess.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -241,7 +241,7 @@ void TTabSheetAdminConfig::ImgBtnLoadLogoClick()
 {
     try {
         const QString fileName = GetOpenFileNameDialog(
-            this, QString(), StationLink().GetMyDocumentPath(),
+            this, QString(), StationAccess().GetMyDocumentPath(),
             QStringLiteral("対応ファイル (*.png *.jpg *.jpeg *.bmp);;Portable Network Graphics (*.png);;"
                            "JPEG イメージファイル (*.jpg *.jpeg);;ビットマップ (*.bmp)"));
         if (fileName.isEmpty())
@@ -289,7 +289,7 @@ void TTabSheetAdminConfig::SaveLogoFrom(const QString& fileName)
 
     // Written beside the old logo and renamed over it only when complete, so a failed write
     // never leaves a torn logo and the previous one stays.
-    QSaveFile file(StationLink().GetLogoImgFilePath());
+    QSaveFile file(StationAccess().GetLogoImgFilePath());
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
         throw std::runtime_error(QStringLiteral("ロゴを保存できませんでした: %1 (%2)")
                                      .arg(file.fileName(), file.errorString())
@@ -300,7 +300,7 @@ void TTabSheetAdminConfig::SaveLogoFrom(const QString& fileName)
 void TTabSheetAdminConfig::ImgBtnDelLogoClick()
 {
     try {
-        const QString path = StationLink().GetLogoImgFilePath();
+        const QString path = StationAccess().GetLogoImgFilePath();
         if (!QFileInfo(path).isFile())
             return;
         if (!AskYesNo(QStringLiteral("ロゴを削除してよろしいですか？"), this))
@@ -317,7 +317,7 @@ void TTabSheetAdminConfig::ShowLogo()
 {
     FLogo = QPixmap();
     ImgLogo->clear();
-    const QString path = StationLink().GetLogoImgFilePath();
+    const QString path = StationAccess().GetLogoImgFilePath();
     if (path.isEmpty())
         return;
     try {

@@ -552,10 +552,6 @@ void TTabSheetWorkTime::ImgBtnWorkTimeSaveToCSVClick()
     thOutputType outputType = otCalculation;
     if (FormSelectOutputType->ShowModal(outputType, otCSVFile) != mrOk)
         return;
-    const std::unique_ptr<TThWorkTimeInfoManager> copy = listed.Clone();
-    QStringList lines;
-    MakeWorkTimeInfoCsv(*recorder, outputType, *copy, lines);
-
     const QString proposed = IncludeTrailingPathDelimiter(QFileInfo(FSaveDialogCsvFileName).path()) +
                              QStringLiteral("打刻記録.csv");
     const QString fileName = GetSaveFileNameDialog(
@@ -563,7 +559,8 @@ void TTabSheetWorkTime::ImgBtnWorkTimeSaveToCSVClick()
     if (fileName.isEmpty())
         return;
     FSaveDialogCsvFileName = fileName;
-    SaveCsvLinesToFile(lines, fileName);
+    // The lines go straight into the file in the chosen order; the listed copies stay as listed.
+    SaveWorkTimeInfoCsvFile(*recorder, outputType, listed, fileName);
 }
 
 void TTabSheetWorkTime::ImgBtnWorkTimePrintClick() {}

@@ -53,7 +53,7 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     FormMain = this;
     // Every image button of every window loads its pictures from the station's image folder,
     // and the dialogs stay on top exactly while the station stands on its backdrop (they centre
-    // over the station through the station link, see StationForms).
+    // over the station through StationAccess, see StationForms).
     TImageButton::SetImageFolderProvider([]() -> QString { return StationProgramDir() + QStringLiteral("img/"); });
     SetTopMostSource([] { return FormMain && FormMain->FIsBackColor; });
     CreateControls();

@@ -1,4 +1,5 @@
 // The station window's two layouts: without and with the logo, and the backdrop behind them.
+#include "records/Enums.h"
 #include "records/ThConfigInfo.h"
 #include "station/FormBackGround.h"
 #include "station/FormMain.h"

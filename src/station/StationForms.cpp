@@ -2,34 +2,47 @@
 
 #include "admin/FormConfig.h"
 #include "admin/FormEditAdminPassword.h"
+#include "admin/FormEditGroupInfo.h"
+#include "admin/FormEditUserInfo.h"
 #include "admin/FormEditWorkTimeData.h"
+#include "admin/FormImportUserInfo.h"
+#include "admin/StationLink.h"
 #include "output/FormPreviewMetafileList.h"
 #include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
+#include "platform/SoundPlayer.h"
 #include "station/FormBackGround.h"
 #include "station/FormMain.h"
 #include "station/FormPasswordAuth.h"
-#include "widgets/StationLink.h"
+#include "widgets/StationAccess.h"
 
 void CreateStationForms()
 {
     new TFormMain();
-    // The windows below the station in the layers reach its window and paths through the link.
-    TStationLink link;
-    link.MainForm = []() -> QWidget* { return FormMain; };
-    link.GetSaveDirPath = [] { return FormMain ? FormMain->GetSaveDirPath() : QString(); };
-    link.GetSaveFilePath = [] { return FormMain ? FormMain->GetSaveFilePath() : QString(); };
-    link.GetAutoBackupDir = [] { return FormMain ? FormMain->GetAutoBackupDir() : QString(); };
-    link.GetLogoImgFilePath = [] { return FormMain ? FormMain->GetLogoImgFilePath() : QString(); };
-    link.GetMyDocumentPath = [] { return FormMain ? FormMain->GetMyDocumentPath() : QString(); };
-    link.GetPathImgPath = [] { return FormMain ? FormMain->GetPathImgPath() : QString(); };
-    link.GetPathDataPath = [] { return FormMain ? FormMain->GetPathDataPath() : QString(); };
-    SetStationLink(std::move(link));
-
+    // The windows below the station in the layers reach its window and paths through this.
+    TStationAccess access;
+    access.MainForm = []() -> QWidget* { return FormMain; };
+    access.GetSaveDirPath = [] { return FormMain ? FormMain->GetSaveDirPath() : QString(); };
+    access.GetSaveFilePath = [] { return FormMain ? FormMain->GetSaveFilePath() : QString(); };
+    access.GetAutoBackupDir = [] { return FormMain ? FormMain->GetAutoBackupDir() : QString(); };
+    access.GetLogoImgFilePath = [] { return FormMain ? FormMain->GetLogoImgFilePath() : QString(); };
+    access.GetMyDocumentPath = [] { return FormMain ? FormMain->GetMyDocumentPath() : QString(); };
+    access.GetPathImgPath = [] { return FormMain ? FormMain->GetPathImgPath() : QString(); };
+    access.GetPathDataPath = [] { return FormMain ? FormMain->GetPathDataPath() : QString(); };
+    SetStationAccess(std::move(access));
+    // The administrator dialogs read the reader flag and play the station's sounds.
+    StationLink::SetStationLink({[] { return FormMain && FormMain->FInstalledFelicaPort; },
+                                 [](bool success) {
+                                     if (FormMain)
+                                         PlaySoundStream(success ? FormMain->FMSSoundTrue : FormMain->FMSSoundFalse);
+                                 }});
     new TFormBackGround();
     new TFormConfig();
     new TFormEditAdminPassword();
+    new TFormEditGroupInfo();
+    new TFormEditUserInfo();
     new TFormEditWorkTimeData();
+    new TFormImportUserInfo();
     new TFormPasswordAuth();
     new TFormPreviewMetafileList();
     new TFormPrintMenu();
@@ -46,15 +59,22 @@ void DestroyStationForms()
     FormPreviewMetafileList = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
+    delete FormImportUserInfo;
+    FormImportUserInfo = nullptr;
     delete FormEditWorkTimeData;
     FormEditWorkTimeData = nullptr;
+    delete FormEditUserInfo;
+    FormEditUserInfo = nullptr;
+    delete FormEditGroupInfo;
+    FormEditGroupInfo = nullptr;
     delete FormEditAdminPassword;
     FormEditAdminPassword = nullptr;
     delete FormConfig;
     FormConfig = nullptr;
+    StationLink::SetStationLink({});
     delete FormBackGround;
     FormBackGround = nullptr;
     delete FormMain;
     FormMain = nullptr;
-    SetStationLink(TStationLink());
+    SetStationAccess(TStationAccess());
 }

@@ -1,6 +1,6 @@
 #include "widgets/FormConventions.h"
 
-#include "widgets/StationLink.h"
+#include "widgets/StationAccess.h"
 
 #include <QGuiApplication>
 #include <QRect>
@@ -94,7 +94,7 @@ void CentreOverMainForm(QWidget* form)
 {
     if (!form)
         return;
-    QWidget* over = StationLink().MainForm();
+    QWidget* over = StationAccess().MainForm();
     if (!over || over == form || !over->isVisible())
         over = form->parentWidget() ? form->parentWidget()->window() : nullptr;
     if (!over || !over->isVisible())

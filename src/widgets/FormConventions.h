@@ -36,6 +36,6 @@ QFont DialogFont(int pixelSize = 20);
 // "ＭＳ ゴシック", the fixed-pitch face (IPA Gothic).
 QFont FixedDialogFont(int pixelSize = 20);
 
-// Centres a window over the station window (StationLink().MainForm); without a shown station,
+// Centres a window over the station window (StationAccess().MainForm); without a shown station,
 // over its parent, or it stays where the window system puts it.
 void CentreOverMainForm(QWidget* form);

@@ -4,7 +4,7 @@
 // letter case, GIF refused with the old logo kept); deleting the logo; the background colour
 // through the colour dialog; the normalisation of the settings the page does not show.
 #include "admin/TabSheetAdminConfig.h"
-#include "admin_fixture.h"
+#include "station_admin_fixture.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -16,7 +16,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
-using namespace AdminTest;
+using namespace StationAdminTest;
 
 namespace {
 
@@ -24,7 +24,7 @@ namespace {
 const QByteArray kGif =
     QByteArray::fromHex("47494638396101000100800000000000ffffff2c00000000010001000002024401003b");
 
-class AdminConfigTest : public AdminFixture
+class AdminConfigTest : public StationAdminFixture
 {
 protected:
     TTabSheetAdminConfig* Page() { return FormConfig->TabSheetAdminConfig; }

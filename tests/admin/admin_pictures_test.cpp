@@ -2,16 +2,16 @@
 // build/test-pictures/admin/ for a person to look at; the test checks what a picture must show
 // on its own: the menu bar's background and the page button of the page on show.
 #include "admin/TabSheetAdminConfig.h"
-#include "admin_fixture.h"
+#include "station_admin_fixture.h"
 
 #include <QImage>
 #include <QPixmap>
 
-using namespace AdminTest;
+using namespace StationAdminTest;
 
 namespace {
 
-class AdminPictures : public AdminFixture
+class AdminPictures : public StationAdminFixture
 {
 };
 

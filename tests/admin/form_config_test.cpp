@@ -10,7 +10,7 @@
 #include "admin/TabSheetMailContent.h"
 #include "admin/TabSheetUserInfo.h"
 #include "admin/TabSheetWorkTime.h"
-#include "admin_fixture.h"
+#include "station_admin_fixture.h"
 #include "records/InstallSettings.h"
 
 #include <QCheckBox>
@@ -23,7 +23,7 @@
 #include <QWindow>
 #include <stdexcept>
 
-using namespace AdminTest;
+using namespace StationAdminTest;
 
 namespace {
 
@@ -104,7 +104,7 @@ const QString kReloadQuestion =
                    "失敗しました。\r\n\r\n") +
     QStringLiteral("保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
 
-class FormConfigTest : public AdminFixture
+class FormConfigTest : public StationAdminFixture
 {
 };
 
@@ -322,7 +322,7 @@ TEST_F(FormConfigTest, ResultCountsShowTheListedNumberWithTheCounter)
 // When the pages cannot be filled the data file is read again; if that fails as well, No ends
 // the program and leaves the file's bytes alone, Yes keeps the unreadable file aside and opens
 // on cleared data, which the station then saves without making an automatic backup of them.
-class ReloadTest : public AdminFixture
+class ReloadTest : public StationAdminFixture
 {
 protected:
     void StartWithDamageAfterStart()

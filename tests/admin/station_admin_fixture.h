@@ -19,7 +19,7 @@
 #include <QTimer>
 #include <functional>
 
-namespace AdminTest {
+namespace StationAdminTest {
 
 using namespace StationTest;
 
@@ -77,7 +77,7 @@ public:
     LoadAllTabsProbeGuard& operator=(const LoadAllTabsProbeGuard&) = delete;
 };
 
-class AdminFixture : public StationFixture
+class StationAdminFixture : public StationFixture
 {
 protected:
     // Clicks the station's administrator button and runs whileOpen inside the window's modal
@@ -110,4 +110,4 @@ protected:
     static void ClickMenu(TImageButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 };
 
-} // namespace AdminTest
+} // namespace StationAdminTest

@@ -9,7 +9,7 @@ class QWidget;
 // output windows) need of the station: its window and its paths. The station registers them
 // once it is created; until then every path is empty and there is no station window.
 // Every folder path ends with "/".
-struct TStationLink
+struct TStationAccess
 {
     std::function<QWidget*()> MainForm = [] { return static_cast<QWidget*>(nullptr); };
     std::function<QString()> GetSaveDirPath = [] { return QString(); };
@@ -21,6 +21,6 @@ struct TStationLink
     std::function<QString()> GetPathDataPath = [] { return QString(); };
 };
 
-const TStationLink& StationLink();
-// Replaces the link; a default-constructed one unregisters the station.
-void SetStationLink(TStationLink link);
+const TStationAccess& StationAccess();
+// Replaces what the station registered; a default-constructed one unregisters it.
+void SetStationAccess(TStationAccess access);
