@@ -7,6 +7,7 @@
 #include "admin/StationLink.h"
 #include "admin/UserListModel.h"
 #include "output/CsvExport.h"
+#include "output/FormPrintMenu.h"
 #include "platform/AppPaths.h"
 #include "records/ThConfigInfo.h"
 #include "records/TallyportError.h"
@@ -560,4 +561,21 @@ void TTabSheetUserInfo::ImgBtnUserInfoSaveToCSVClick()
     });
 }
 
-void TTabSheetUserInfo::ImgBtnUserInfoPrintClick() {}
+void TTabSheetUserInfo::ImgBtnUserInfoPrintClick()
+{
+    Guarded([&] {
+        TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
+        if (!recorder || !FormPrintMenu)
+            return;
+        const TThUserInfoManager& listed = FOwner.PreviewUserInfoManager();
+        if (listed.Count() == 0) {
+            ShowMessage(QStringLiteral("印刷対象がありません"), this);
+            return;
+        }
+        // The dialog prints the lines of a copy, in the order the list shows.
+        const std::unique_ptr<TThUserInfoManager> copy = listed.Clone();
+        QStringList lines;
+        MakeUserInfoCsv(*recorder, *copy, lines);
+        FormPrintMenu->ShowModal(lines);
+    });
+}

@@ -6,6 +6,7 @@
 #include "admin/WorkTimeInfoSearch.h"
 #include "admin/WorkTimeListModel.h"
 #include "output/CsvExport.h"
+#include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
 #include "platform/AppPaths.h"
 #include "records/DateTime.h"
@@ -563,4 +564,22 @@ void TTabSheetWorkTime::ImgBtnWorkTimeSaveToCSVClick()
     SaveWorkTimeInfoCsvFile(*recorder, outputType, listed, fileName);
 }
 
-void TTabSheetWorkTime::ImgBtnWorkTimePrintClick() {}
+void TTabSheetWorkTime::ImgBtnWorkTimePrintClick()
+{
+    TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
+    const TThWorkTimeInfoManager& listed = FOwner.PreviewWorkTimeInfoManager();
+    if (!recorder || !FormSelectOutputType || !FormPrintMenu)
+        return;
+    if (listed.Count() == 0) {
+        ShowMessage(QStringLiteral("印刷対象がありません"), window());
+        return;
+    }
+    thOutputType outputType = otCalculation;
+    if (FormSelectOutputType->ShowModal(outputType, otPrinter) != mrOk)
+        return;
+    // The dialog prints the lines of a copy, in the order the list shows.
+    const std::unique_ptr<TThWorkTimeInfoManager> copy = listed.Clone();
+    QStringList lines;
+    MakeWorkTimeInfoCsv(*recorder, outputType, *copy, lines);
+    FormPrintMenu->ShowModal(outputType, lines);
+}

@@ -2,6 +2,7 @@
 // column with its one direction flag, add/edit/delete with their messages and questions, the
 // dialog's checks in their order, card reads through the "file:" and "none" readers.
 #include "AdminFixture.h"
+#include "TestGuards.h"
 #include "admin/UserListModel.h"
 #include "records/DateTime.h"
 #include "widgets/ImageButton.h"
@@ -280,6 +281,7 @@ TEST_F(UserPageTest, EditingReplacesTheStoredFieldsAndEmptiesThePassword)
 
 TEST_F(UserPageTest, DeletingAsksTwiceAndRemovesTheUsersWithTheirStampRecords)
 {
+    ClockGuard clock(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
     auto addRecord = [&](const QString& id) {
         auto w = std::make_unique<TThWorkTimeInfo>();
         w->SetUserID(id);
@@ -293,6 +295,8 @@ TEST_F(UserPageTest, DeletingAsksTwiceAndRemovesTheUsersWithTheirStampRecords)
         page.ImgBtnDeleteUserInfo->clicked();
         EXPECT_EQ(Seam->MessageTexts(), QStringList{"削除するユーザーをリストから選択してください"});
 
+        // The stamp-record page opens on today's records: all four are listed.
+        EXPECT_EQ(FormConfig->PreviewWorkTimeInfoManager().Count(), 4);
         SelectIDs({"xABCx", "ABC"});
         for (const QList<bool>& answers : {QList<bool>{false}, QList<bool>{true, false}}) {
             Seam->Clear();
@@ -319,8 +323,8 @@ TEST_F(UserPageTest, DeletingAsksTwiceAndRemovesTheUsersWithTheirStampRecords)
         EXPECT_EQ(Recorder().ThWorkTimeInfoManager()->GetItem(0)->UserID(), QStringLiteral("u3"));
         EXPECT_TRUE(page.SelectedRows().isEmpty());
         EXPECT_EQ(page.CBSearchConditionUserInfoCardID->count(), 0);
-        for (const auto& w : FormConfig->PreviewWorkTimeInfoManager())
-            EXPECT_EQ(w->UserID(), QStringLiteral("u3")) << "the stamp-record page was filtered again";
+        ASSERT_EQ(FormConfig->PreviewWorkTimeInfoManager().Count(), 1) << "the stamp-record page was filtered again";
+        EXPECT_EQ(FormConfig->PreviewWorkTimeInfoManager().GetItem(0)->UserID(), QStringLiteral("u3"));
     });
 }
 
