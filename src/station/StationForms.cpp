@@ -10,11 +10,25 @@
 #include "output/FormPreviewMetafileList.h"
 #include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
-#include "platform/SoundPlayer.h"
 #include "station/FormBackGround.h"
 #include "station/FormMain.h"
 #include "station/FormPasswordAuth.h"
 #include "widgets/StationAccess.h"
+
+namespace {
+
+bool StationReaderFound()
+{
+    return FormMain && FormMain->FInstalledFelicaPort;
+}
+
+void PlayStationSound(bool success)
+{
+    if (FormMain)
+        FormMain->PlaySound(success ? FormMain->FMSSoundTrue : FormMain->FMSSoundFalse);
+}
+
+} // namespace
 
 void CreateStationForms()
 {
@@ -31,11 +45,7 @@ void CreateStationForms()
     access.GetPathDataPath = [] { return FormMain ? FormMain->GetPathDataPath() : QString(); };
     SetStationAccess(std::move(access));
     // The administrator dialogs read the reader flag and play the station's sounds.
-    StationLink::SetStationLink({[] { return FormMain && FormMain->FInstalledFelicaPort; },
-                                 [](bool success) {
-                                     if (FormMain)
-                                         PlaySoundStream(success ? FormMain->FMSSoundTrue : FormMain->FMSSoundFalse);
-                                 }});
+    StationLink::SetStationLink({StationReaderFound, PlayStationSound});
     new TFormBackGround();
     new TFormConfig();
     new TFormEditAdminPassword();
