@@ -1,0 +1,116 @@
+#include "AdminTestSupport.h"
+
+#include "admin/FormConfig.h"
+#include "platform/AppPaths.h"
+#include "widgets/ImageButton.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTimer>
+
+namespace AdminTest {
+
+DataHome::DataHome()
+    : FOldXdg(qgetenv("XDG_DATA_HOME")), FOldHome(qgetenv("HOME")),
+      FHadXdg(qEnvironmentVariableIsSet("XDG_DATA_HOME")), FHadHome(qEnvironmentVariableIsSet("HOME"))
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(FTmp.path() + QStringLiteral("/data")));
+    qputenv("HOME", QFile::encodeName(FTmp.path() + QStringLiteral("/home")));
+    QDir().mkpath(FTmp.path() + QStringLiteral("/home/Documents"));
+    InitSaveDirs();
+}
+
+DataHome::~DataHome()
+{
+    if (FHadXdg)
+        qputenv("XDG_DATA_HOME", FOldXdg);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    if (FHadHome)
+        qputenv("HOME", FOldHome);
+    else
+        qunsetenv("HOME");
+}
+
+QString DataHome::SaveDir() const
+{
+    return FTmp.path() + QStringLiteral("/data/MIRELO/Tallyport/");
+}
+
+QString DataHome::LiveFile() const
+{
+    return SaveDir() + QStringLiteral("access.dat");
+}
+
+QString DataHome::BackupDir() const
+{
+    return SaveDir() + QStringLiteral("backup/");
+}
+
+QString DataHome::Documents() const
+{
+    return MyDocumentsDir();
+}
+
+PictureFolder::PictureFolder()
+{
+    const QString path = Path();
+    TImageButton::SetImageFolderProvider([path] { return path; });
+}
+
+PictureFolder::~PictureFolder()
+{
+    TImageButton::SetImageFolderProvider({});
+}
+
+void PictureFolder::Add(const QString& fileName, const QColor& colour, int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(colour);
+    image.save(Path() + fileName);
+}
+
+std::unique_ptr<TThTimeRecorder> NewRecorder(const QString& subject, const QString& content)
+{
+    return std::make_unique<TThTimeRecorder>(subject, content);
+}
+
+void AddUser(TThTimeRecorder& recorder, const QString& id, const QString& name, const QString& mail)
+{
+    auto user = std::make_unique<TThUserInfo>();
+    user->SetUserID(id);
+    user->SetUserName(name);
+    user->SetMail_1(mail);
+    recorder.ThUserInfoManager()->Add(std::move(user));
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+void RunInAdminWindow(TFormConfig& form, TThTimeRecorder& recorder, const std::function<void()>& body)
+{
+    QTimer::singleShot(0, &form, [&form, &body] {
+        struct Closer
+        {
+            TFormConfig& f;
+            ~Closer() { f.done(2); }
+        } closer{form};
+        form.activateWindow();
+        body();
+    });
+    form.ShowModal(recorder);
+}
+
+} // namespace AdminTest
