@@ -7,7 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QApplication>
+#include <QTest>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 namespace AdminTest {
 
@@ -107,7 +111,9 @@ void RunInAdminWindow(TFormConfig& form, TThTimeRecorder& recorder, const std::f
             TFormConfig& f;
             ~Closer() { f.done(2); }
         } closer{form};
-        form.activateWindow();
+        // Focus questions ("has the subject edit the focus?") need the window to be the active one.
+        QApplication::setActiveWindow(&form);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form, 2000));
         body();
     });
     form.ShowModal(recorder);
