@@ -10,6 +10,7 @@
 #include "records/DateTime.h"
 #include "mail/MailMessage.h"
 #include "mail/ThMailClients.h"
+#include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 
 #include <QCoreApplication>
@@ -98,6 +99,7 @@ struct Server
 std::unique_ptr<TThTimeRecorder> makeRecorder(int port)
 {
     auto recorder = std::make_unique<TThTimeRecorder>(kSubject, kBody);
+    TThMailClientsImpl::Install(*recorder);
     TThConfigInfo& config = *recorder->ThConfigInfo();
     config.SetMailSubject(kSubject);
     config.SetMailContent(kBody);

@@ -9,14 +9,14 @@
 #include "admin/TabSheetWorkTime.h"
 #include "widgets/MessageDialogs.h"
 
+#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 TFormConfig* FormConfig = nullptr;
 
 TFormConfig::TFormConfig(QWidget* parent)
-    : QDialog(parent),
-      FThPreviewUserInfoManager(std::make_unique<TThUserInfoManager>()),
+    : QDialog(parent), FThPreviewUserInfoManager(std::make_unique<TThUserInfoManager>()),
       FThPreviewWorkTimeInfoManager(std::make_unique<TThWorkTimeInfoManager>())
 {
     setObjectName(QStringLiteral("FormConfig"));
@@ -35,11 +35,24 @@ TFormConfig::TFormConfig(QWidget* parent)
     TabSheetBackup = new TTabSheetBackup(*this);
     TabSheetMailConfig = new TTabSheetMailConfig(*this);
     TabSheetMailContent = new TTabSheetMailContent(*this);
-    for (QWidget* page : {static_cast<QWidget*>(TabSheetWorkTime), static_cast<QWidget*>(TabSheetUserInfo),
-                          static_cast<QWidget*>(TabSheetGroupInfo), static_cast<QWidget*>(TabSheetAdminConfig),
-                          static_cast<QWidget*>(TabSheetBackup), static_cast<QWidget*>(TabSheetMailConfig),
-                          static_cast<QWidget*>(TabSheetMailContent)})
+    for (QWidget* page :
+         {static_cast<QWidget*>(TabSheetWorkTime), static_cast<QWidget*>(TabSheetUserInfo),
+          static_cast<QWidget*>(TabSheetGroupInfo), static_cast<QWidget*>(TabSheetAdminConfig),
+          static_cast<QWidget*>(TabSheetBackup), static_cast<QWidget*>(TabSheetMailConfig),
+          static_cast<QWidget*>(TabSheetMailContent)})
         PCConfig->addWidget(page);
+
+    for (auto [label, page, name] :
+         {std::tuple{&lblSearchResultCountWorkTime, static_cast<QWidget*>(TabSheetWorkTime),
+                     "lblSearchResultCountWorkTime"},
+          std::tuple{&lblSearchResultCountUserInfo, static_cast<QWidget*>(TabSheetUserInfo),
+                     "lblSearchResultCountUserInfo"}}) {
+        *label = new QLabel(page);
+        (*label)->setObjectName(QString::fromLatin1(name));
+        (*label)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        (*label)->setAttribute(Qt::WA_TranslucentBackground);
+        (*label)->setGeometry(656, 144, 268, 24);
+    }
 }
 
 TFormConfig::~TFormConfig()
@@ -85,4 +98,27 @@ void TFormConfig::FillSearchCombos(thInputMode mode)
 void TFormConfig::FillGroupList()
 {
     TabSheetGroupInfo->FillGroupList();
+}
+
+void TFormConfig::ShowWorkTimeInfoResultCount()
+{
+    lblSearchResultCountWorkTime->setText(QString::number(FThPreviewWorkTimeInfoManager->Count()) +
+                                          QStringLiteral("件"));
+}
+
+void TFormConfig::ShowUserInfoResultCount()
+{
+    lblSearchResultCountUserInfo->setText(QString::number(FThPreviewUserInfoManager->Count()) +
+                                          QStringLiteral("件"));
+}
+
+void TFormConfig::UpdateSearchConditionControls()
+{
+    TabSheetWorkTime->UpdateSearchConditionControls();
+    TabSheetUserInfo->UpdateSearchConditionControls();
+}
+
+void TFormConfig::ChkBSearchConditionClick()
+{
+    UpdateSearchConditionControls();
 }

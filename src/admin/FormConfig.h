@@ -5,9 +5,9 @@
 #include "records/ThWorkTimeInfoManager.h"
 
 #include <QDialog>
-
 #include <memory>
 
+class QLabel;
 class QStackedWidget;
 class TThTimeRecorder;
 class TTabSheetAdminConfig;
@@ -45,6 +45,19 @@ public:
     void FilterUserInfo();
     void FillSearchCombos(thInputMode mode);
     void FillGroupList();
+
+    // Shows the number of listed records, or users, followed by "件" in the page's result label.
+    void ShowWorkTimeInfoResultCount();
+    void ShowUserInfoResultCount();
+    // Enables each search input with its tick box (and colours the edits), on both list pages.
+    void UpdateSearchConditionControls();
+    // The one handler of every search-condition tick box (connect it to toggled).
+    void ChkBSearchConditionClick();
+
+    // The result labels: created by the frame on their pages, right-aligned and transparent; each
+    // page places its label in its own layout.
+    QLabel* lblSearchResultCountWorkTime = nullptr;
+    QLabel* lblSearchResultCountUserInfo = nullptr;
 
     QStackedWidget* PCConfig = nullptr;
     TTabSheetWorkTime* TabSheetWorkTime = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QTableView;
 class TFormConfig;
 
 // The administrator window's page of users (search, list, add/edit/delete, CSV import, CSV and print buttons).
@@ -22,6 +23,10 @@ public:
     void FillSearchCombos(thInputMode mode);
     // The page's rows of the frame's search-condition table.
     void UpdateSearchConditionControls();
+
+    // The list, with the painted header (TListHeaderView). Its columns are those of the width
+    // settings, in their order: the frame stores their widths when the window closes.
+    QTableView* LVUserInfoList = nullptr;
 
 private:
     TFormConfig& FOwner;

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+class QTableView;
 class TFormConfig;
 
 // The administrator window's page of stamp records (the list of stamp records, its search conditions, add/edit/delete, CSV and print buttons).
@@ -20,6 +21,10 @@ public:
     void FilterWorkTimeInfo();
     // The page's rows of the frame's search-condition table.
     void UpdateSearchConditionControls();
+
+    // The list, with the painted header (TListHeaderView). Its columns are those of the width
+    // settings, in their order: the frame stores their widths when the window closes.
+    QTableView* LVWorkTimeInfoList = nullptr;
 
 private:
     TFormConfig& FOwner;

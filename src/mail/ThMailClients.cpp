@@ -1,27 +1,42 @@
 #include "mail/ThMailClients.h"
 
-TThMailClientsImpl& TThMailClientsImpl::Of(TThTimeRecorder& recorder)
-{
-    // Whoever uses the clients holds the mail lock; taking it here as well makes the creation
-    // itself safe for a caller that only asks for them.
-    TThLockHolder mail(recorder.MailLock());
-    auto* clients = dynamic_cast<TThMailClientsImpl*>(recorder.MailClients());
-    if (!clients) {
-        auto created = std::make_unique<TThMailClientsImpl>();
-        clients = created.get();
-        recorder.SetMailClients(std::move(created));
-    }
-    return *clients;
-}
+#include "records/TallyportError.h"
+#include "records/ThLockHolder.h"
+#include "records/ThTimeRecorder.h"
 
-void TThMailClientsImpl::RecorderDestroying(TThTimeRecorder& recorder) noexcept
+#include <memory>
+
+TThMailClientsImpl::TThMailClientsImpl(TThTimeRecorder& recorder) : FRecorder(recorder) {}
+
+TThMailClientsImpl::~TThMailClientsImpl()
 {
     try {
-        TThLockHolder mail(recorder.MailLock());
+        TThLockHolder mail(FRecorder.MailLock());
         FIdSmtp.Disconnect();
-        recorder.SendMailFromReserveSendStampMailList();
+        SendMailFromReserveSendStampMailList();
     } catch (...) {
         // Nothing can be reported from a destructor; the notices go with the queue.
     }
 }
 
+TThMailClientsImpl& TThMailClientsImpl::Install(TThTimeRecorder& recorder)
+{
+    TThLockHolder mail(recorder.MailLock());
+    auto created = std::make_unique<TThMailClientsImpl>(recorder);
+    TThMailClientsImpl& clients = *created;
+    recorder.SetMailClients(std::move(created));
+    return clients;
+}
+
+TThMailClientsImpl& TThMailClientsImpl::Of(TThTimeRecorder& recorder)
+{
+    // Whoever uses the clients holds the mail lock; taking it here as well makes the look-up
+    // itself safe for a caller that only asks for them.
+    TThLockHolder mail(recorder.MailLock());
+    if (!recorder.MailClients())
+        return Install(recorder);
+    auto* clients = dynamic_cast<TThMailClientsImpl*>(recorder.MailClients());
+    if (!clients)
+        throw ETallyportError(QStringLiteral("The recorder's mail clients are not the mail layer's"));
+    return *clients;
+}

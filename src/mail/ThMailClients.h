@@ -2,19 +2,27 @@
 
 #include "mail/Pop3Client.h"
 #include "mail/SmtpClient.h"
-#include "records/ThLockHolder.h"
-#include "records/ThTimeRecorder.h"
+#include "records/ThMailClients.h"
 
-#include <QRecursiveMutex>
+class TThTimeRecorder;
 
-// The recorder's SMTP and POP3 clients. Created by the mail code on first use and owned by
-// the recorder; every use of them happens under the recorder's mail lock.
+// The recorder's mail side: its SMTP and POP3 clients and the notice routines that use them
+// (ThTimeRecorderMail.cpp). Installed on the recorder by whoever creates it; the recorder's mail
+// members forward here. Every use of the clients happens under the recorder's mail lock.
 class TThMailClientsImpl : public TThMailClients
 {
 public:
-    TThMailClientsImpl() = default;
+    explicit TThMailClientsImpl(TThTimeRecorder& recorder);
+    // The notices still queued go through the drain without a connection, so that their
+    // outcome is recorded as at any other end of a run. The recorder destroys its clients
+    // first, while its lists and queue are alive.
+    ~TThMailClientsImpl() override;
+    TThMailClientsImpl(const TThMailClientsImpl&) = delete;
+    TThMailClientsImpl& operator=(const TThMailClientsImpl&) = delete;
 
-    // The recorder's clients, created when the recorder has none yet.
+    // Gives the recorder a new set of clients and returns them.
+    static TThMailClientsImpl& Install(TThTimeRecorder& recorder);
+    // The recorder's installed clients, installed first when it has none.
     static TThMailClientsImpl& Of(TThTimeRecorder& recorder);
 
     SmtpClient& IdSmtp() { return FIdSmtp; }
@@ -25,13 +33,26 @@ public:
     int ReplyTimeout() const { return FReplyTimeout; }
     void SetReplyTimeout(int ms) { FReplyTimeout = ms; }
 
-    // The notices still queued go through the drain without a connection, so that their
-    // outcome is recorded as at any other end of a run.
-    void RecorderDestroying(TThTimeRecorder& recorder) noexcept override;
+    // TThMailClients
+    QString ReplaceMailKeyword(const QString& str, const TThUserInfo& userInfo, thStampMode stampMode,
+                               TDateTime stampDateTime) const override;
+    bool SendStampMail(const TThUserInfo& userInfo, TDateTime workTime, thStampMode stampMode,
+                       bool doAuthAndConnectFlg) override;
+    void SetupSmtp() override;
+    void SetupPop3() override;
+    bool AuthMailServer() override;
+    bool SendMail(const TThUserInfo& userInfo, const QString& subject, const QString& body) override;
+    bool HasReserveSendStampMail() override;
+    bool HasSendRetryMail() override;
+    void SendRetryMail() override;
+    void SendMailFromReserveSendStampMailList() override;
+    void UpdateMailSendResultAllFalse() override;
+    bool MailServerAuthAndConnect() override;
+    void MailServerDisconnect() override;
 
 private:
+    TThTimeRecorder& FRecorder;
     SmtpClient FIdSmtp;
     Pop3Client FIdPop3;
     int FReplyTimeout = SmtpClient::DefaultReplyTimeout;
 };
-

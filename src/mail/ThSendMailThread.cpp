@@ -1,11 +1,12 @@
 #include "mail/ThSendMailThread.h"
 
-#include "mail/MailError.h"
-#include "mail/ThMailClients.h"
+#include "records/TallyportError.h"
+#include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 #include "records/Trace.h"
 
 #include <exception>
+#include <mutex>
 
 TThSendMailThread::TThSendMailThread(TThTimeRecorder& thTimeRecorder, QObject* parent)
     : QThread(parent), FThTimeRecorder(thTimeRecorder)
@@ -55,17 +56,13 @@ void TThSendMailThread::RunBatch()
         } else {
             recorder.UpdateMailSendResultAllFalse();
         }
-    } catch (const EMailError& e) {
-        SetMsgError(e.Message());
-    } catch (const std::exception& e) {
-        SetMsgError(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        SetMsgError(QStringLiteral("unknown error"));
+        SetMsgError(ExceptionText());
     }
     try {
         recorder.MailServerDisconnect();
-    } catch (const std::exception& e) {
-        SetMsgError(QString::fromLocal8Bit(e.what()));
+    } catch (const std::exception&) {
+        SetMsgError(ExceptionText());
     } catch (...) {
     }
 }

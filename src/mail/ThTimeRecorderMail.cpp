@@ -1,4 +1,5 @@
-// The mail part of the recorder: notice composition, the connection to the mail servers, the
+// The mail part of the recorder, as the routines of its mail clients (the recorder's members of
+// the same names forward here): notice composition, the connection to the mail servers, the
 // notice queue and the retries.
 //
 // Locks: the mail lock guards the clients for a whole connection and is held by every caller
@@ -8,9 +9,10 @@
 // across a network exchange, so a stamp on the main thread never waits for a mail server.
 // The mail lock is always taken before the data lock.
 
-#include "mail/MailError.h"
 #include "mail/MailMessage.h"
 #include "mail/ThMailClients.h"
+#include "records/TallyportError.h"
+#include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 #include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
@@ -27,13 +29,6 @@ constexpr int kConnectTimeout = 5000;
 // Explicit TLS (STARTTLS) is used on the submission port only; any other port with TLS on
 // speaks TLS from the first byte.
 constexpr int kStartTlsPort = 587;
-
-QString exceptionText(const std::exception& e)
-{
-    if (const auto* mailError = dynamic_cast<const EMailError*>(&e))
-        return mailError->Message();
-    return QString::fromLocal8Bit(e.what());
-}
 
 void trace(const QString& text)
 {
@@ -249,8 +244,8 @@ bool sendBuilt(SmtpClient& smtp, const TBuiltMessage& built)
     try {
         smtp.Send(built.EnvelopeFrom, built.Recipients, built.Data);
         return true;
-    } catch (const std::exception& e) {
-        trace(QStringLiteral("SendMail Exception:") + exceptionText(e));
+    } catch (const std::exception&) {
+        trace(QStringLiteral("SendMail Exception:") + ExceptionText());
     } catch (...) {
         trace(QStringLiteral("SendMail Exception:"));
     }
@@ -278,8 +273,8 @@ void buildItem(const TSenderSettings& sender, TDrainItem& item)
         item.Message = buildMessage(sender, *item.User, applyKeywords(sender.SubjectTemplate, values),
                                     applyKeywords(sender.BodyTemplate, values));
         item.Built = true;
-    } catch (const std::exception& e) {
-        item.Error = exceptionText(e);
+    } catch (const std::exception&) {
+        item.Error = ExceptionText();
     } catch (...) {
     }
 }
@@ -288,7 +283,7 @@ void buildItem(const TSenderSettings& sender, TDrainItem& item)
 // each outcome recorded on its stamp record and the notice removed. A notice for a user
 // without any address counts as sent although nothing goes out. Notices appended meanwhile
 // stay queued for the next run.
-void drainQueue(TThTimeRecorder& recorder)
+void drainQueue(TThTimeRecorder& recorder, SmtpClient& smtp)
 {
     // One short step copies what the messages need; the main thread only appends to the
     // queue meanwhile, so these notices stay where they are until the drain removes them.
@@ -310,7 +305,6 @@ void drainQueue(TThTimeRecorder& recorder)
             item.StampTime = item.Queued->ThWorkTime();
         }
     }
-    SmtpClient& smtp = TThMailClientsImpl::Of(recorder).IdSmtp();
     for (TDrainItem& item : items) {
         bool sent = true;
         if (hasAddress(*item.User)) {
@@ -344,14 +338,14 @@ void failQueue(TThTimeRecorder& recorder)
 
 } // namespace
 
-QString TThTimeRecorder::ReplaceMailKeyword(const QString& str, const TThUserInfo& userInfo, thStampMode stampMode,
+QString TThMailClientsImpl::ReplaceMailKeyword(const QString& str, const TThUserInfo& userInfo, thStampMode stampMode,
                                             TDateTime stampDateTime) const
 {
     return applyKeywords(
-        str, keywordValues(userInfo, FThGroupInfoManager->GetGroupName(userInfo.GroupID()), stampMode, stampDateTime));
+        str, keywordValues(userInfo, FRecorder.ThGroupInfoManager()->GetGroupName(userInfo.GroupID()), stampMode, stampDateTime));
 }
 
-bool TThTimeRecorder::SendStampMail(const TThUserInfo& userInfo, TDateTime workTime, thStampMode stampMode,
+bool TThMailClientsImpl::SendStampMail(const TThUserInfo& userInfo, TDateTime workTime, thStampMode stampMode,
                                     bool doAuthAndConnectFlg)
 {
     if (!hasAddress(userInfo))
@@ -362,20 +356,20 @@ bool TThTimeRecorder::SendStampMail(const TThUserInfo& userInfo, TDateTime workT
     notice.StampMode = stampMode;
     notice.StampTime = workTime;
     {
-        TThLockHolder data(FDataLock);
-        compose(*this, notice);
+        TThLockHolder data(FRecorder.DataLock());
+        compose(FRecorder, notice);
     }
     if (!doAuthAndConnectFlg)
         return SendMail(userInfo, notice.Subject, notice.Body);
 
     // The caller holds the mail lock already (taken before the data lock); holding it here
     // too keeps the whole connection to ourselves should a caller have forgotten.
-    TThLockHolder mail(FMailLock);
+    TThLockHolder mail(FRecorder.MailLock());
     SetupSmtp();
     SetupPop3();
     if (!AuthMailServer())
         return false;
-    SmtpClient& smtp = TThMailClientsImpl::Of(*this).IdSmtp();
+    SmtpClient& smtp = FIdSmtp;
     bool result = false;
     try {
         smtp.Connect();
@@ -388,15 +382,14 @@ bool TThTimeRecorder::SendStampMail(const TThUserInfo& userInfo, TDateTime workT
     return result;
 }
 
-void TThTimeRecorder::SetupSmtp()
+void TThMailClientsImpl::SetupSmtp()
 {
-    TThMailClientsImpl& clients = TThMailClientsImpl::Of(*this);
-    SmtpClient& smtp = clients.IdSmtp();
-    TThLockHolder data(FDataLock);
-    const TThConfigInfo& config = *FThConfigInfo;
+    SmtpClient& smtp = FIdSmtp;
+    TThLockHolder data(FRecorder.DataLock());
+    const TThConfigInfo& config = *FRecorder.ThConfigInfo();
     smtp.Reset();
     smtp.SetConnectTimeout(kConnectTimeout);
-    smtp.SetReplyTimeout(clients.ReplyTimeout());
+    smtp.SetReplyTimeout(FReplyTimeout);
     smtp.SetMailAgent(kMailAgent);
     smtp.SetHost(config.SmtpServer());
     smtp.SetPort(config.SmtpPortNo());
@@ -411,17 +404,16 @@ void TThTimeRecorder::SetupSmtp()
     }
 }
 
-void TThTimeRecorder::SetupPop3()
+void TThMailClientsImpl::SetupPop3()
 {
-    TThMailClientsImpl& clients = TThMailClientsImpl::Of(*this);
-    Pop3Client& pop3 = clients.IdPop3();
-    TThLockHolder data(FDataLock);
-    const TThConfigInfo& config = *FThConfigInfo;
+    Pop3Client& pop3 = FIdPop3;
+    TThLockHolder data(FRecorder.DataLock());
+    const TThConfigInfo& config = *FRecorder.ThConfigInfo();
     if (!config.UsePopBeforeSmtpFlg())
         return;
     pop3.Reset();
     pop3.SetConnectTimeout(kConnectTimeout);
-    pop3.SetReplyTimeout(clients.ReplyTimeout());
+    pop3.SetReplyTimeout(FReplyTimeout);
     pop3.SetTls(config.Pop3UseSslFlg() ? TMailTls::Implicit : TMailTls::None);
     pop3.SetHost(config.Pop3Server());
     pop3.SetPort(config.Pop3PortNo());
@@ -429,19 +421,18 @@ void TThTimeRecorder::SetupPop3()
     pop3.SetPassword(config.Pop3Password());
 }
 
-bool TThTimeRecorder::AuthMailServer()
+bool TThMailClientsImpl::AuthMailServer()
 {
-    TThMailClientsImpl& clients = TThMailClientsImpl::Of(*this);
     bool popBeforeSmtp;
     bool smtpAuth;
     {
-        TThLockHolder data(FDataLock);
-        popBeforeSmtp = FThConfigInfo->UsePopBeforeSmtpFlg();
-        smtpAuth = FThConfigInfo->UseSMTPAuthFlg();
+        TThLockHolder data(FRecorder.DataLock());
+        popBeforeSmtp = FRecorder.ThConfigInfo()->UsePopBeforeSmtpFlg();
+        smtpAuth = FRecorder.ThConfigInfo()->UseSMTPAuthFlg();
     }
     try {
         if (popBeforeSmtp) {
-            Pop3Client& pop3 = clients.IdPop3();
+            Pop3Client& pop3 = FIdPop3;
             try {
                 pop3.Connect();
                 pop3.Login();
@@ -452,7 +443,7 @@ bool TThTimeRecorder::AuthMailServer()
             pop3.Disconnect();
         }
         if (smtpAuth) {
-            SmtpClient& smtp = clients.IdSmtp();
+            SmtpClient& smtp = FIdSmtp;
             bool accepted = false;
             try {
                 smtp.Connect();
@@ -465,27 +456,27 @@ bool TThTimeRecorder::AuthMailServer()
             return accepted;
         }
         return true;
-    } catch (const std::exception& e) {
-        trace(QStringLiteral("AuthMailServer Exception:") + exceptionText(e));
+    } catch (const std::exception&) {
+        trace(QStringLiteral("AuthMailServer Exception:") + ExceptionText());
     } catch (...) {
         trace(QStringLiteral("AuthMailServer Exception:"));
     }
     return false;
 }
 
-bool TThTimeRecorder::SendMail(const TThUserInfo& userInfo, const QString& subject, const QString& body)
+bool TThMailClientsImpl::SendMail(const TThUserInfo& userInfo, const QString& subject, const QString& body)
 {
-    SmtpClient& smtp = TThMailClientsImpl::Of(*this).IdSmtp();
+    SmtpClient& smtp = FIdSmtp;
     TBuiltMessage built;
     try {
         TSenderSettings sender;
         {
-            TThLockHolder data(FDataLock);
-            sender = senderSettings(*this);
+            TThLockHolder data(FRecorder.DataLock());
+            sender = senderSettings(FRecorder);
         }
         built = buildMessage(sender, userInfo, subject, body);
-    } catch (const std::exception& e) {
-        trace(QStringLiteral("SendMail Exception:") + exceptionText(e));
+    } catch (const std::exception&) {
+        trace(QStringLiteral("SendMail Exception:") + ExceptionText());
         return false;
     } catch (...) {
         trace(QStringLiteral("SendMail Exception:"));
@@ -494,49 +485,49 @@ bool TThTimeRecorder::SendMail(const TThUserInfo& userInfo, const QString& subje
     return sendBuilt(smtp, built);
 }
 
-bool TThTimeRecorder::HasReserveSendStampMail()
+bool TThMailClientsImpl::HasReserveSendStampMail()
 {
-    TThLockHolder data(FDataLock);
-    return FThReserveSendStampMailList->Count() > 0;
+    TThLockHolder data(FRecorder.DataLock());
+    return FRecorder.ThReserveSendStampMailList()->Count() > 0;
 }
 
-bool TThTimeRecorder::HasSendRetryMail()
+bool TThMailClientsImpl::HasSendRetryMail()
 {
-    TThLockHolder data(FDataLock);
-    return !collectRetries(*this, false).empty();
+    TThLockHolder data(FRecorder.DataLock());
+    return !collectRetries(FRecorder, false).empty();
 }
 
-void TThTimeRecorder::SendRetryMail()
+void TThMailClientsImpl::SendRetryMail()
 {
     std::vector<TRetryNotice> due;
     {
-        TThLockHolder data(FDataLock);
-        due = collectRetries(*this, true);
+        TThLockHolder data(FRecorder.DataLock());
+        due = collectRetries(FRecorder, true);
     }
     for (const TRetryNotice& retry : due) {
         const bool sent = SendMail(*retry.User, retry.Subject, retry.Body);
-        TThLockHolder data(FDataLock);
-        recordRetryOutcome(*this, retry, sent);
+        TThLockHolder data(FRecorder.DataLock());
+        recordRetryOutcome(FRecorder, retry, sent);
     }
 }
 
-void TThTimeRecorder::SendMailFromReserveSendStampMailList()
+void TThMailClientsImpl::SendMailFromReserveSendStampMailList()
 {
-    drainQueue(*this);
+    drainQueue(FRecorder, FIdSmtp);
 }
 
-void TThTimeRecorder::UpdateMailSendResultAllFalse()
+void TThMailClientsImpl::UpdateMailSendResultAllFalse()
 {
-    failQueue(*this);
+    failQueue(FRecorder);
 }
 
-bool TThTimeRecorder::MailServerAuthAndConnect()
+bool TThMailClientsImpl::MailServerAuthAndConnect()
 {
     SetupSmtp();
     SetupPop3();
     if (!AuthMailServer())
         return false;
-    SmtpClient& smtp = TThMailClientsImpl::Of(*this).IdSmtp();
+    SmtpClient& smtp = FIdSmtp;
     try {
         smtp.Connect();
         return smtp.Connected();
@@ -545,9 +536,9 @@ bool TThTimeRecorder::MailServerAuthAndConnect()
     }
 }
 
-void TThTimeRecorder::MailServerDisconnect()
+void TThMailClientsImpl::MailServerDisconnect()
 {
-    SmtpClient& smtp = TThMailClientsImpl::Of(*this).IdSmtp();
+    SmtpClient& smtp = FIdSmtp;
     if (smtp.Connected())
         smtp.Disconnect();
 }

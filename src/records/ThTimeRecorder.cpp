@@ -51,10 +51,83 @@ TThTimeRecorder::TThTimeRecorder(const QString& defaultMailSubject, const QStrin
 
 TThTimeRecorder::~TThTimeRecorder()
 {
-    // The body runs before any member is freed: the mail clients, when they exist, get to hand
-    // the still-queued notices to the drain while the queue and the lists are alive.
-    if (FMailClients)
-        FMailClients->RecorderDestroying(*this);
+    // The mail clients go first, while the queue and the lists are alive: they hand the notices
+    // still queued to the drain as they close.
+    FMailClients.reset();
+}
+
+TThMailClients& TThTimeRecorder::Mail() const
+{
+    if (!FMailClients)
+        throw ETallyportError(QStringLiteral("The recorder has no mail clients installed"));
+    return *FMailClients;
+}
+
+QString TThTimeRecorder::ReplaceMailKeyword(const QString& str, const TThUserInfo& userInfo, thStampMode stampMode,
+                                            TDateTime stampDateTime) const
+{
+    return Mail().ReplaceMailKeyword(str, userInfo, stampMode, stampDateTime);
+}
+
+bool TThTimeRecorder::SendStampMail(const TThUserInfo& userInfo, TDateTime workTime, thStampMode stampMode,
+                                    bool doAuthAndConnectFlg)
+{
+    return Mail().SendStampMail(userInfo, workTime, stampMode, doAuthAndConnectFlg);
+}
+
+void TThTimeRecorder::SetupSmtp()
+{
+    Mail().SetupSmtp();
+}
+
+void TThTimeRecorder::SetupPop3()
+{
+    Mail().SetupPop3();
+}
+
+bool TThTimeRecorder::AuthMailServer()
+{
+    return Mail().AuthMailServer();
+}
+
+bool TThTimeRecorder::SendMail(const TThUserInfo& userInfo, const QString& subject, const QString& body)
+{
+    return Mail().SendMail(userInfo, subject, body);
+}
+
+bool TThTimeRecorder::HasReserveSendStampMail()
+{
+    return Mail().HasReserveSendStampMail();
+}
+
+bool TThTimeRecorder::HasSendRetryMail()
+{
+    return Mail().HasSendRetryMail();
+}
+
+void TThTimeRecorder::SendRetryMail()
+{
+    Mail().SendRetryMail();
+}
+
+void TThTimeRecorder::SendMailFromReserveSendStampMailList()
+{
+    Mail().SendMailFromReserveSendStampMailList();
+}
+
+void TThTimeRecorder::UpdateMailSendResultAllFalse()
+{
+    Mail().UpdateMailSendResultAllFalse();
+}
+
+bool TThTimeRecorder::MailServerAuthAndConnect()
+{
+    return Mail().MailServerAuthAndConnect();
+}
+
+void TThTimeRecorder::MailServerDisconnect()
+{
+    Mail().MailServerDisconnect();
 }
 
 void TThTimeRecorder::Clear()

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "records/ThConfigInfo.h"
+#include "records/TallyportError.h"
 #include "records/ThGroupInfoManager.h"
+#include "records/ThMailClients.h"
 #include "records/ThReserveSendStampMail.h"
 #include "records/ThUserInfoManager.h"
 #include "records/ThWorkTimeInfoManager.h"
@@ -9,24 +11,12 @@
 #include <QRecursiveMutex>
 
 #include <memory>
-#include <stdexcept>
 
 // Raised by SaveToFile when a section cannot be written; the text names the section.
-class ESaveError : public std::runtime_error
+class ESaveError : public ETallyportError
 {
 public:
-    using std::runtime_error::runtime_error;
-};
-
-// The mail clients of the recorder live in the mail library; the recorder owns them through
-// this base so that the data layer does not depend on the network.
-class TThTimeRecorder;
-class TThMailClients
-{
-public:
-    virtual ~TThMailClients() = default;
-    // Called first when the recorder is destroyed, while all its data is still alive.
-    virtual void RecorderDestroying(TThTimeRecorder& /*recorder*/) noexcept {}
+    using ETallyportError::ETallyportError;
 };
 
 // The root of all data: users, groups, settings and stamp records, saved together as one file.
@@ -63,6 +53,9 @@ public:
     QRecursiveMutex& MailLock() { return FMailLock; }
     QRecursiveMutex& DataLock() { return FDataLock; }
 
+    // The mail clients the mail members below forward to (see ThMailClients.h); none until the
+    // creator of the recorder installs them (the mail layer's TThMailClientsImpl::Install). They
+    // are destroyed first when the recorder is, while the lists and the queue are still alive.
     TThMailClients* MailClients() const { return FMailClients.get(); }
     void SetMailClients(std::unique_ptr<TThMailClients> clients) { FMailClients = std::move(clients); }
 
@@ -74,9 +67,10 @@ public:
         FThReserveSendStampMailList->Add(std::make_unique<TThReserveSendStampMailInfo>(userInfo, workTime, stampMode));
     }
 
-    // Notices and the mail-server connection; defined in the mail library (tallyport_mail).
-    // The caller holds the locks as the comment on MailLock() says: FMailLock for a whole use
-    // of the clients, FDataLock around composing; the queue and retry routines take FDataLock
+    // Notices and the mail-server connection, forwarded to the installed mail clients (the mail
+    // layer does the work; without installed clients these throw ETallyportError). The caller
+    // holds the locks as the comment on MailLock() says: FMailLock for a whole use of the
+    // clients, FDataLock around composing; the queue and retry routines take FDataLock
     // themselves for their short steps, never across a network exchange.
     QString ReplaceMailKeyword(const QString& str, const TThUserInfo& userInfo, thStampMode stampMode,
                                TDateTime stampDateTime) const;
@@ -97,6 +91,8 @@ public:
     static constexpr int BackupKeepCount = 10;
 
 private:
+    TThMailClients& Mail() const;
+
     QRecursiveMutex FMailLock;
     QRecursiveMutex FDataLock;
     std::unique_ptr<TThUserInfoManager> FThUserInfoManager;

@@ -16,6 +16,7 @@
 #include "station/StationPaths.h"
 #include "mail/ThMailClients.h"
 #include "mail/ThSendMailThread.h"
+#include "records/ThLockHolder.h"
 #include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
 
@@ -46,12 +47,6 @@ const QString kVersionText = QStringLiteral("0.1");
 
 bool g_manualTicks = false;
 std::function<void(const QByteArray&)> g_playSoundHandler;
-
-// A colour as the settings and the window design give it (0x00BBGGRR).
-QColor ColorFromBgr(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
 
 // The lines of a text file (a byte-order mark selects UTF-8 or UTF-16, otherwise Shift_JIS).
 // CR LF, LF and CR end lines; a final break adds no empty line.
@@ -110,9 +105,11 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 {
     FormMain = this;
     // Every image button of every window loads its pictures from the station's image folder,
-    // and the dialogs stay on top exactly while the station stands on its backdrop.
+    // the dialogs stay on top exactly while the station stands on its backdrop, and they
+    // centre over the station.
     TImageButton::SetImageFolderProvider([]() -> QString { return StationProgramDir() + QStringLiteral("img/"); });
     SetTopMostSource([] { return FormMain && FormMain->FIsBackColor; });
+    SetCentreWindowSource([]() -> QWidget* { return FormMain; });
     CreateControls();
     FormCreate();
 }
@@ -245,6 +242,7 @@ void TFormMain::FormCreate()
     QString body;
     LoadMailTemplate(subject, body);
     FThTimeRecorder = std::make_unique<TThTimeRecorder>(subject, body);
+    TThMailClientsImpl::Install(*FThTimeRecorder);
 
     InitSaveDir();
 

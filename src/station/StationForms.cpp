@@ -2,6 +2,7 @@
 
 #include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
+#include "output/FormSelectOutputType.h"
 #include "station/FormMain.h"
 #include "station/FormPasswordAuth.h"
 
@@ -11,10 +12,13 @@ void CreateStationForms()
     new TFormBackGround();
     new TFormConfig();
     new TFormPasswordAuth();
+    new TFormSelectOutputType();
 }
 
 void DestroyStationForms()
 {
+    delete FormSelectOutputType;
+    FormSelectOutputType = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
     delete FormConfig;

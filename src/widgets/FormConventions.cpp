@@ -1,11 +1,27 @@
 #include "widgets/FormConventions.h"
 
 #include <QGuiApplication>
+#include <QRect>
+#include <QStringList>
 #include <QPalette>
 #include <QWidget>
 #include <QWindow>
 
 namespace {
+
+std::function<QWidget*()>& CentreSource()
+{
+    static std::function<QWidget*()> source;
+    return source;
+}
+
+QFont MakeFont(const QStringList& families, int pixelSize)
+{
+    QFont font;
+    font.setFamilies(families);
+    font.setPixelSize(pixelSize);
+    return font;
+}
 
 std::function<bool()>& TopMostSource()
 {
@@ -45,4 +61,53 @@ QColor GetEditColor(bool enabled)
 {
     const QPalette palette = QGuiApplication::palette();
     return palette.color(QPalette::Active, enabled ? QPalette::Base : QPalette::Button);
+}
+
+QColor ColorFromBgr(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+int BgrFromColor(const QColor& color)
+{
+    return color.red() | (color.green() << 8) | (color.blue() << 16);
+}
+
+QColor DialogBackgroundColor()
+{
+    return ColorFromBgr(0x00F8F7F5);
+}
+
+QColor ButtonFaceColor()
+{
+    return QGuiApplication::palette().color(QPalette::Active, QPalette::Button);
+}
+
+QFont DialogFont(int pixelSize)
+{
+    return MakeFont({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")},
+                    pixelSize);
+}
+
+QFont FixedDialogFont(int pixelSize)
+{
+    return MakeFont({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")}, pixelSize);
+}
+
+void SetCentreWindowSource(std::function<QWidget*()> source)
+{
+    CentreSource() = std::move(source);
+}
+
+void CentreOverMainForm(QWidget* form)
+{
+    if (!form)
+        return;
+    QWidget* over = CentreSource() ? CentreSource()() : nullptr;
+    if (!over || over == form || !over->isVisible())
+        over = form->parentWidget() ? form->parentWidget()->window() : nullptr;
+    if (!over || !over->isVisible())
+        return;
+    const QRect frame = form->frameGeometry();
+    form->move(over->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 
 #include <functional>
 
@@ -20,3 +21,22 @@ void SetTopMostSource(std::function<bool()> isBackColor);
 // input fields while enabled, the button-face colour while disabled, so a disabled edit looks
 // grey.
 QColor GetEditColor(bool enabled);
+
+// Colours as the settings and the window designs give them: 0x00BBGGRR.
+QColor ColorFromBgr(int bgr);
+int BgrFromColor(const QColor& color);
+
+// The dialogs' background colour 0x00F8F7F5 and the system's button-face colour.
+QColor DialogBackgroundColor();
+QColor ButtonFaceColor();
+
+// The dialog font "ＭＳ Ｐゴシック" at a character height in pixels; IPA P Gothic, which has its
+// metrics, stands in where the original face is not installed.
+QFont DialogFont(int pixelSize = 20);
+// "ＭＳ ゴシック", the fixed-pitch face (IPA Gothic).
+QFont FixedDialogFont(int pixelSize = 20);
+
+// The window every dialog centres over (the station). The station registers it; without it a
+// dialog centres over its parent or stays where the window system puts it.
+void SetCentreWindowSource(std::function<QWidget*()> source);
+void CentreOverMainForm(QWidget* form);

@@ -1,6 +1,7 @@
 #include "widgets/MessageDialogs.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -16,6 +17,12 @@ TMessageHandler& MessageHandler()
 TFileDialogHandler& FileHandler()
 {
     static TFileDialogHandler handler;
+    return handler;
+}
+
+TColorDialogHandler& ColorHandler()
+{
+    static TColorDialogHandler handler;
     return handler;
 }
 
@@ -132,6 +139,31 @@ QString GetSaveFileNameDialog(QWidget* parent, const QString& caption, const QSt
     return RunFileDialog({TFileDialogKind::Save, caption, initialPath, filter, defaultSuffix}, parent);
 }
 
+TColorDialogHandler SetColorDialogHandler(TColorDialogHandler handler)
+{
+    TColorDialogHandler old = std::move(ColorHandler());
+    ColorHandler() = std::move(handler);
+    return old;
+}
+
+bool ExecuteColorDialog(QWidget* parent, QColor& color)
+{
+    const TColorDialogRequest request{color};
+    QColor chosen;
+    if (const TColorDialogHandler& handler = ColorHandler()) {
+        chosen = handler(request);
+    } else {
+        RequireInteractive(QStringLiteral("colour dialog"));
+        QColorDialog dialog(color, ParentFor(parent));
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.selectedColor();
+    }
+    if (!chosen.isValid())
+        return false;
+    color = chosen;
+    return true;
+}
+
 TDialogSeam::TDialogSeam()
 {
     FOldMessageHandler = SetMessageBoxHandler([this](const TMessageRequest& request) {
@@ -144,12 +176,17 @@ TDialogSeam::TDialogSeam()
         FFileDialogs.append(request);
         return FFiles.isEmpty() ? QString() : FFiles.takeFirst();
     });
+    FOldColorHandler = SetColorDialogHandler([this](const TColorDialogRequest& request) {
+        FColorDialogs.append(request);
+        return FColors.isEmpty() ? QColor() : FColors.takeFirst();
+    });
 }
 
 TDialogSeam::~TDialogSeam()
 {
     SetMessageBoxHandler(std::move(FOldMessageHandler));
     SetFileDialogHandler(std::move(FOldFileHandler));
+    SetColorDialogHandler(std::move(FOldColorHandler));
 }
 
 QStringList TDialogSeam::MessageTexts() const
@@ -164,4 +201,5 @@ void TDialogSeam::Clear()
 {
     FMessages.clear();
     FFileDialogs.clear();
+    FColorDialogs.clear();
 }

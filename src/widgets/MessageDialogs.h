@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -60,7 +61,20 @@ QString GetOpenFileNameDialog(QWidget* parent, const QString& caption, const QSt
 QString GetSaveFileNameDialog(QWidget* parent, const QString& caption, const QString& initialPath,
                               const QString& filter, const QString& defaultSuffix);
 
-// For tests: answers every message box and file dialog while it lives and records what was
+struct TColorDialogRequest {
+    QColor initial;  // the colour the dialog opens with
+};
+
+// Answers a colour dialog in place of the user: the chosen colour, or an invalid QColor for
+// Cancel.
+using TColorDialogHandler = std::function<QColor(const TColorDialogRequest&)>;
+TColorDialogHandler SetColorDialogHandler(TColorDialogHandler handler);
+
+// The platform's colour dialog opened with color; on OK color takes the choice and the result
+// is true, on Cancel color stays as it was.
+bool ExecuteColorDialog(QWidget* parent, QColor& color);
+
+// For tests: answers every message box, file dialog and colour dialog while it lives and records what was
 // asked; restores the handlers found on creation when it goes.
 class TDialogSeam {
 public:
@@ -75,18 +89,25 @@ public:
     void SetDefaultAnswer(bool yes) { FDefaultAnswer = yes; }
     // Paths that the next file dialogs return, in order; once used up, they are cancelled.
     void QueueFiles(const QStringList& paths) { FFiles += paths; }
+    // Colours that the next colour dialogs return, in order (an invalid colour cancels); once
+    // used up, they are cancelled.
+    void QueueColors(const QList<QColor>& colors) { FColors += colors; }
 
     const QList<TMessageRequest>& Messages() const { return FMessages; }
     QStringList MessageTexts() const;
     const QList<TFileDialogRequest>& FileDialogs() const { return FFileDialogs; }
+    const QList<TColorDialogRequest>& ColorDialogs() const { return FColorDialogs; }
     void Clear();
 
 private:
     TMessageHandler FOldMessageHandler;
     TFileDialogHandler FOldFileHandler;
+    TColorDialogHandler FOldColorHandler;
     QList<bool> FAnswers;
     bool FDefaultAnswer = true;
     QStringList FFiles;
     QList<TMessageRequest> FMessages;
     QList<TFileDialogRequest> FFileDialogs;
+    QList<QColor> FColors;
+    QList<TColorDialogRequest> FColorDialogs;
 };

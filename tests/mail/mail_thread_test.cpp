@@ -9,6 +9,7 @@
 #include "records/DateTime.h"
 #include "mail/ThMailClients.h"
 #include "mail/ThSendMailThread.h"
+#include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 
 #include <QCoreApplication>

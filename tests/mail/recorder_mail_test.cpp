@@ -7,6 +7,7 @@
 
 #include "records/DateTime.h"
 #include "mail/ThMailClients.h"
+#include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 
 #include <QJsonArray>
@@ -162,6 +163,7 @@ TEST(ReserveSendStampMailList, OwnsCopiesAndHandsNoticesOut)
 TEST(ReplaceMailKeyword, ReplacesEveryKeywordInAnyCaseInOrder)
 {
     TThTimeRecorder recorder{QString(), QString()};
+    TThMailClientsImpl::Install(recorder);
     auto group = std::make_unique<TThGroupInfo>();
     group->SetGroupID(7);
     group->SetGroupName(s("営業部"));

@@ -7,6 +7,7 @@
 
 #include "records/DateTime.h"
 #include "mail/ThMailClients.h"
+#include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,3 @@
 # No audio output for this test: the sound server is a socket that does not exist.
-set_tests_properties(${TEST_NAME} PROPERTIES
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PULSE_SERVER=unix:/nonexistent/tallyport-no-sound/native")
+set_property(TEST ${TEST_NAME} APPEND PROPERTY ENVIRONMENT
+  "PULSE_SERVER=unix:/nonexistent/tallyport-no-sound/native")

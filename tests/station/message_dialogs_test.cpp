@@ -1,9 +1,10 @@
-// The one module for message boxes and file dialogs: the seam that answers for tests, and the
+// The one module for message boxes, file dialogs and the colour dialog: the seam that answers for tests, and the
 // real boxes as the user sees them (caption, no icon, Japanese Yes/No buttons).
 #include "widgets/MessageDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -71,6 +72,21 @@ TEST(MessageDialogs, FileDialogSeamReturnsQueuedPathsThenCancels)
     EXPECT_EQ(save.filter, QStringLiteral("CSVファイル (*.csv)"));
     EXPECT_EQ(save.defaultSuffix, QStringLiteral(".csv"));
     EXPECT_EQ(seam.FileDialogs()[1].kind, TFileDialogKind::Open);
+}
+
+TEST(MessageDialogs, ColorDialogSeamChangesTheColourOnlyOnOk)
+{
+    TDialogSeam seam;
+    seam.QueueColors({QColor(0x12, 0x34, 0x56), QColor()});
+    QColor color(0xF5, 0xF7, 0xF8);
+    EXPECT_TRUE(ExecuteColorDialog(nullptr, color));
+    EXPECT_EQ(color, QColor(0x12, 0x34, 0x56));
+    EXPECT_FALSE(ExecuteColorDialog(nullptr, color));  // queued Cancel
+    EXPECT_FALSE(ExecuteColorDialog(nullptr, color));  // nothing queued: Cancel
+    EXPECT_EQ(color, QColor(0x12, 0x34, 0x56));
+    ASSERT_EQ(seam.ColorDialogs().size(), 3);
+    EXPECT_EQ(seam.ColorDialogs()[0].initial, QColor(0xF5, 0xF7, 0xF8));
+    EXPECT_EQ(seam.ColorDialogs()[1].initial, QColor(0x12, 0x34, 0x56));
 }
 
 // Runs body on the modal window of type W once it is up; bounded, so a box that never appears fails the
@@ -175,6 +191,26 @@ TEST(MessageDialogs, RealSaveDialogAppendsTheDefaultExtensionAndCancelGivesNothi
     OnModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_TRUE(GetOpenFileNameDialog(nullptr, QString(), dir.path(), QStringLiteral("バックアップファイル (*.dat)"))
                     .isEmpty());
+    qunsetenv("TALLYPORT_REAL_DIALOGS");
+}
+
+TEST(MessageDialogs, RealColorDialogOpensWithTheColourAndReturnsTheChoice)
+{
+    qputenv("TALLYPORT_REAL_DIALOGS", "1");
+    QColor opened;
+    OnModal<QColorDialog>([&](QColorDialog* dialog) {
+        opened = dialog->currentColor();
+        dialog->setCurrentColor(QColor(0x80, 0x20, 0x10));
+        dialog->accept();
+    });
+    QColor color(0x34, 0x43, 0x7E);
+    EXPECT_TRUE(ExecuteColorDialog(nullptr, color));
+    EXPECT_EQ(opened, QColor(0x34, 0x43, 0x7E));
+    EXPECT_EQ(color, QColor(0x80, 0x20, 0x10));
+
+    OnModal<QColorDialog>([](QColorDialog* dialog) { dialog->reject(); });
+    EXPECT_FALSE(ExecuteColorDialog(nullptr, color));
+    EXPECT_EQ(color, QColor(0x80, 0x20, 0x10));
     qunsetenv("TALLYPORT_REAL_DIALOGS");
 }
 

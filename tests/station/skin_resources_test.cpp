@@ -1,5 +1,6 @@
-// The shipped resources as the build lays them beside the program: every picture the station
-// and the password prompt load, in the sizes of their controls; the clock glyphs; the two
+// The shipped resources as the build lays them beside the program: every picture the station,
+// the password prompt, the administrator window and the output dialogs load, in the sizes of
+// their controls; the clock glyphs; the two
 // sounds; the default mail template.
 #include <QFile>
 #include <QFileInfo>
@@ -38,33 +39,76 @@ int OpaquePixels(const QImage& image)
     return count;
 }
 
-TEST(SkinResources, ButtonsExistInEveryStateInTheSizeOfTheirControl)
+struct Button {
+    const char* base;
+    QSize size;
+    bool disable = false;  // also a "_disable" picture
+};
+
+// Every state picture exists in the size of its control, is a real picture and differs from
+// the other states (or hovering and pressing would show nothing).
+void CheckButtons(const QList<Button>& buttons)
 {
-    struct Button {
-        const char* base;
-        QSize size;
-    };
-    const Button buttons[] = {
-        {"btn_close", {34, 34}},       {"btn_config", {203, 201}},     {"btn_manual", {101, 101}},
-        {"btn_qa", {101, 100}},        {"btn_work_start", {236, 268}}, {"btn_work_finish", {236, 268}},
-        {"btn_auth", {111, 25}},       {"btn_cancel", {111, 25}},
-    };
     for (const Button& b : buttons) {
         SCOPED_TRACE(b.base);
+        QList<const char*> endings{"_off.png", "_over.png", "_on.png"};
+        if (b.disable)
+            endings.append("_disable.png");
         QList<QImage> states;
-        for (const char* ending : {"_off.png", "_over.png", "_on.png"}) {
+        for (const char* ending : endings) {
             const QImage image = LoadPng(QStringLiteral("img/") + QLatin1String(b.base) + QLatin1String(ending));
             EXPECT_EQ(image.size(), b.size) << ending;
             // A real picture, not a blank one (the resting close button is a thin ring).
             EXPECT_GT(OpaquePixels(image), b.size.width() * b.size.height() / 10) << ending;
             states.append(image);
         }
-        // The states must look different, or hovering and pressing show nothing.
-        ASSERT_EQ(states.size(), 3);
-        EXPECT_NE(states[0], states[1]);
-        EXPECT_NE(states[1], states[2]);
-        EXPECT_NE(states[0], states[2]);
+        ASSERT_EQ(states.size(), endings.size());
+        for (qsizetype i = 0; i < states.size(); ++i)
+            for (qsizetype j = i + 1; j < states.size(); ++j)
+                EXPECT_NE(states[i], states[j]) << endings[i] << " vs " << endings[j];
     }
+}
+
+TEST(SkinResources, ButtonsExistInEveryStateInTheSizeOfTheirControl)
+{
+    CheckButtons({
+        {"btn_close", {34, 34}},       {"btn_config", {203, 201}},     {"btn_manual", {101, 101}},
+        {"btn_qa", {101, 100}},        {"btn_work_start", {236, 268}}, {"btn_work_finish", {236, 268}},
+        {"btn_auth", {111, 25}},       {"btn_cancel", {111, 25}},
+    });
+}
+
+TEST(SkinResources, AdministratorWindowAndOutputButtonsExistInEveryState)
+{
+    const QSize text(111, 25);
+    const QSize keyword(86, 25);
+    const QSize backup(160, 25);
+    CheckButtons({
+        // menu bar
+        {"btn_work_time", {116, 55}}, {"btn_user_info", {116, 55}}, {"btn_group_info", {116, 55}},
+        {"btn_admin_config", {116, 55}}, {"btn_backup", {116, 55}}, {"btn_mail_config", {86, 23}},
+        {"btn_mail_content", {86, 23}}, {"btn_config_manual", {86, 25}}, {"btn_config_qa", {86, 25}},
+        // pages
+        {"btn_search", {98, 98}}, {"btn_config_add", text}, {"btn_config_edit", text}, {"btn_config_delete", text},
+        {"btn_config_csv_output", {116, 25}}, {"btn_config_csv_input", {116, 25}},
+        {"btn_config_list_print", {129, 25}}, {"btn_config_password", text}, {"btn_config_load_logo", text},
+        {"btn_config_set", text}, {"btn_config_backup_to", backup}, {"btn_config_restore_from", backup},
+        {"btn_config_restore_select", backup}, {"btn_config_delete_select", backup},
+        {"btn_config_mail_test", text, true}, {"btn_config_default", text},
+        {"btn_config_user_id", keyword}, {"btn_config_name", keyword}, {"btn_config_group", keyword},
+        {"btn_config_inout", keyword}, {"btn_config_date", keyword}, {"btn_config_time", keyword},
+        {"btn_config_weekday", keyword},
+        // administrator dialogs
+        {"btn_user_read_card", text}, {"btn_user_delete_card", text}, {"btn_user_mail_test", {86, 25}},
+        {"btn_import", text}, {"btn_arrow_prev", {32, 25}}, {"btn_arrow_next", {32, 25}},
+        // output dialogs
+        {"btn_save", text}, {"btn_select_type_printer", text}, {"btn_set_small", {67, 25}}, {"btn_preview", text},
+        {"btn_print", text}, {"btn_preview_prev", text, true}, {"btn_preview_next", text, true},
+    });
+    // The administrator menu bar's background spans any window width.
+    const QImage bar = LoadPng(QStringLiteral("img/bgMenu.png"));
+    EXPECT_EQ(bar.size(), QSize(3000, 80));
+    EXPECT_EQ(OpaquePixels(bar), 3000 * 80);
 }
 
 TEST(SkinResources, BackgroundsCoverBothLayouts)

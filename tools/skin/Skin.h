@@ -44,6 +44,8 @@ void RequireFonts();
 
 void DrawGlyphs(const QDir& imgDir);
 void DrawStation(const QDir& imgDir);
+void DrawAdmin(const QDir& imgDir);
+void DrawOutput(const QDir& imgDir);
 void WriteSounds(const QDir& soundDir);
 
 }  // namespace skin

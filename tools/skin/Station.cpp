@@ -1,7 +1,7 @@
 // The station's backgrounds and the image buttons of the station and the password prompt, each
 // in the states its button loads: "_off" at rest, "_over" under the mouse, "_on" pressed (for the
 // mode buttons: the selected mode).
-#include "Skin.h"
+#include "Buttons.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -11,55 +11,6 @@
 #include <functional>
 
 namespace skin {
-
-namespace {
-
-enum class State { Off, Over, On };
-
-const State kStates[] = {State::Off, State::Over, State::On};
-
-QString Ending(State state)
-{
-    switch (state) {
-    case State::Off: return QStringLiteral("_off.png");
-    case State::Over: return QStringLiteral("_over.png");
-    case State::On: return QStringLiteral("_on.png");
-    }
-    return {};
-}
-
-void Prepare(QPainter& p)
-{
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-}
-
-void FillRounded(QPainter& p, const QRectF& r, qreal radius, const QColor& top, const QColor& bottom,
-                 const QColor& border, qreal borderWidth)
-{
-    QLinearGradient gradient(r.topLeft(), r.bottomLeft());
-    gradient.setColorAt(0, top);
-    gradient.setColorAt(1, bottom);
-    const QRectF inner = r.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
-    p.setBrush(gradient);
-    if (borderWidth > 0)
-        p.setPen(QPen(border, borderWidth));
-    else
-        p.setPen(Qt::NoPen);
-    p.drawRoundedRect(inner, radius, radius);
-}
-
-// Text centred on a point, drawn as a path so that it is placed the same way at every size.
-void DrawCentredText(QPainter& p, const QPointF& centre, const QFont& font, const QString& text,
-                     const QColor& colour)
-{
-    QPainterPath path;
-    path.addText(0, 0, font, text);
-    const QRectF ink = path.boundingRect();
-    path.translate(centre.x() - ink.center().x(), centre.y() - ink.center().y());
-    p.fillPath(path, colour);
-}
 
 // --- icons, each drawn into a square of the given centre and size --------------------------
 
@@ -124,7 +75,7 @@ void DrawQuestion(QPainter& p, const QPointF& c, qreal size, const QColor& colou
 }
 
 // A door frame with an arrow: into the door for entry, out of it for exit.
-void DrawDoorArrow(QPainter& p, const QPointF& c, qreal size, const QColor& colour, bool entering)
+static void DrawDoorArrow(QPainter& p, const QPointF& c, qreal size, const QColor& colour, bool entering)
 {
     const qreal stroke = qMax(3.0, size / 12);
     QPen pen(colour, stroke);
@@ -183,31 +134,9 @@ void DrawCard(QPainter& p, const QPointF& c, qreal size, const QColor& colour)
     }
 }
 
+namespace {
+
 // --- buttons ---------------------------------------------------------------------------------
-
-struct TileLook {
-    QColor top, bottom, border, content;
-    qreal borderWidth;
-    QPointF shift;  // pressed look: the content moves down a pixel
-};
-
-using Content = std::function<void(QPainter&, const QRectF&, const TileLook&, State)>;
-
-void SaveButton(const QDir& dir, const QString& base, int w, int h, qreal inset, qreal radius,
-                const std::function<TileLook(State)>& look, const Content& content)
-{
-    for (State state : kStates) {
-        QImage image = NewImage(w, h);
-        QPainter p(&image);
-        Prepare(p);
-        const TileLook l = look(state);
-        const QRectF tile = QRectF(0, 0, w, h).adjusted(inset, inset, -inset, -inset);
-        FillRounded(p, tile, radius, l.top, l.bottom, l.border, l.borderWidth);
-        content(p, tile.translated(l.shift), l, state);
-        p.end();
-        SavePng(image, dir, base + Ending(state));
-    }
-}
 
 // The station's square buttons on the navy background: a slightly lighter tile that lights up
 // under the mouse and sinks when pressed.
@@ -216,7 +145,7 @@ TileLook StationTile(State state)
     switch (state) {
     case State::Off: return {QColor(0x3E, 0x4F, 0x90), QColor(0x33, 0x42, 0x7C), QColor(0x55, 0x66, 0xA8), QColor(0xDC, 0xE2, 0xF6), 1.5, {}};
     case State::Over: return {QColor(0x52, 0x65, 0xAE), QColor(0x44, 0x56, 0x98), QColor(0xA8, 0xB8, 0xF0), kTextLight, 2.5, {}};
-    case State::On: return {QColor(0x28, 0x34, 0x64), QColor(0x2E, 0x3B, 0x70), QColor(0xA8, 0xB8, 0xF0), kTextLight, 2.5, {0, 1}};
+    case State::On: default: return {QColor(0x28, 0x34, 0x64), QColor(0x2E, 0x3B, 0x70), QColor(0xA8, 0xB8, 0xF0), kTextLight, 2.5, {0, 1}};
     }
     return {};
 }
@@ -229,7 +158,7 @@ void DrawStationButtons(const QDir& dir)
             switch (s) {
             case State::Off: return {QColor(255, 255, 255, 28), QColor(255, 255, 255, 18), QColor(0xC8, 0xD0, 0xEE), QColor(0xE4, 0xE8, 0xF8), 1.5, {}};
             case State::Over: return {QColor(0xE0, 0x5A, 0x55), QColor(0xC9, 0x44, 0x40), QColor(0xF4, 0xB0, 0xAC), QColor(0xFF, 0xFF, 0xFF), 1.5, {}};
-            case State::On: return {QColor(0xA8, 0x33, 0x30), QColor(0xB5, 0x3A, 0x36), QColor(0xF4, 0xB0, 0xAC), QColor(0xFF, 0xFF, 0xFF), 1.5, {0, 1}};
+            case State::On: default: return {QColor(0xA8, 0x33, 0x30), QColor(0xB5, 0x3A, 0x36), QColor(0xF4, 0xB0, 0xAC), QColor(0xFF, 0xFF, 0xFF), 1.5, {0, 1}};
             }
             return {};
         },
@@ -281,7 +210,7 @@ void DrawStationButtons(const QDir& dir)
                 switch (s) {
                 case State::Off: return {QColor(0x3E, 0x4F, 0x90), QColor(0x33, 0x42, 0x7C), QColor(0x55, 0x66, 0xA8), QColor(0xB8, 0xC2, 0xE6), 1.5, {}};
                 case State::Over: return {QColor(0x4C, 0x5F, 0xA8), QColor(0x40, 0x52, 0x94), accent.lighter(125), kTextLight, 4, {}};
-                case State::On: return {accent.lighter(112), accent.darker(112), QColor(0xFF, 0xFF, 0xFF), QColor(0xFF, 0xFF, 0xFF), 4, {}};
+                case State::On: default: return {accent.lighter(112), accent.darker(112), QColor(0xFF, 0xFF, 0xFF), QColor(0xFF, 0xFF, 0xFF), 4, {}};
                 }
                 return {};
             },
@@ -311,29 +240,8 @@ void DrawStationButtons(const QDir& dir)
 // The password prompt's buttons, on the dialog's light background (0xF8F7F5).
 void DrawPromptButtons(const QDir& dir)
 {
-    struct Button {
-        QString base, label;
-        QColor fill;
-    };
-    const Button buttons[] = {
-        {QStringLiteral("btn_auth"), QStringLiteral("認証"), QColor(0x3E, 0x5F, 0xAF)},
-        {QStringLiteral("btn_cancel"), QStringLiteral("キャンセル"), QColor(0x7A, 0x84, 0x95)},
-    };
-    for (const Button& b : buttons) {
-        const QColor fill = b.fill;
-        SaveButton(dir, b.base, 111, 25, 0.5, 4,
-            [fill](State s) -> TileLook {
-                switch (s) {
-                case State::Off: return {fill.lighter(108), fill.darker(106), fill.darker(125), QColor(0xFF, 0xFF, 0xFF), 1, {}};
-                case State::Over: return {fill.lighter(130), fill.lighter(112), fill.darker(115), QColor(0xFF, 0xFF, 0xFF), 1, {}};
-                case State::On: return {fill.darker(125), fill.darker(112), fill.darker(140), QColor(0xFF, 0xFF, 0xFF), 1, {0, 1}};
-                }
-                return {};
-            },
-            [b](QPainter& p, const QRectF& r, const TileLook& l, State) {
-                DrawCentredText(p, r.center(), DialogFont(14), b.label, l.content);
-            });
-    }
+    SaveTextButton(dir, QStringLiteral("btn_auth"), 111, 25, Role::Primary, QStringLiteral("認証"));
+    SaveTextButton(dir, QStringLiteral("btn_cancel"), 111, 25, Role::Neutral, QStringLiteral("キャンセル"));
 }
 
 // --- backgrounds -----------------------------------------------------------------------------

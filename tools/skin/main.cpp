@@ -1,4 +1,4 @@
-// Draws every picture and sound that the station and its dialogs load at run time:
+// Draws every picture and sound that the station, the administrator window and every dialog load at run time:
 //   tallyport_skin <runtime folder>
 // writes <runtime folder>/img/*.png and <runtime folder>/sound/*.wav. The output depends only on
 // the installed fonts, so a build always ships the same artwork.
@@ -24,6 +24,8 @@ int main(int argc, char** argv)
         }
         skin::DrawGlyphs(QDir(root.filePath(QStringLiteral("img"))));
         skin::DrawStation(QDir(root.filePath(QStringLiteral("img"))));
+        skin::DrawAdmin(QDir(root.filePath(QStringLiteral("img"))));
+        skin::DrawOutput(QDir(root.filePath(QStringLiteral("img"))));
         skin::WriteSounds(QDir(root.filePath(QStringLiteral("sound"))));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tallyport_skin: %s\n", e.what());

@@ -2,6 +2,7 @@
 
 #include "records/DateTime.h"
 #include "mail/ThMailClients.h"
+#include "records/ThLockHolder.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

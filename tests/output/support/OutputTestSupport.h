@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+
+// The program's pictures for window tests: a copy of the drawn image folder of the build tree,
+// which a test may change, set as the buttons' image folder while it lives.
+class TTestImageFolder
+{
+public:
+    TTestImageFolder();
+    ~TTestImageFolder();
+    QString Path() const { return FDir.path() + QStringLiteral("/"); }
+
+private:
+    QTemporaryDir FDir;
+};
+
+// Renders the widget into a PNG under the build tree's test-pictures folder; returns its path.
+QString RenderWidgetPng(QWidget* widget, const QString& name);
