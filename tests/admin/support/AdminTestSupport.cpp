@@ -1,6 +1,7 @@
 #include "AdminTestSupport.h"
 
 #include "admin/FormConfig.h"
+#include "mail/ThMailClients.h"
 #include "platform/AppPaths.h"
 #include "widgets/ImageButton.h"
 
@@ -77,7 +78,9 @@ void PictureFolder::Add(const QString& fileName, const QColor& colour, int w, in
 
 std::unique_ptr<TThTimeRecorder> NewRecorder(const QString& subject, const QString& content)
 {
-    return std::make_unique<TThTimeRecorder>(subject, content);
+    auto recorder = std::make_unique<TThTimeRecorder>(subject, content);
+    TThMailClientsImpl::Install(*recorder); // as the station does with its recorder
+    return recorder;
 }
 
 void AddUser(TThTimeRecorder& recorder, const QString& id, const QString& name, const QString& mail)

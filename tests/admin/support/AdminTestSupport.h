@@ -59,7 +59,7 @@ private:
     QTemporaryDir FTmp;
 };
 
-// A recorder with the given default templates and nothing else.
+// A recorder with the given default templates and its mail clients, and nothing else.
 std::unique_ptr<TThTimeRecorder> NewRecorder(const QString& subject = QStringLiteral("subject"),
                                              const QString& content = QStringLiteral("body"));
 // Adds a user to the recorder (group 0).
