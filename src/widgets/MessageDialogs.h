@@ -1,16 +1,15 @@
 #pragma once
 
 #include <QColor>
-#include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
 class QWidget;
 
 // Every message box and file dialog of the program goes through this module. Tests install a
-// handler that answers instead of the user, so no test ever waits on a modal window.
+// handler that answers instead of the user (DialogGuard of tests/common/WidgetGuards.h), so no
+// test ever waits on a modal window.
 
 // The application title: the caption of every message box.
 QString ApplicationTitle();
@@ -73,41 +72,3 @@ TColorDialogHandler SetColorDialogHandler(TColorDialogHandler handler);
 // The platform's colour dialog opened with color; on OK color takes the choice and the result
 // is true, on Cancel color stays as it was.
 bool ExecuteColorDialog(QWidget* parent, QColor& color);
-
-// For tests: answers every message box, file dialog and colour dialog while it lives and records what was
-// asked; restores the handlers found on creation when it goes.
-class TDialogSeam {
-public:
-    TDialogSeam();
-    ~TDialogSeam();
-    TDialogSeam(const TDialogSeam&) = delete;
-    TDialogSeam& operator=(const TDialogSeam&) = delete;
-
-    // Answers to the next questions, in order; once used up, DefaultAnswer() answers.
-    void QueueAnswers(const QList<bool>& answers) { FAnswers += answers; }
-    bool DefaultAnswer() const { return FDefaultAnswer; }
-    void SetDefaultAnswer(bool yes) { FDefaultAnswer = yes; }
-    // Paths that the next file dialogs return, in order; once used up, they are cancelled.
-    void QueueFiles(const QStringList& paths) { FFiles += paths; }
-    // Colours that the next colour dialogs return, in order (an invalid colour cancels); once
-    // used up, they are cancelled.
-    void QueueColors(const QList<QColor>& colors) { FColors += colors; }
-
-    const QList<TMessageRequest>& Messages() const { return FMessages; }
-    QStringList MessageTexts() const;
-    const QList<TFileDialogRequest>& FileDialogs() const { return FFileDialogs; }
-    const QList<TColorDialogRequest>& ColorDialogs() const { return FColorDialogs; }
-    void Clear();
-
-private:
-    TMessageHandler FOldMessageHandler;
-    TFileDialogHandler FOldFileHandler;
-    TColorDialogHandler FOldColorHandler;
-    QList<bool> FAnswers;
-    bool FDefaultAnswer = true;
-    QStringList FFiles;
-    QList<TMessageRequest> FMessages;
-    QList<TFileDialogRequest> FFileDialogs;
-    QList<QColor> FColors;
-    QList<TColorDialogRequest> FColorDialogs;
-};

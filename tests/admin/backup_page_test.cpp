@@ -124,7 +124,7 @@ protected:
     }
 
     DataHome FHome;
-    TDialogSeam FSeam;
+    DialogGuard FSeam;
     QByteArray FLiveBytes;
     QString FBackupFile;
     QByteArray FBackupBytes;
@@ -247,7 +247,7 @@ TEST_F(BackupPage, RestoreFromAChosenFileAsksFirstAndCancelChangesNothing)
 
 TEST_F(BackupPage, ManualBackupProposesTodaysNameAndWritesTheDatFile)
 {
-    DateTime::SetClock([] { return QDateTime(QDate(2024, 6, 1), QTime(10, 0)); });
+    ClockGuard clock(QDateTime(QDate(2024, 6, 1), QTime(10, 0)));
     const QString chosen = FHome.Root() + QStringLiteral("/elsewhere/mydata.txt");
     QDir().mkpath(FHome.Root() + QStringLiteral("/elsewhere"));
     QString secondProposal;
@@ -256,7 +256,6 @@ TEST_F(BackupPage, ManualBackupProposesTodaysNameAndWritesTheDatFile)
         form.TabSheetBackup->ImgBtnBackupToFileClick();
         secondProposal = form.TabSheetBackup->ProposedBackupFileName();
     });
-    DateTime::SetClock({});
 
     ASSERT_EQ(FSeam.FileDialogs().size(), 1);
     const TFileDialogRequest& dialog = FSeam.FileDialogs().at(0);
@@ -499,9 +498,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
 TEST_F(BackupPage, StaleSafetyCopyIsKeptAsideUnderADatedName)
 {
     ASSERT_TRUE(WriteBytes(OldFile(), "the last copy of something"));
-    DateTime::SetClock([] { return QDateTime(QDate(2024, 6, 1), QTime(10, 20, 30)); });
+    ClockGuard clock(QDateTime(QDate(2024, 6, 1), QTime(10, 20, 30)));
     Restore(FBackupFile);
-    DateTime::SetClock({});
     EXPECT_EQ(FSeam.MessageTexts(), QStringList{kRestored});
     EXPECT_FALSE(QFileInfo::exists(OldFile()));
     EXPECT_EQ(ReadBytes(FHome.SaveDir() + QStringLiteral("access_2024_06_01_102030.old")),

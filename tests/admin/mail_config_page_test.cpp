@@ -54,7 +54,7 @@ protected:
 
     DataHome FHome;
     PictureFolder FPictures;
-    TDialogSeam FSeam;
+    DialogGuard FSeam;
     std::unique_ptr<TThTimeRecorder> FRecorder;
 };
 

@@ -45,7 +45,7 @@ protected:
     TThConfigInfo& Config() { return *FRecorder->ThConfigInfo(); }
 
     DataHome FHome;
-    TDialogSeam FSeam;
+    DialogGuard FSeam;
     std::unique_ptr<TThTimeRecorder> FRecorder;
 };
 

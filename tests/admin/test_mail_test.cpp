@@ -67,7 +67,7 @@ protected:
     }
 
     DataHome FHome;
-    TDialogSeam FSeam;
+    DialogGuard FSeam;
     std::unique_ptr<TThTimeRecorder> FRecorder;
 };
 
@@ -105,7 +105,7 @@ TEST_P(TestMailServers, GoesToTheSenderAddressAndSaysSo)
     ASSERT_TRUE(server.Start(&error)) << error.toStdString();
     UseSmtp(c.tls == TMailTls::None ? QStringLiteral("127.0.0.1") : QStringLiteral("localhost"),
             server.Port(), c.tls != TMailTls::None, c.auth);
-    RecorderMail::TraceCapture traces;
+    TraceGuard traces;
 
     ClickTestMail();
 
@@ -121,7 +121,7 @@ TEST_P(TestMailServers, GoesToTheSenderAddressAndSaysSo)
     // The sample user carries the sender's name and group 0.
     EXPECT_EQ(decoded.value(QStringLiteral("subject")).toString(), QStringLiteral("テスト 事務室"));
     EXPECT_TRUE(decoded.value(QStringLiteral("body")).toString().startsWith(QStringLiteral("事務室 未設定")));
-    EXPECT_FALSE(traces.All().contains(kPassword));
+    EXPECT_FALSE(traces.Everything().contains(kPassword));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, TestMailServers,

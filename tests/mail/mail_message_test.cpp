@@ -1,5 +1,6 @@
 // Composition of a notice message, checked on the bytes and by an independent decoder
 // (Python's email package) the way a mail program reads it.
+#include "TestGuards.h"
 #include "records/CodePage932.h"
 #include "mail/MailMessage.h"
 #include "mail/PzConv.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -395,8 +397,7 @@ TEST(MailMessageTest, BodyLines)
 
 TEST(MailMessageTest, DateAndMessageId)
 {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    std::optional<LocaleGuard> japanese(std::in_place, QLocale(QLocale::Japanese, QLocale::Japan));
     TMailMessage msg;
     msg.SetFromAddress(QStringLiteral("front@example.com"));
     msg.AddRecipient(QStringLiteral("taro@example.com"));
@@ -405,7 +406,7 @@ TEST(MailMessageTest, DateAndMessageId)
     const QDateTime west(QDate(2027, 2, 27), QTime(23, 59, 0), QTimeZone(-(3 * 3600 + 30 * 60)));
     const QByteArray a = msg.Compose(east, QStringLiteral("example.com"));
     const QByteArray b = msg.Compose(west, QStringLiteral("example.com"));
-    QLocale::setDefault(saved);
+    japanese.reset();
 
     EXPECT_TRUE(headerFields(a).contains("Date: Mon, 14 Dec 2026 15:28:22 +0900\r"));
     EXPECT_TRUE(headerFields(b).contains("Date: Sat, 27 Feb 2027 23:59:00 -0330\r"));

@@ -115,7 +115,7 @@ TEST_F(MailFaults, DropDuringDataFailsThatNoticeAndTheRestOfTheRun)
     const TDateTime entryA = stampAndQueue(*recorder, QStringLiteral("a"), QStringLiteral("a@example.jp"));
     const TDateTime entryB = stampAndQueue(*recorder, QStringLiteral("b"), QStringLiteral("b@example.jp"));
 
-    TraceCapture traces;
+    TraceGuard traces;
     const ThreadRun run = RunSendThread(*recorder);
     ASSERT_TRUE(run.finished);
     EXPECT_LT(run.elapsedMs, 3 * kReplyTimeout);

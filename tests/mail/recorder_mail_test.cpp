@@ -24,20 +24,13 @@ QString s(const char* utf8)
 }
 
 // The clock of the program, fixed by a test and moved between runs of the thread.
-QDateTime g_now;
-
 class ClockTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        g_now = QDateTime(QDate(2026, 12, 14), QTime(9, 0));
-        DateTime::SetClock([] { return g_now; });
-    }
-    void TearDown() override { DateTime::SetClock({}); }
+    TDateTime now() const { return clock.NowValue(); }
+    TDateTime hoursAgo(double h) const { return now() - h / 24.0; }
 
-    static TDateTime now() { return DateTime::FromQDateTime(g_now); }
-    static TDateTime hoursAgo(double h) { return now() - h / 24.0; }
+    ClockGuard clock{QDateTime(QDate(2026, 12, 14), QTime(9, 0))};
 };
 
 MailPeers::SmtpServerOptions authOptions()
@@ -279,7 +272,7 @@ protected:
 
 TEST_F(PopBeforeSmtp, LogsInThenAuthenticatesThenSendsAuthenticatedAgain)
 {
-    TraceCapture traces;
+    TraceGuard traces;
     TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), s("山田"), QStringLiteral("yamada@example.jp"));
     {
         TThLockHolder mail(recorder->MailLock());
@@ -304,7 +297,7 @@ TEST_F(PopBeforeSmtp, LogsInThenAuthenticatesThenSendsAuthenticatedAgain)
 
 TEST_F(PopBeforeSmtp, WrongPop3PasswordSendsNothing)
 {
-    TraceCapture traces;
+    TraceGuard traces;
     recorder->ThConfigInfo()->SetPop3Password(QStringLiteral("wrong-Pop-Secret"));
     TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), s("山田"), QStringLiteral("yamada@example.jp"));
     const TDateTime entry = DateTime::EncodeDateTime(2026, 12, 14, 9, 0);
@@ -402,7 +395,6 @@ class RetryRules : public ClockTest
 protected:
     void SetUp() override
     {
-        ClockTest::SetUp();
         QString error;
         ASSERT_TRUE(server.Start(&error)) << error.toStdString();
         recorder = MakeRecorder(server.Port());
@@ -443,14 +435,14 @@ TEST_F(RetryRules, OnlyTheLast24HoursAreRetried)
     AddRecord(*recorder, QStringLiteral("new"), hoursAgo(2), 0, rsWorkStartSuccess);
 
     EXPECT_TRUE(recorder->HasSendRetryMail()); // exactly 24 hours old: still due
-    g_now = g_now.addSecs(1);
+    clock.AdvanceSecs(1);
     EXPECT_FALSE(recorder->HasSendRetryMail());
     ASSERT_TRUE(RunSendThread(*recorder).finished);
     EXPECT_TRUE(server.Events().isEmpty()); // nothing pending: no connection at all
     EXPECT_EQ(old.ResultSendMail(), rsWorkStartFail);
     EXPECT_EQ(old.RetryMailCountWorkStart(), 0);
 
-    g_now = g_now.addSecs(-1);
+    clock.AdvanceSecs(-1);
     ASSERT_TRUE(RunSendThread(*recorder).finished);
     EXPECT_EQ(old.ResultSendMail(), rsWorkStartSuccess);
     ASSERT_EQ(server.Messages().size(), 1);
@@ -533,7 +525,7 @@ TEST(RecorderMail, DestroyingTheRecorderDrainsTheQueueWithoutConnecting)
     MailPeers::SmtpServer server;
     QString error;
     ASSERT_TRUE(server.Start(&error)) << error.toStdString();
-    TraceCapture traces;
+    TraceGuard traces;
     {
         auto recorder = MakeRecorder(server.Port());
         TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), s("山田"), QStringLiteral("yamada@example.jp"));

@@ -77,7 +77,7 @@ TEST_P(SmtpTlsByPort, ChoosesStartTlsOn587AndImplicitTlsElsewhere)
     ASSERT_TRUE(server.Start(&error)) << error.toStdString();
     auto recorder = tlsRecorder(QStringLiteral("localhost"), server.Port());
     TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), QStringLiteral("Yamada"), QStringLiteral("yamada@example.jp"));
-    TraceCapture traces;
+    TraceGuard traces;
 
     ASSERT_TRUE(sendWithConnect(*recorder, user)) << traces.All().toStdString();
     const auto messages = server.Messages();
@@ -118,7 +118,7 @@ TEST_P(FailedVerification, GetsNoPasswordAndNoNotice)
     ASSERT_TRUE(server.Start(&error)) << error.toStdString();
     auto recorder = tlsRecorder(QStringLiteral("127.0.0.1"), server.Port());
     TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), QStringLiteral("Yamada"), QStringLiteral("yamada@example.jp"));
-    TraceCapture traces;
+    TraceGuard traces;
 
     EXPECT_FALSE(sendWithConnect(*recorder, user));
     // The sending thread: the queued notice is recorded as failed.

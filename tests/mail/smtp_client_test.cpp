@@ -2,6 +2,7 @@
 // on 465, each with AUTH LOGIN accepted and refused; certificate checks; HELO fallback and
 // multi-line replies; dot-stuffing; envelope addresses that could break a command line.
 #include "MailPeers.h"
+#include "TestGuards.h"
 #include "mail/SmtpClient.h"
 
 #include <gtest/gtest.h>
@@ -52,29 +53,6 @@ struct AuthCase
     bool passwordRight;
 };
 
-// Collects every trace and warning written while it lives.
-class TraceCapture
-{
-public:
-    TraceCapture() { FPrevious = qInstallMessageHandler(&TraceCapture::Handler); }
-    ~TraceCapture() { qInstallMessageHandler(FPrevious); }
-    static QString Text()
-    {
-        QMutexLocker lock(&FMutex);
-        return FText;
-    }
-
-private:
-    static void Handler(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        QMutexLocker lock(&FMutex);
-        FText += message + QLatin1Char('\n');
-    }
-    QtMessageHandler FPrevious = nullptr;
-    static inline QMutex FMutex;
-    static inline QString FText;
-};
-
 class SmtpAuthTest : public ::testing::TestWithParam<AuthCase> {};
 
 TEST_P(SmtpAuthTest, SendsOnlyWhenTheLoginIsAccepted)
@@ -89,7 +67,7 @@ TEST_P(SmtpAuthTest, SendsOnlyWhenTheLoginIsAccepted)
     client.SetUseAuth(true);
     client.SetUsername(User);
     client.SetPassword(c.passwordRight ? Password : QStringLiteral("wrong"));
-    TraceCapture traces;
+    TraceGuard traces;
 
     ASSERT_NO_THROW(client.Connect());
     EXPECT_TRUE(client.Connected());
@@ -121,7 +99,7 @@ TEST_P(SmtpAuthTest, SendsOnlyWhenTheLoginIsAccepted)
     }
     client.Disconnect();
     for (const QString& secret : {Password, QString::fromLatin1(Password.toUtf8().toBase64()), QStringLiteral("AUTH")})
-        EXPECT_FALSE(TraceCapture::Text().contains(secret)) << TraceCapture::Text().toStdString();
+        EXPECT_FALSE(traces.Everything().contains(secret)) << traces.Everything().toStdString();
 
     const auto auths = server.Events(QStringLiteral("auth"));
     ASSERT_EQ(auths.size(), 2);

@@ -1,4 +1,5 @@
 // Program and data folders, with HOME and the XDG folders pointed at temporary folders.
+#include "TestGuards.h"
 #include "platform/AppPaths.h"
 
 #include <QCoreApplication>
@@ -44,40 +45,22 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_root.isValid());
-        m_home = m_root.filePath(QStringLiteral("home"));
-        ASSERT_TRUE(QDir().mkpath(m_home));
-        for (const char* name : { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME" })
-            m_saved.append({ name, qEnvironmentVariableIsSet(name), qgetenv(name) });
-        qputenv("HOME", m_home.toLocal8Bit());
-        // No user-dirs.dirs here: the documents folder is the XDG default below HOME.
-        qputenv("XDG_CONFIG_HOME", m_root.filePath(QStringLiteral("config")).toLocal8Bit());
-        qunsetenv("XDG_DATA_HOME");
-    }
-    void TearDown() override
-    {
-        for (const Saved& s : m_saved) {
-            if (s.wasSet)
-                qputenv(s.name, s.value);
-            else
-                qunsetenv(s.name);
-        }
+        m_home = m_folders.Home();
+        ASSERT_TRUE(QFileInfo(m_home).isDir());
+        // No user-dirs.dirs below XDG_CONFIG_HOME: the documents folder is the XDG default
+        // below HOME. XDG_DATA_HOME is unset until a test sets it.
+        m_folders.UnsetDataHome();
     }
 
-    struct Saved
-    {
-        const char* name;
-        bool wasSet;
-        QByteArray value;
-    };
     QTemporaryDir m_root;
+    DataFoldersGuard m_folders{m_root.path()};
     QString m_home;
-    QList<Saved> m_saved;
 };
 
 TEST_F(AppPathsTest, FoldersEndWithASlash)
 {
     const QString data = m_root.filePath(QStringLiteral("data"));
-    qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+    m_folders.SetDataHome(data);
 
     EXPECT_EQ(ProgramDir(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     EXPECT_EQ(CommonAppDataDir(), data + QLatin1Char('/'));
@@ -88,7 +71,7 @@ TEST_F(AppPathsTest, InitSaveDirsCreatesDataAndBackupFoldersOnce)
 {
     const QString data = m_root.filePath(QStringLiteral("data"));
     ASSERT_TRUE(QDir().mkpath(data));
-    qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+    m_folders.SetDataHome(data);
 
     const QString saveDir = InitSaveDirs();
     EXPECT_EQ(saveDir, data + QStringLiteral("/MIRELO/Tallyport/"));
@@ -125,7 +108,7 @@ TEST_F(AppPathsTest, FailuresAreNotReported)
     QFile f(blocked);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    qputenv("XDG_DATA_HOME", blocked.toLocal8Bit());
+    m_folders.SetDataHome(blocked);
     EXPECT_EQ(InitSaveDirs(), blocked + QStringLiteral("/MIRELO/Tallyport/"));
     EXPECT_FALSE(QFileInfo::exists(blocked + QStringLiteral("/MIRELO")));
 }

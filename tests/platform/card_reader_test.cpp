@@ -4,6 +4,8 @@
 #include "platform/FelicaLib.h"
 #include "records/InstallSettings.h"
 #include "PcscPeer.h"
+#include "PlatformGuards.h"
+#include "TestGuards.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -36,23 +38,12 @@ bool readUntil(const std::function<bool(bool, const QString&)>& done, bool& resu
 class FileBackendTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_cardFile = m_dir.filePath(QStringLiteral("card.txt"));
-        SetCardReaderBackend(QStringLiteral("file:") + m_cardFile);
-    }
-    void TearDown() override { SetCardReaderBackend({}); }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
-    void writeCardFile(const QByteArray& content)
-    {
-        QFile f(m_cardFile);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(content);
-    }
+    void writeCardFile(const QByteArray& content) { ASSERT_TRUE(m_card.Put(content)); }
 
     QTemporaryDir m_dir;
-    QString m_cardFile;
+    CardFileGuard m_card{m_dir.filePath(QStringLiteral("card.txt"))};
 };
 
 TEST_F(FileBackendTest, CardOnTheReaderGivesItsIdmInUpperCaseHex)
@@ -73,7 +64,7 @@ TEST_F(FileBackendTest, CardOnTheReaderGivesItsIdmInUpperCaseHex)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content ? c.content : "(no file)");
-        QFile::remove(m_cardFile);
+        m_card.Lift();
         if (c.content)
             writeCardFile(c.content);
         QString cardId = QStringLiteral("left over");
@@ -98,26 +89,24 @@ TEST_F(FileBackendTest, ErrorWhilePollingReachesTheCallerAfterTheReaderIsClosed)
 
 TEST(CardReaderBackend, NoneOpensNoReader)
 {
-    SetCardReaderBackend(QStringLiteral("none"));
+    CardReaderGuard reader(QStringLiteral("none"));
     QString cardId = QStringLiteral("left over");
     EXPECT_FALSE(ReadFelicaCardID(cardId));
     EXPECT_TRUE(cardId.isEmpty());
     EXPECT_EQ(FelicaLiveHandles(), 0);
-    SetCardReaderBackend({});
 }
 
 TEST(CardReaderBackend, UnknownBackendIsAnErrorOfTheReaderLibrary)
 {
-    SetCardReaderBackend(QStringLiteral("usb-pasori"));
+    CardReaderGuard reader(QStringLiteral("usb-pasori"));
     QString cardId;
     EXPECT_THROW(ReadFelicaCardID(cardId), EFelicaError);
     EXPECT_EQ(FelicaLiveHandles(), 0);
-    SetCardReaderBackend({});
 }
 
 TEST(CardReaderBackend, InstallationSettingChoosesTheBackend)
 {
-    const InstallSettings saved = InstallSettings::Current();
+    InstallSettingsGuard installation(InstallSettings::Current());
     QTemporaryDir dir;
     const QString cardFile = dir.filePath(QStringLiteral("card"));
     {
@@ -125,17 +114,16 @@ TEST(CardReaderBackend, InstallationSettingChoosesTheBackend)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("0102030405060708");
     }
-    InstallSettings settings = saved;
+    InstallSettings settings = InstallSettings::Current();
     settings.SetCardReader(QStringLiteral("file:") + cardFile);
-    InstallSettings::SetCurrent(settings);
+    installation.Set(settings);
     QString cardId;
     EXPECT_TRUE(ReadFelicaCardID(cardId));
     EXPECT_EQ(cardId, QStringLiteral("0102030405060708"));
 
     settings.SetCardReader(QStringLiteral("None"));
-    InstallSettings::SetCurrent(settings);
+    installation.Set(settings);
     EXPECT_FALSE(ReadFelicaCardID(cardId));
-    InstallSettings::SetCurrent(saved);
 }
 
 // One scenario over the whole life of the reader service: none running, running without a
@@ -143,7 +131,7 @@ TEST(CardReaderBackend, InstallationSettingChoosesTheBackend)
 TEST(RealPcscReader, ReaderServiceAndCardAsTheStationSeesThem)
 {
     PcscPeer peer; // before the first PC/SC call of this process
-    SetCardReaderBackend(QStringLiteral("pcsc"));
+    CardReaderGuard reader(QStringLiteral("pcsc"));
     bool result = true;
     QString cardId = QStringLiteral("left over");
 
@@ -173,7 +161,6 @@ TEST(RealPcscReader, ReaderServiceAndCardAsTheStationSeesThem)
     EXPECT_TRUE(readUntil([](bool r, const QString&) { return !r; }, result, cardId));
     EXPECT_TRUE(cardId.isEmpty());
     EXPECT_EQ(FelicaLiveHandles(), 0);
-    SetCardReaderBackend({});
 }
 
 } // namespace

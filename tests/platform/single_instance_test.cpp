@@ -1,5 +1,6 @@
 // One copy per user: a later start hands over to the running copy and ends; tested with two
 // real processes (tests/platform/support/peer/single_instance_peer.cpp is the other copy).
+#include "TestGuards.h"
 #include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -85,8 +86,7 @@ protected:
     {
         ASSERT_TRUE(m_runtime.isValid());
         QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        m_savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+        m_runtimeEnv.Set(m_runtime.path());
         static std::atomic<int> counter { 0 };
         m_name = QStringLiteral("TALLYPORT_TEST_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
         ASSERT_TRUE(QFileInfo::exists(peerProgram())) << peerProgram().toStdString();
@@ -99,13 +99,12 @@ protected:
                 p->waitForFinished(kWaitMs);
             }
         }
-        qputenv("XDG_RUNTIME_DIR", m_savedRuntime);
     }
 
     void startPeer(QProcess& peer) { peer.start(peerProgram(), { m_name }); }
 
     QTemporaryDir m_runtime;
-    QByteArray m_savedRuntime;
+    EnvGuard m_runtimeEnv{"XDG_RUNTIME_DIR"};
     QString m_name;
     QProcess m_first;
     QProcess m_second;

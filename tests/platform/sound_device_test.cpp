@@ -1,5 +1,6 @@
 // Playing on a real audio output: a PulseAudio server of its own with a null sink, started
 // here on a private socket and stopped at the end.
+#include "TestGuards.h"
 #include "platform/SoundPlayer.h"
 
 #include "sound_wav_fixture.h"
@@ -64,7 +65,7 @@ protected:
         ASSERT_TRUE(waitFor([] { return QFileInfo::exists(socket); }, 10000))
             << "pulseaudio did not come up: " << server->readAll().toStdString();
         // Every client of this process (Qt's audio and pactl below) talks to this server only.
-        qputenv("PULSE_SERVER", ("unix:" + socket).toLocal8Bit());
+        pulseServer = std::make_unique<EnvGuard>("PULSE_SERVER", QString(QStringLiteral("unix:") + socket));
     }
 
     static void TearDownTestSuite()
@@ -80,6 +81,7 @@ protected:
             delete server;
             server = nullptr;
         }
+        pulseServer.reset();
         dir.reset();
     }
 
@@ -103,6 +105,7 @@ protected:
     static inline std::unique_ptr<QTemporaryDir> dir;
     static inline QProcess* server = nullptr;
     static inline QString socket;
+    static inline std::unique_ptr<EnvGuard> pulseServer;
 };
 
 TEST_F(SoundDevice, PlaysAsynchronouslyUntilStopped)

@@ -1,5 +1,5 @@
 // WAV images and playing them on a machine without an audio output (this test's environment
-// points the sound server at a socket that does not exist; see sound_player_test.cmake).
+// points the sound server at a socket that does not exist; NEEDS no-sound in tests/platform/CMakeLists.txt).
 #include "platform/SoundPlayer.h"
 
 #include "sound_wav_fixture.h"

@@ -18,12 +18,10 @@ class AutoBackupTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        UseDefaultInstallSettings();
         ASSERT_TRUE(m_dir.isValid());
         m_backup = m_dir.filePath(QStringLiteral("backup"));
         ASSERT_TRUE(QDir().mkpath(m_backup));
     }
-    void TearDown() override { DateTime::SetClock({}); }
 
     QStringList Files() const
     {
@@ -32,6 +30,7 @@ protected:
     }
     void Touch(const QString& name) const { WriteAll(m_backup + QLatin1Char('/') + name, "x"); }
 
+    InstallSettingsGuard m_settings;
     QTemporaryDir m_dir;
     QString m_backup;
     TThTimeRecorder m_rec{QStringLiteral("s"), QStringLiteral("b")};
@@ -61,7 +60,7 @@ TEST_F(AutoBackupTest, NamedAfterTheDayBefore)
         SCOPED_TRACE(c.name);
         QDir(m_backup).removeRecursively();
         QDir().mkpath(m_backup);
-        ClockOverride clock(c.now);
+        ClockGuard clock(c.now);
         m_rec.AutoBackup(m_backup); // without the trailing separator
         EXPECT_EQ(Files(), QStringList{QString::fromLatin1(c.name)});
     }
@@ -69,7 +68,7 @@ TEST_F(AutoBackupTest, NamedAfterTheDayBefore)
 
 TEST_F(AutoBackupTest, HoldsTheDataSetAndIsPrivate)
 {
-    ClockOverride clock(At(2024, 5, 7));
+    ClockGuard clock(At(2024, 5, 7));
     m_rec.ThUserInfoManager()->Add(std::make_unique<TThUserInfo>());
     m_rec.ThUserInfoManager()->GetItem(0)->SetUserID(QStringLiteral("S1"));
     QString msg;
@@ -87,7 +86,7 @@ TEST_F(AutoBackupTest, HoldsTheDataSetAndIsPrivate)
 
 TEST_F(AutoBackupTest, SecondCallOfTheDayDoesNothing)
 {
-    ClockOverride clock(At(2024, 5, 7, 8));
+    ClockGuard clock(At(2024, 5, 7, 8));
     m_rec.AutoBackup(m_backup);
     const QString file = m_backup + QStringLiteral("/2024_05_06.dat");
     const QByteArray first = ReadAll(file);
@@ -104,7 +103,7 @@ TEST_F(AutoBackupTest, SecondCallOfTheDayDoesNothing)
 
 TEST_F(AutoBackupTest, KeepsTheNewestTen)
 {
-    ClockOverride clock(At(2024, 5, 1));
+    ClockGuard clock(At(2024, 5, 1));
     for (int day = 1; day <= 12; ++day) {
         clock.Set(At(2024, 5, day + 1));
         m_rec.AutoBackup(m_backup);
@@ -124,7 +123,7 @@ TEST_F(AutoBackupTest, OtherDatFilesCountAndSortByNameIgnoringCase)
     Touch(QStringLiteral("notes.txt")); // not a ".dat" file
     QDir(m_backup).mkdir(QStringLiteral("folder.dat"));
     Touch(QStringLiteral("1B.dat"));
-    ClockOverride clock(At(2024, 5, 7));
+    ClockGuard clock(At(2024, 5, 7));
     m_rec.AutoBackup(m_backup);
     EXPECT_EQ(Files().size(), 11); // 9 + the backup + notes.txt
 
@@ -143,6 +142,6 @@ TEST_F(AutoBackupTest, OtherDatFilesCountAndSortByNameIgnoringCase)
 
 TEST_F(AutoBackupTest, MissingFolderIsReportedToTheCaller)
 {
-    ClockOverride clock(At(2024, 5, 7));
+    ClockGuard clock(At(2024, 5, 7));
     EXPECT_THROW(m_rec.AutoBackup(m_dir.filePath(QStringLiteral("no-such-folder"))), EFileError);
 }

@@ -22,8 +22,7 @@ const auto* U8(const QByteArray& b)
 class CipherTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { RecordsTest::UseDefaultInstallSettings(); }
-    void TearDown() override { RecordsTest::UseDefaultInstallSettings(); }
+    InstallSettingsGuard FSettings;
 };
 
 } // namespace
@@ -156,7 +155,7 @@ TEST_F(CipherTest, KeyAndVectorComeFromTheInstallation)
     const QByteArray underDefault = EncryptString("secret");
     InstallSettings other;
     other.SetCipherIV(Hex("0001020304050607"));
-    InstallSettings::SetCurrent(other);
+    FSettings.Set(other);
     const QByteArray underOther = EncryptString("secret");
     EXPECT_NE(underOther, underDefault);
     EXPECT_EQ(DecryptString(underOther), QByteArray("secret"));

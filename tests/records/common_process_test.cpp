@@ -1,3 +1,4 @@
+#include "TestGuards.h"
 #include "records/UnitCommonProcess.h"
 
 #include <QDir>
@@ -122,7 +123,7 @@ TEST(MillimetresToPixels, RoundsHalvesToEven)
 class DateTexts : public ::testing::Test
 {
 protected:
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    LocaleGuard FLocale;
 };
 
 TEST_F(DateTexts, FixedSeparatorsOnEveryLocale)
@@ -132,7 +133,7 @@ TEST_F(DateTexts, FixedSeparatorsOnEveryLocale)
     for (const QLocale& locale : {QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::German, QLocale::Germany),
                                   QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         SCOPED_TRACE(locale.name().toStdString());
-        QLocale::setDefault(locale);
+        FLocale.Set(locale);
         EXPECT_EQ(FormatTimeText(t), u("07:08"));
         EXPECT_EQ(FormatDateTimeText(t), u("2024/03/05 07:08"));
         EXPECT_EQ(FormatDateText(t), u("2024/03/05"));
@@ -153,7 +154,7 @@ TEST_F(DateTexts, NotSetGivesEmptyText)
 
 TEST_F(DateTexts, JapaneseWeekdayWhateverTheLocale)
 {
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    FLocale.Set(QLocale(QLocale::English, QLocale::UnitedStates));
     // 2024-03-03 is a Sunday.
     const char* const names[7] = {"日", "月", "火", "水", "木", "金", "土"};
     for (int i = 0; i < 7; ++i)

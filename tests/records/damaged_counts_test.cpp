@@ -91,8 +91,8 @@ QByteArray I32(std::int32_t v)
 
 TEST(DamagedCounts, HugeCountsFailTheSectionWithoutLargeAllocations)
 {
-    UseDefaultInstallSettings();
-    QLoggingCategory::setFilterRules(QStringLiteral("tallyport.debug=false"));
+    InstallSettingsGuard installation;
+    LogRulesGuard quiet(QStringLiteral("tallyport.debug=false"));
     const QByteArray fixture = ReadAll(FixturePath(QStringLiteral("access_v113.dat")));
     const Sections s = Find(fixture);
     // Offsets of single fields of the reference file.
@@ -149,7 +149,6 @@ TEST(DamagedCounts, HugeCountsFailTheSectionWithoutLargeAllocations)
         EXPECT_LE(g_largest.load(), size_t{64 * 1024}) << "for a file of " << file.size() << " bytes";
 #endif
     }
-    QLoggingCategory::setFilterRules(QString());
 #if !TALLYPORT_TRACK_ALLOCATIONS
     std::printf("Allocation sizes are not watched under AddressSanitizer; the loads ran unchecked for size.\n");
 #endif

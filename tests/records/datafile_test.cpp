@@ -44,7 +44,6 @@ class DataFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        UseDefaultInstallSettings();
         ASSERT_TRUE(m_dir.isValid());
     }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
@@ -56,6 +55,7 @@ protected:
     }
     static QByteArray Fixture() { return ReadAll(FixturePath(QStringLiteral("access_v113.dat"))); }
 
+    InstallSettingsGuard m_settings;
     QTemporaryDir m_dir;
 };
 

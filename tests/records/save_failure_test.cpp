@@ -83,8 +83,8 @@ qsizetype SectionSize(const std::function<bool(TStream&)>& write)
 
 TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
 {
-    RecordsTest::UseDefaultInstallSettings();
-    QLoggingCategory::setFilterRules(QStringLiteral("tallyport.debug=false"));
+    InstallSettingsGuard installation;
+    LogRulesGuard quiet(QStringLiteral("tallyport.debug=false"));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString target = dir.filePath(QStringLiteral("access.dat"));
@@ -147,7 +147,6 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
     ASSERT_TRUE(rec.SaveToFile(target));
     EXPECT_EQ(ReadAll(target).size(), ends[3]);
     EXPECT_EQ(FileMode(target), 0600);
-    QLoggingCategory::setFilterRules(QString());
 }
 
 TEST(SaveFailure, DataFileIsPrivateEvenWhenItWasNot)
@@ -173,19 +172,18 @@ TEST(SaveFailure, UncreatableFileIsReported)
 
 TEST(SaveFailure, TracesTheElapsedTimeOfLoadAndSave)
 {
-    static QStringList messages;
-    messages.clear();
-    QLoggingCategory::setFilterRules(QStringLiteral("tallyport.debug=true"));
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& msg) { messages << msg; });
-    QTemporaryDir dir;
-    TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
-    const QString target = dir.filePath(QStringLiteral("access.dat"));
-    rec.SaveToFile(target);
-    rec.LoadFromFile(target);
-    rec.LoadFromFile(dir.filePath(QStringLiteral("none.dat")));
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QString());
+    QStringList messages;
+    {
+        LogRulesGuard traced(QStringLiteral("tallyport.debug=true"));
+        TraceGuard traces;
+        QTemporaryDir dir;
+        TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
+        const QString target = dir.filePath(QStringLiteral("access.dat"));
+        rec.SaveToFile(target);
+        rec.LoadFromFile(target);
+        rec.LoadFromFile(dir.filePath(QStringLiteral("none.dat")));
+        messages = traces.Messages();
+    }
 
     const QRegularExpression save(QStringLiteral("^Save Complete : \\d\\d\\.\\d\\d\\d$"));
     const QRegularExpression load(QStringLiteral("^Load Complete : \\d\\d\\.\\d\\d\\d$"));

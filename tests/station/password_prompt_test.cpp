@@ -1,5 +1,7 @@
 // The administrator password prompt: the password, a wrong one, the reset phrase, the empty
 // password, and the ways the prompt can (and cannot) be left.
+#include "TestGuards.h"
+#include "WidgetGuards.h"
 #include "widgets/FormConventions.h"
 #include "station/FormPasswordAuth.h"
 #include "widgets/ImageButton.h"
@@ -25,16 +27,12 @@ class PasswordPromptTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        InstallSettings::SetCurrent(InstallSettings());
-        TImageButton::SetImageFolderProvider([]() -> QString { return QStringLiteral(TALLYPORT_BINARY_DIR "/bin/img/"); });
         FPrompt = new TFormPasswordAuth();
     }
 
     void TearDown() override
     {
         delete FPrompt;
-        SetTopMostSource({});
-        TImageButton::SetImageFolderProvider({});
     }
 
     // Shows the prompt modally; while it runs, act types and clicks. Whatever act leaves open
@@ -58,9 +56,12 @@ protected:
         QTest::mouseClick(p->ImgBtnOK, Qt::LeftButton);
     }
 
+    InstallSettingsGuard FSettings;
+    ImageFolderGuard FImages{QStringLiteral(TALLYPORT_BINARY_DIR "/bin/img/")};
+    TopMostSourceGuard FTopMost;
     TThTimeRecorder FRecorder{QString(), QString()};
     TFormPasswordAuth* FPrompt = nullptr;
-    TDialogSeam FSeam;
+    DialogGuard FSeam;
     std::optional<QString> FStayedOpenWith;
 };
 
@@ -111,7 +112,7 @@ TEST_F(PasswordPromptTest, ResetPhraseComesFromTheInstallation)
 {
     InstallSettings settings;
     settings.SetResetPhrase(QStringLiteral("OTHER_RESET_PHRASE"));
-    InstallSettings::SetCurrent(settings);
+    FSettings.Set(settings);
     FRecorder.ThConfigInfo()->SetUseAdminPasswordFlg(true);
     FRecorder.ThConfigInfo()->SetAdminPassword(QStringLiteral("Secret1"));
 
@@ -165,7 +166,7 @@ TEST_F(PasswordPromptTest, LooksAsDesignedAndGoesOnTopWithTheBackdrop)
 
     for (const bool backdrop : {true, false}) {
         SCOPED_TRACE(backdrop);
-        SetTopMostSource([backdrop] { return backdrop; });
+        FTopMost.Set([backdrop] { return backdrop; });
         bool onTop = !backdrop;
         Run([&](TFormPasswordAuth* p) { onTop = p->windowFlags().testFlag(Qt::WindowStaysOnTopHint); });
         EXPECT_EQ(onTop, backdrop);

@@ -5,15 +5,13 @@
 // "file:" card reader, a clock the test sets, timers ticked by hand, message boxes answered
 // by the seam and sounds recorded instead of played.
 
-#include "platform/AppPaths.h"
-#include "records/DateTime.h"
-#include "platform/FelicaLib.h"
-#include "station/FormMain.h"
-#include "records/InstallSettings.h"
-#include "widgets/MessageDialogs.h"
-#include "station/StationForms.h"
-#include "station/StationPaths.h"
+#include "PlatformGuards.h"
+#include "StationGuards.h"
+#include "TestGuards.h"
+#include "WidgetGuards.h"
 #include "records/ThTimeRecorder.h"
+#include "station/FormMain.h"
+#include "station/StationForms.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -22,19 +20,17 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 namespace StationTest {
 
 inline QString ProgramDirOfBuild()
 {
-    return QStringLiteral(TALLYPORT_BINARY_DIR "/bin/");
+    return ProgramDirGuard::BuildProgramDir();
 }
 
 inline QByteArray ReadBytes(const QString& path)
@@ -81,37 +77,16 @@ protected:
     static constexpr int White = 0xFFFFFF;
     static constexpr int Red = 0x0000FF;
 
-    void SetUp() override
-    {
-        ASSERT_TRUE(FTmp.isValid());
-        qputenv("XDG_DATA_HOME", QFile::encodeName(FTmp.path() + QStringLiteral("/data")));
-        qputenv("HOME", QFile::encodeName(FTmp.path() + QStringLiteral("/home")));
-        QDir().mkpath(FTmp.path() + QStringLiteral("/home"));
-        SetProgramDirForTesting(ProgramDirOfBuild());
-        InstallSettings::SetCurrent(InstallSettings());
-        FCardFile = FTmp.path() + QStringLiteral("/card.txt");
-        SetCardReaderBackend(QStringLiteral("file:") + FCardFile);
-        TStationTimer::SetManualTicks(true);
-        FNow = QDateTime(QDate(2024, 5, 7), QTime(8, 45, 0));
-        DateTime::SetClock([this] { return FNow; });
-        TFormMain::SetPlaySoundHandler([this](const QByteArray& wav) { FSounds.append(wav); });
-        FSeam.emplace();
-    }
+    void SetUp() override { ASSERT_TRUE(FFolders.IsValid()); }
 
     void TearDown() override
     {
         if (FormMain)
             DestroyStationForms();
-        FSeam.reset();
-        TFormMain::SetPlaySoundHandler({});
-        DateTime::SetClock({});
-        TStationTimer::SetManualTicks(false);
-        SetCardReaderBackend(QString());
-        SetProgramDirForTesting(QString());
     }
 
     // Where the station keeps its data under this test's data home.
-    QString SaveDir() const { return FTmp.path() + QStringLiteral("/data/MIRELO/Tallyport/"); }
+    QString SaveDir() const { return FFolders.SaveDir(); }
     QString DataFile() const { return SaveDir() + QStringLiteral("access.dat"); }
 
     // Writes a data file before the station starts.
@@ -136,8 +111,8 @@ protected:
         Recorder().ThUserInfoManager()->Add(MakeUser(id, name, card));
     }
 
-    void PutCard(const QString& card) { WriteBytes(FCardFile, card.toLatin1()); }
-    void LiftCard() { QFile::remove(FCardFile); }
+    void PutCard(const QString& card) { ASSERT_TRUE(FCard.Put(card)); }
+    void LiftCard() { FCard.Lift(); }
 
     void ClockTick() { FormMain->TimerUpdateDateTimeTimer(); }
     void ReaderTick() { FormMain->TimerCardReaderTimer(); }
@@ -150,13 +125,20 @@ protected:
         return recorder;
     }
 
-    TDialogSeam& Seam() { return *FSeam; }
+    DialogGuard& Seam() { return FSeam; }
+    const QList<QByteArray>& Sounds() const { return FSound.Played(); }
 
-    QTemporaryDir FTmp;
-    QString FCardFile;
-    QDateTime FNow;
-    QList<QByteArray> FSounds;
-    std::optional<TDialogSeam> FSeam;
+    // The seams of a station run, in the order they are set; the windows are gone (TearDown)
+    // before the first of them is put back.
+    DataFoldersGuard FFolders;
+    ProgramDirGuard FProgramDir;
+    InstallSettingsGuard FSettings;
+    CardFileGuard FCard{FFolders.Root() + QStringLiteral("/card.txt")};
+    ManualTicksGuard FManualTicks;
+    QDateTime FNow{QDate(2024, 5, 7), QTime(8, 45, 0)};
+    ClockGuard FClock{[this] { return FNow; }};
+    SoundGuard FSound;
+    DialogGuard FSeam;
 };
 
 } // namespace StationTest

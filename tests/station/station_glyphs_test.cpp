@@ -42,7 +42,7 @@ protected:
                 ASSERT_TRUE(glyph.save(GlyphFile(s, kGlyphNames.at(i)), "PNG"));
             }
         }
-        SetProgramDirForTesting(FProgram.path());
+        FProgramDir.Set(FProgram.path());
         StartStation();
     }
 

@@ -3,6 +3,7 @@
 // button's flow, start-up and exit, and the data file on the disk after each of them.
 #include "station_fixture.h"
 
+#include "platform/AppPaths.h"
 #include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
 #include "station/FormPasswordAuth.h"
@@ -87,13 +88,23 @@ QImage FileImage(const QString& path)
     return QImage(path).convertToFormat(QImage::Format_ARGB32);
 }
 
+// Records the addresses the program opens with one scheme instead of opening them, while it
+// lives.
 class UrlRecorder : public QObject
 {
     Q_OBJECT
 public:
+    explicit UrlRecorder(const QString& scheme) : FScheme(scheme)
+    {
+        QDesktopServices::setUrlHandler(FScheme, this, "Open");
+    }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(FScheme); }
     QList<QUrl> Urls;
 public Q_SLOTS:
     void Open(const QUrl& url) { Urls.append(url); }
+
+private:
+    QString FScheme;
 };
 
 } // namespace
@@ -134,8 +145,8 @@ TEST_F(StationTest_, RegisteredCardStampsEntrySavesBacksUpAndQueuesNotice)
     EXPECT_EQ(FormMain->MsgDisplaySec(), 5);
     EXPECT_EQ(FormMain->MemoMessage->toPlainText(), QStringLiteral("山田太郎様\n入室処理を行いました"));
     EXPECT_EQ(FormMain->MemoMessage->palette().color(QPalette::Text), QColor(Qt::white));
-    ASSERT_EQ(FSounds.size(), 1);
-    EXPECT_EQ(FSounds.first(), FormMain->FMSSoundTrue);
+    ASSERT_EQ(Sounds().size(), 1);
+    EXPECT_EQ(Sounds().first(), FormMain->FMSSoundTrue);
     EXPECT_EQ(FormMain->ReaderDisabledSec(), 3);
     EXPECT_TRUE(FormMain->TimerCardReader().Enabled());
 
@@ -194,17 +205,17 @@ TEST_F(StationTest_, UnregisteredCardRepeatsRedMessageAndFailureSoundEveryTick)
     EXPECT_EQ(FormMain->MemoMessage->palette().color(QPalette::Text), QColor(Qt::red));
     EXPECT_EQ(FormMain->ReaderDisabledSec(), 0);
     ReaderTick();
-    ASSERT_EQ(FSounds.size(), 2);
-    EXPECT_EQ(FSounds.at(0), FormMain->FMSSoundFalse);
-    EXPECT_EQ(FSounds.at(1), FormMain->FMSSoundFalse);
+    ASSERT_EQ(Sounds().size(), 2);
+    EXPECT_EQ(Sounds().at(0), FormMain->FMSSoundFalse);
+    EXPECT_EQ(Sounds().at(1), FormMain->FMSSoundFalse);
     EXPECT_FALSE(QFileInfo::exists(DataFile()));
 
     // No card, no reader: nothing happens.
     LiftCard();
     ReaderTick();
-    SetCardReaderBackend(QStringLiteral("none"));
+    FCard.Set(QStringLiteral("none"));
     ReaderTick();
-    EXPECT_EQ(FSounds.size(), 2);
+    EXPECT_EQ(Sounds().size(), 2);
     EXPECT_TRUE(FormMain->TimerCardReader().Enabled());
 }
 
@@ -251,7 +262,7 @@ TEST_F(StationTest_, RefusalsShowTheirMessageInRedAndSaveNothing)
     ReaderTick();
     EXPECT_EQ(FormMain->MessageText(), kEntryRefused);
     EXPECT_EQ(FormMain->MessageColor(), Red);
-    EXPECT_EQ(FSounds.last(), FormMain->FMSSoundFalse);
+    EXPECT_EQ(Sounds().last(), FormMain->FMSSoundFalse);
     EXPECT_EQ(ReadBytes(DataFile()), afterEntry);
 }
 
@@ -260,7 +271,7 @@ TEST_F(StationTest_, ReaderPausesForThreeClockTicksAfterAStamp)
     StartWithUsers();
     PutCard(kCardA);
     ReaderTick();
-    ASSERT_EQ(FSounds.size(), 1);
+    ASSERT_EQ(Sounds().size(), 1);
     FormMain->FormKeyDown(Qt::Key_2);
 
     // The card still lies on the reader: the next ticks do not read it.
@@ -268,13 +279,13 @@ TEST_F(StationTest_, ReaderPausesForThreeClockTicksAfterAStamp)
         SCOPED_TRACE(pause);
         EXPECT_EQ(FormMain->ReaderDisabledSec(), pause);
         ReaderTick();
-        EXPECT_EQ(FSounds.size(), 1);
+        EXPECT_EQ(Sounds().size(), 1);
         EXPECT_EQ(FormMain->MessageText(), kEntryA);
         ClockTick();
     }
     EXPECT_EQ(FormMain->ReaderDisabledSec(), 0);
     ReaderTick();
-    EXPECT_EQ(FSounds.size(), 2);
+    EXPECT_EQ(Sounds().size(), 2);
     EXPECT_EQ(FormMain->MessageText(), kExitA);
 }
 
@@ -308,8 +319,7 @@ TEST_F(StationTest_, MessageStaysFiveTicksAndIsClearedBySixth)
 
 TEST_F(StationTest_, ClockBlinksItsSeparatorAndDrawsJapaneseWhateverTheLocale)
 {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    LocaleGuard english(QLocale(QLocale::English, QLocale::UnitedStates));
     StartWithUsers();
 
     ClockTick();
@@ -341,7 +351,6 @@ TEST_F(StationTest_, ClockBlinksItsSeparatorAndDrawsJapaneseWhateverTheLocale)
     EXPECT_EQ(FormMain->DateText(), QStringLiteral("2024/05/12   (日)"));
     EXPECT_EQ(FormMain->TimeText(), QStringLiteral("23:59"));
     EXPECT_TRUE(Seam().Messages().isEmpty()) << Seam().MessageTexts().join(u'|').toStdString();
-    QLocale::setDefault(saved);
 }
 
 TEST_F(StationTest_, ModeKeysButtonsAndBackdropKeys)
@@ -433,7 +442,7 @@ TEST_F(StationTest_, StartUpReportsAMissingSoundAndAnUnusableReader)
     QDir().mkpath(program.path() + QStringLiteral("/data"));
     QDir().mkpath(program.path() + QStringLiteral("/img"));
     QFile::copy(ProgramDirOfBuild() + QStringLiteral("data/mail.dat"), program.path() + QStringLiteral("/data/mail.dat"));
-    SetProgramDirForTesting(program.path());
+    FProgramDir.Set(program.path());
     // A card file that holds no IDm makes the reader library fail at the probe.
     PutCard(QStringLiteral("not a card"));
 
@@ -481,7 +490,7 @@ TEST_F(StationTest_, MailTemplateGivesDefaultSubjectAndBody)
         QTemporaryDir program;
         QDir().mkpath(program.path() + QStringLiteral("/data"));
         WriteBytes(program.path() + QStringLiteral("/data/mail.dat"), c.bytes);
-        SetProgramDirForTesting(program.path());
+        FProgramDir.Set(program.path());
         StartStation();
         EXPECT_EQ(Recorder().ThConfigInfo()->DefaultMailSubject(), c.subject);
         EXPECT_EQ(Recorder().ThConfigInfo()->DefaultMailContent(), c.body);
@@ -567,7 +576,7 @@ TEST_F(StationTest_, FailingBackupIsReportedButTheStampIsSaved)
     PutCard(kCardA);
     ReaderTick();
     EXPECT_EQ(FormMain->MessageText(), kEntryA);
-    EXPECT_EQ(FSounds.last(), FormMain->FMSSoundTrue);
+    EXPECT_EQ(Sounds().last(), FormMain->FMSSoundTrue);
     auto stored = LoadBack(DataFile());
     EXPECT_EQ(stored->ThWorkTimeInfoManager()->Count(), 1);
     ASSERT_EQ(Seam().Messages().size(), 1);
@@ -739,14 +748,12 @@ TEST_F(StationTest_, ManualAndFaqOpenTheConfiguredPages)
     InstallSettings settings;
     settings.SetManualUrl(QStringLiteral("https://manual.example.invalid/tallyport"));
     settings.SetFaqUrl(QStringLiteral("https://faq.example.invalid/tallyport"));
-    InstallSettings::SetCurrent(settings);
-    UrlRecorder urls;
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &urls, "Open");
+    FSettings.Set(settings);
+    UrlRecorder urls(QStringLiteral("https"));
     StartWithUsers();
     FormMain->show();
     QTest::mouseClick(FormMain->ImgBtnManual, Qt::LeftButton);
     QTest::mouseClick(FormMain->ImgBtnQA, Qt::LeftButton);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     EXPECT_EQ(urls.Urls, (QList<QUrl>{QUrl(settings.ManualUrl()), QUrl(settings.FaqUrl())}));
 }
 

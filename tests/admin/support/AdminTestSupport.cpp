@@ -5,42 +5,25 @@
 #include "platform/AppPaths.h"
 #include "widgets/ImageButton.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QApplication>
 #include <QTest>
 #include <QTimer>
-
 #include <gtest/gtest.h>
 
 namespace AdminTest {
 
 DataHome::DataHome()
-    : FOldXdg(qgetenv("XDG_DATA_HOME")), FOldHome(qgetenv("HOME")),
-      FHadXdg(qEnvironmentVariableIsSet("XDG_DATA_HOME")), FHadHome(qEnvironmentVariableIsSet("HOME"))
 {
-    qputenv("XDG_DATA_HOME", QFile::encodeName(FTmp.path() + QStringLiteral("/data")));
-    qputenv("HOME", QFile::encodeName(FTmp.path() + QStringLiteral("/home")));
-    QDir().mkpath(FTmp.path() + QStringLiteral("/home/Documents"));
+    QDir().mkpath(FFolders.Home() + QStringLiteral("/Documents"));
     InitSaveDirs();
-}
-
-DataHome::~DataHome()
-{
-    if (FHadXdg)
-        qputenv("XDG_DATA_HOME", FOldXdg);
-    else
-        qunsetenv("XDG_DATA_HOME");
-    if (FHadHome)
-        qputenv("HOME", FOldHome);
-    else
-        qunsetenv("HOME");
 }
 
 QString DataHome::SaveDir() const
 {
-    return FTmp.path() + QStringLiteral("/data/MIRELO/Tallyport/");
+    return FFolders.SaveDir();
 }
 
 QString DataHome::LiveFile() const
@@ -58,16 +41,7 @@ QString DataHome::Documents() const
     return MyDocumentsDir();
 }
 
-PictureFolder::PictureFolder()
-{
-    const QString path = Path();
-    TImageButton::SetImageFolderProvider([path] { return path; });
-}
-
-PictureFolder::~PictureFolder()
-{
-    TImageButton::SetImageFolderProvider({});
-}
+PictureFolder::PictureFolder() : FImages(Path()) {}
 
 void PictureFolder::Add(const QString& fileName, const QColor& colour, int w, int h)
 {

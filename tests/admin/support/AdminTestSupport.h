@@ -4,6 +4,8 @@
 // folder, a picture folder of the test's own, and the window opened over a recorder with the
 // test's body run inside its modal loop.
 
+#include "TestGuards.h"
+#include "WidgetGuards.h"
 #include "records/ThTimeRecorder.h"
 
 #include <QByteArray>
@@ -17,28 +19,24 @@ class TFormConfig;
 
 namespace AdminTest {
 
-// XDG_DATA_HOME and HOME point into a temporary folder while it lives; the data folders exist.
+// The user's folders in a temporary folder while it lives (DataFoldersGuard), with the data
+// folders and the documents folder made.
 class DataHome
 {
 public:
     DataHome();
-    ~DataHome();
     DataHome(const DataHome&) = delete;
     DataHome& operator=(const DataHome&) = delete;
 
-    bool Ok() const { return FTmp.isValid(); }
-    QString Root() const { return FTmp.path(); }
+    bool Ok() const { return FFolders.IsValid(); }
+    QString Root() const { return FFolders.Root(); }
     QString SaveDir() const;   // .../MIRELO/Tallyport/
     QString LiveFile() const;  // SaveDir() + "access.dat"
     QString BackupDir() const; // SaveDir() + "backup/"
     QString Documents() const; // the documents folder, with "/"
 
 private:
-    QTemporaryDir FTmp;
-    QByteArray FOldXdg;
-    QByteArray FOldHome;
-    bool FHadXdg;
-    bool FHadHome;
+    DataFoldersGuard FFolders;
 };
 
 // The image buttons load their pictures from a folder of the test's own while it lives;
@@ -47,7 +45,6 @@ class PictureFolder
 {
 public:
     PictureFolder();
-    ~PictureFolder();
     PictureFolder(const PictureFolder&) = delete;
     PictureFolder& operator=(const PictureFolder&) = delete;
 
@@ -57,6 +54,7 @@ public:
 
 private:
     QTemporaryDir FTmp;
+    ImageFolderGuard FImages;
 };
 
 // A recorder with the given default templates and its mail clients, and nothing else.

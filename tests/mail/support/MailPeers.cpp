@@ -148,7 +148,7 @@ TestCa::TestCa()
         if (!RunCommand(openssl, step, dir, &FError))
             return;
     }
-    qputenv("SSL_CERT_FILE", QFile::encodeName(CaFile()));
+    FCaEnv.Set(CaFile());
 }
 
 int FreePort()

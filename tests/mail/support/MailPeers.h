@@ -28,8 +28,8 @@
 // from the test's main thread).
 //
 // Ports: by default every server takes a free ephemeral port (Port() tells which). Tests that
-// bind the fixed ports 587 or 465 must hold the CTest resource lock "smtp_fixed_ports"
-// (see tests/mail/smtp_client_test.cmake).
+// bind the fixed ports 587 or 465 are registered with NEEDS smtp-fixed-ports (the CTest resource lock
+// "smtp_fixed_ports", see tests/mail/CMakeLists.txt).
 //
 // Usage:
 //   MailPeers::SmtpServerOptions options;
@@ -40,6 +40,7 @@
 //   ... SmtpClient on "localhost" or "127.0.0.1", server.Port() ...
 //   EXPECT_EQ(server.Messages().size(), 1);
 
+#include "TestGuards.h"
 #include "mail/SmtpClient.h"
 
 #include <QByteArray>
@@ -75,6 +76,7 @@ private:
     TestCa();
     QTemporaryDir FDir;
     QString FError;
+    EnvGuard FCaEnv{"SSL_CERT_FILE"};
 };
 
 // A TCP port on 127.0.0.1 that is free at the moment of asking.

@@ -22,20 +22,6 @@ namespace {
 
 const char* const kPython = "/usr/bin/python3";
 
-struct TraceStore
-{
-    std::mutex mutex;
-    QStringList lines;
-    QtMessageHandler previous = nullptr;
-    bool active = false;
-};
-
-TraceStore& traceStore()
-{
-    static TraceStore store;
-    return store;
-}
-
 } // namespace
 
 QString SourcePath(const QString& relative)
@@ -150,49 +136,6 @@ int ClosedPort()
     const int port = server.serverPort();
     server.close();
     return port;
-}
-
-TraceCapture::TraceCapture()
-{
-    TraceStore& store = traceStore();
-    std::lock_guard<std::mutex> guard(store.mutex);
-    store.lines.clear();
-    store.active = true;
-    store.previous = qInstallMessageHandler(&TraceCapture::Handler);
-}
-
-TraceCapture::~TraceCapture()
-{
-    TraceStore& store = traceStore();
-    qInstallMessageHandler(store.previous);
-    std::lock_guard<std::mutex> guard(store.mutex);
-    store.active = false;
-}
-
-void TraceCapture::Handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    TraceStore& store = traceStore();
-    QtMessageHandler previous;
-    {
-        std::lock_guard<std::mutex> guard(store.mutex);
-        if (store.active && context.category && qstrcmp(context.category, "tallyport") == 0)
-            store.lines.append(message);
-        previous = store.previous;
-    }
-    if (previous)
-        previous(type, context, message);
-}
-
-QStringList TraceCapture::Lines() const
-{
-    TraceStore& store = traceStore();
-    std::lock_guard<std::mutex> guard(store.mutex);
-    return store.lines;
-}
-
-QString TraceCapture::All() const
-{
-    return Lines().join(QLatin1Char('\n'));
 }
 
 RecordingProxy::~RecordingProxy()

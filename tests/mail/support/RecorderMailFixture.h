@@ -7,6 +7,7 @@
 // from MailPeers.h.
 
 #include "MailPeers.h"
+#include "TestGuards.h"
 #include "mail/ThSendMailThread.h"
 #include "records/ThTimeRecorder.h"
 
@@ -49,20 +50,6 @@ ThreadRun RunSendThread(TThTimeRecorder& recorder, int boundMs = 60000);
 
 // A port on 127.0.0.1 on which nobody listens (connections are refused).
 int ClosedPort();
-
-// Collects the program's traces (category "tallyport") while it exists.
-class TraceCapture
-{
-public:
-    TraceCapture();
-    ~TraceCapture();
-    QStringList Lines() const;
-    // Every trace line joined, for "contains nowhere" checks.
-    QString All() const;
-
-private:
-    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& message);
-};
 
 // The proxy of RecorderMailFixture.py: one listener per named target.
 class RecordingProxy

@@ -1,7 +1,5 @@
 #include "OutputTestSupport.h"
 
-#include "widgets/ImageButton.h"
-
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
@@ -11,12 +9,6 @@ TTestImageFolder::TTestImageFolder()
     const QDir drawn(QStringLiteral(TALLYPORT_BINARY_DIR "/bin/img"));
     for (const QString& name : drawn.entryList({QStringLiteral("*.png")}, QDir::Files))
         QFile::copy(drawn.filePath(name), FDir.filePath(name));
-    TImageButton::SetImageFolderProvider([path = Path()] { return path; });
-}
-
-TTestImageFolder::~TTestImageFolder()
-{
-    TImageButton::SetImageFolderProvider({});
 }
 
 QString RenderWidgetPng(QWidget* widget, const QString& name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WidgetGuards.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -10,11 +12,11 @@ class TTestImageFolder
 {
 public:
     TTestImageFolder();
-    ~TTestImageFolder();
     QString Path() const { return FDir.path() + QStringLiteral("/"); }
 
 private:
     QTemporaryDir FDir;
+    ImageFolderGuard FImages{Path()};
 };
 
 // Renders the widget into a PNG under the build tree's test-pictures folder; returns its path.

@@ -87,7 +87,7 @@ PcscPeer::PcscPeer() : m_dir(QDir::tempPath() + QStringLiteral("/tallyport-pcsc-
         m_socketPath = QString::fromLatin1(kSystemSocket);
         m_vpcdPort = freePortPair();
     }
-    qputenv("PCSCLITE_CSOCK_NAME", m_socketPath.toLocal8Bit());
+    m_socketEnv.Set(m_socketPath);
 }
 
 PcscPeer::~PcscPeer()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestGuards.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -57,4 +59,5 @@ private:
     std::unique_ptr<QProcess> m_card;
     QString m_daemonLog;
     QString m_cardLog;
+    EnvGuard m_socketEnv{"PCSCLITE_CSOCK_NAME"};
 };

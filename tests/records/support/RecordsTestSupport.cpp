@@ -76,24 +76,4 @@ Bytes& Bytes::sjis(const QString& s)
     return raw(CodePage932::FromUnicode(s));
 }
 
-ClockOverride::ClockOverride(const QDateTime& fixed)
-{
-    Set(fixed);
-}
-
-ClockOverride::~ClockOverride()
-{
-    DateTime::SetClock({});
-}
-
-void ClockOverride::Set(const QDateTime& fixed)
-{
-    DateTime::SetClock([fixed] { return fixed; });
-}
-
-void UseDefaultInstallSettings()
-{
-    InstallSettings::SetCurrent(InstallSettings());
-}
-
 } // namespace RecordsTest

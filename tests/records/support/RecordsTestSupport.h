@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/DateTime.h"
+#include "TestGuards.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,19 +36,5 @@ public:
 private:
     QByteArray m_data;
 };
-
-// Sets the program clock for the lifetime of the object and restores the system clock after.
-class ClockOverride
-{
-public:
-    explicit ClockOverride(const QDateTime& fixed);
-    ~ClockOverride();
-    void Set(const QDateTime& fixed);
-    ClockOverride(const ClockOverride&) = delete;
-    ClockOverride& operator=(const ClockOverride&) = delete;
-};
-
-// The built-in cipher key and IV, whatever install.ini the test run might find.
-void UseDefaultInstallSettings();
 
 } // namespace RecordsTest

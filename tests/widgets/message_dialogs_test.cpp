@@ -1,5 +1,7 @@
-// The one module for message boxes, file dialogs and the colour dialog: the seam that answers for tests, and the
-// real boxes as the user sees them (caption, no icon, Japanese Yes/No buttons).
+// The one module for message boxes, file dialogs and the colour dialog: the guard that answers
+// for tests, and the real boxes as the user sees them (caption, no icon, Japanese Yes/No buttons).
+#include "TestGuards.h"
+#include "WidgetGuards.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QAbstractButton>
@@ -19,7 +21,7 @@ namespace {
 
 TEST(MessageDialogs, SeamRecordsEveryBoxAndAnswersQuestionsInOrder)
 {
-    TDialogSeam seam;
+    DialogGuard seam;
     seam.QueueAnswers({false, true});
     seam.SetDefaultAnswer(false);
 
@@ -43,10 +45,10 @@ TEST(MessageDialogs, SeamRecordsEveryBoxAndAnswersQuestionsInOrder)
 
 TEST(MessageDialogs, NestedSeamsRestoreTheOuterOne)
 {
-    TDialogSeam outer;
+    DialogGuard outer;
     outer.SetDefaultAnswer(false);
     {
-        TDialogSeam inner;
+        DialogGuard inner;
         inner.SetDefaultAnswer(true);
         EXPECT_TRUE(AskYesNo(QStringLiteral("内側")));
         EXPECT_EQ(inner.Messages().size(), 1);
@@ -55,9 +57,36 @@ TEST(MessageDialogs, NestedSeamsRestoreTheOuterOne)
     EXPECT_EQ(outer.MessageTexts(), QStringList{QStringLiteral("外側")});
 }
 
+TEST(MessageDialogs, LambdaAnswersInPlaceOfTheQueueAndEveryBoxIsStillRecorded)
+{
+    DialogGuard seam;
+    seam.QueueAnswers({false});
+    seam.AnswerWith([](const TMessageRequest& request) { return request.text.contains(QStringLiteral("削除")); });
+    seam.ChooseFilesWith([](const TFileDialogRequest& request) {
+        return request.kind == TFileDialogKind::Save ? request.initialPath : QString();
+    });
+
+    EXPECT_TRUE(AskYesNo(QStringLiteral("削除してよろしいですか？")));
+    EXPECT_FALSE(AskYesNo(QStringLiteral("終了しますか？")));
+    EXPECT_EQ(GetSaveFileNameDialog(nullptr, QString(), QStringLiteral("/tmp/a.csv"), QString(), QString()),
+              QStringLiteral("/tmp/a.csv"));
+    EXPECT_TRUE(GetOpenFileNameDialog(nullptr, QString(), QStringLiteral("/tmp"), QString()).isEmpty());
+    seam.ChooseColorsWith([](const TColorDialogRequest& request) { return request.initial.darker(); });
+    QColor color(0x80, 0x80, 0x80);
+    EXPECT_TRUE(ExecuteColorDialog(nullptr, color));
+    EXPECT_EQ(color, QColor(0x80, 0x80, 0x80).darker());
+    EXPECT_EQ(seam.Messages().size(), 2);
+    EXPECT_EQ(seam.FileDialogs().size(), 2);
+    EXPECT_EQ(seam.ColorDialogs().size(), 1);
+
+    // Without the lambda the queue answers again.
+    seam.AnswerWith({});
+    EXPECT_FALSE(AskYesNo(QStringLiteral("削除してよろしいですか？")));
+}
+
 TEST(MessageDialogs, FileDialogSeamReturnsQueuedPathsThenCancels)
 {
-    TDialogSeam seam;
+    DialogGuard seam;
     seam.QueueFiles({QStringLiteral("/tmp/打刻記録.csv")});
     EXPECT_EQ(GetSaveFileNameDialog(nullptr, QString(), QStringLiteral("/home/u/打刻記録.csv"),
                                     QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv")),
@@ -76,7 +105,7 @@ TEST(MessageDialogs, FileDialogSeamReturnsQueuedPathsThenCancels)
 
 TEST(MessageDialogs, ColorDialogSeamChangesTheColourOnlyOnOk)
 {
-    TDialogSeam seam;
+    DialogGuard seam;
     seam.QueueColors({QColor(0x12, 0x34, 0x56), QColor()});
     QColor color(0xF5, 0xF7, 0xF8);
     EXPECT_TRUE(ExecuteColorDialog(nullptr, color));
@@ -128,7 +157,7 @@ QAbstractButton* ButtonWithText(QMessageBox* box, const QString& text)
 TEST(MessageDialogs, RealBoxesAreCaptionedPlainAndSpeakJapanese)
 {
     // The real boxes refuse to open on the headless platform unless asked for explicitly.
-    qputenv("TALLYPORT_REAL_DIALOGS", "1");
+    EnvGuard realDialogs("TALLYPORT_REAL_DIALOGS", QByteArray("1"));
 
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::Warning;
@@ -167,13 +196,11 @@ TEST(MessageDialogs, RealBoxesAreCaptionedPlainAndSpeakJapanese)
     EXPECT_EQ(caption, QStringLiteral("タリポート"));
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
-
-    qunsetenv("TALLYPORT_REAL_DIALOGS");
 }
 
 TEST(MessageDialogs, RealSaveDialogAppendsTheDefaultExtensionAndCancelGivesNothing)
 {
-    qputenv("TALLYPORT_REAL_DIALOGS", "1");
+    EnvGuard realDialogs("TALLYPORT_REAL_DIALOGS", QByteArray("1"));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
 
@@ -191,12 +218,11 @@ TEST(MessageDialogs, RealSaveDialogAppendsTheDefaultExtensionAndCancelGivesNothi
     OnModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_TRUE(GetOpenFileNameDialog(nullptr, QString(), dir.path(), QStringLiteral("バックアップファイル (*.dat)"))
                     .isEmpty());
-    qunsetenv("TALLYPORT_REAL_DIALOGS");
 }
 
 TEST(MessageDialogs, RealColorDialogOpensWithTheColourAndReturnsTheChoice)
 {
-    qputenv("TALLYPORT_REAL_DIALOGS", "1");
+    EnvGuard realDialogs("TALLYPORT_REAL_DIALOGS", QByteArray("1"));
     QColor opened;
     OnModal<QColorDialog>([&](QColorDialog* dialog) {
         opened = dialog->currentColor();
@@ -211,7 +237,6 @@ TEST(MessageDialogs, RealColorDialogOpensWithTheColourAndReturnsTheChoice)
     OnModal<QColorDialog>([](QColorDialog* dialog) { dialog->reject(); });
     EXPECT_FALSE(ExecuteColorDialog(nullptr, color));
     EXPECT_EQ(color, QColor(0x80, 0x20, 0x10));
-    qunsetenv("TALLYPORT_REAL_DIALOGS");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The image button's pictures per event and per rule, read back from the picture it shows.
 // Each state picture of the fixture is a single colour, so the colour names the file shown.
+#include "WidgetGuards.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
@@ -30,8 +31,6 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         WritePictures(QStringLiteral("btn_test"));
-        const QString folder = dir.path() + QLatin1Char('/');
-        TImageButton::SetImageFolderProvider([folder] { return folder; });
         window = std::make_unique<QWidget>();
         window->resize(200, 100);
         button = new TImageButton(QStringLiteral("btn_test"), window.get());
@@ -42,8 +41,6 @@ protected:
         });
         window->show();
     }
-
-    void TearDown() override { TImageButton::SetImageFolderProvider({}); }
 
     void WritePictures(const QString& base, bool withDisable = true)
     {
@@ -92,6 +89,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    ImageFolderGuard images{dir.path() + QLatin1Char('/')};
     std::unique_ptr<QWidget> window;
     TImageButton* button = nullptr;
     int clicks = 0;
@@ -227,7 +225,7 @@ TEST_F(ImageButtonTest, MissingPictureKeepsTheOneShown)
     Leave();
     ASSERT_EQ(Shown(), kOff);
     ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("btn_test_over.png"))));
-    TDialogSeam seam;
+    DialogGuard seam;
     Enter();
     EXPECT_EQ(Shown(), kOff);
     EXPECT_TRUE(seam.Messages().isEmpty());
@@ -246,7 +244,7 @@ TEST_F(ImageButtonTest, UndecodablePictureIsReportedAndKeepsThePictureShown)
     broken.write("not a picture");
     broken.close();
 
-    TDialogSeam seam;
+    DialogGuard seam;
     Enter();
     EXPECT_EQ(Shown(), kOff);
     ASSERT_EQ(seam.Messages().size(), 1);
@@ -273,7 +271,7 @@ TEST_F(ImageButtonTest, TagIsAPropertyAndTheDefaultFolderIsBesideTheProgram)
 {
     button->setProperty("Tag", 2);
     EXPECT_EQ(button->Tag(), 2);
-    TImageButton::SetImageFolderProvider({});
+    images.UseProgramFolder();
     EXPECT_TRUE(TImageButton::ImageFolder().endsWith(QStringLiteral("/img/")));
     EXPECT_TRUE(TImageButton::ImageFolder().startsWith(QCoreApplication::applicationDirPath()));
 }

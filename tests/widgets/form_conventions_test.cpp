@@ -1,4 +1,5 @@
 // The topmost rule and the edit colour shared by every dialog.
+#include "WidgetGuards.h"
 #include "widgets/FormConventions.h"
 
 #include <QApplication>
@@ -52,9 +53,10 @@ protected:
 
 TEST(FormConventions, DialogFollowsTheBackdropFlagAndStaysInItsModalLoop)
 {
+    TopMostSourceGuard topMost;
     for (bool backColor : {true, false}) {
         SCOPED_TRACE(backColor);
-        SetTopMostSource([backColor] { return backColor; });
+        topMost.Set([backColor] { return backColor; });
         TopMostDialog dialog;
         bool visibleInLoop = false, topMostInLoop = !backColor;
         bool visibleAfterToggle = false;
@@ -73,7 +75,6 @@ TEST(FormConventions, DialogFollowsTheBackdropFlagAndStaysInItsModalLoop)
         EXPECT_TRUE(visibleAfterToggle);
         EXPECT_EQ(topMostInLoop, backColor);
     }
-    SetTopMostSource({});
 }
 
 TEST(FormConventions, EditColourIsTheInputColourOrTheButtonFace)

@@ -1,5 +1,6 @@
 // The base every dialog shares: its look, the hidden result buttons, no key bound to OK or
 // Cancel, the window manager's close taking the Cancel path, and the topmost rule on show.
+#include "WidgetGuards.h"
 #include "widgets/FormConventions.h"
 #include "widgets/StyledDialog.h"
 
@@ -98,9 +99,10 @@ TEST(StyledDialog, WindowManagerCloseTakesTheCancelPath)
 
 TEST(StyledDialog, TopMostRuleRunsBeforeTheShowWork)
 {
+    TopMostSourceGuard topMost;
     for (bool backColor : {true, false}) {
         SCOPED_TRACE(backColor);
-        SetTopMostSource([backColor] { return backColor; });
+        topMost.Set([backColor] { return backColor; });
         SampleDialog dialog;
         QWidget* focused = nullptr;
         dialog.Run([&] {
@@ -110,7 +112,6 @@ TEST(StyledDialog, TopMostRuleRunsBeforeTheShowWork)
         EXPECT_EQ(dialog.ShowWorkSawTopMost, backColor);
         EXPECT_EQ(focused, dialog.Edit);
     }
-    SetTopMostSource({});
 }
 
 } // namespace

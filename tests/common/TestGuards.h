@@ -1,0 +1,260 @@
+#pragma once
+
+// Guards for the process-wide seams of the records layer and the process environment. Each
+// one sets its seam for as long as it lives and puts the seam back when it goes, so a test
+// that fails half-way leaves nothing behind for the next one. Tests never call a seam's setter
+// themselves; they hold a guard (as a fixture member or a local).
+//
+// The guards of the upper layers live beside this file: PlatformGuards.h (card reader),
+// WidgetGuards.h (dialog answers, button pictures, top-most windows) and StationGuards.h
+// (sound, station timers, program folder). This header needs only Qt Core and records.
+
+#include "records/DateTime.h"
+#include "records/InstallSettings.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+// One environment variable, set or unset while the guard lives, restored after (to its value
+// or to unset, as found).
+class EnvGuard
+{
+public:
+    explicit EnvGuard(const char* name)
+        : FName(name), FWasSet(qEnvironmentVariableIsSet(name)), FOldValue(qgetenv(name))
+    {
+    }
+    EnvGuard(const char* name, const QByteArray& value) : EnvGuard(name) { Set(value); }
+    EnvGuard(const char* name, const QString& value) : EnvGuard(name) { Set(value); }
+    ~EnvGuard()
+    {
+        if (FWasSet)
+            qputenv(FName.constData(), FOldValue);
+        else
+            qunsetenv(FName.constData());
+    }
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+    void Set(const QByteArray& value) { qputenv(FName.constData(), value); }
+    void Set(const QString& value) { Set(QFile::encodeName(value)); }
+    void Unset() { qunsetenv(FName.constData()); }
+
+private:
+    QByteArray FName;
+    bool FWasSet;
+    QByteArray FOldValue;
+};
+
+// The user's folders in a temporary folder: HOME is <root>/home (created), XDG_DATA_HOME is
+// <root>/data and XDG_CONFIG_HOME is <root>/config (both left to the program to create), so
+// the data file, its backups and the documents folder all land below Root().
+class DataFoldersGuard
+{
+public:
+    DataFoldersGuard() : FTmp(std::make_unique<QTemporaryDir>()), FRoot(FTmp->path()) { Point(); }
+    // The same below a folder the test owns.
+    explicit DataFoldersGuard(const QString& root) : FRoot(root) { Point(); }
+    DataFoldersGuard(const DataFoldersGuard&) = delete;
+    DataFoldersGuard& operator=(const DataFoldersGuard&) = delete;
+
+    bool IsValid() const { return !FTmp || FTmp->isValid(); }
+    QString Root() const { return FRoot; }
+    QString Home() const { return FRoot + QStringLiteral("/home"); }
+    QString DataHome() const { return FRoot + QStringLiteral("/data"); }
+    // The folder the program keeps its data file in, below DataHome().
+    QString SaveDir() const { return DataHome() + QStringLiteral("/MIRELO/Tallyport/"); }
+
+    // Points XDG_DATA_HOME elsewhere (a file, a folder that cannot be written), or unsets it
+    // as on a fresh account; the guard still restores the value found at its creation.
+    void SetDataHome(const QString& path) { FDataHome.Set(path); }
+    void UnsetDataHome() { FDataHome.Unset(); }
+
+private:
+    void Point()
+    {
+        QDir().mkpath(Home());
+        FHome.Set(Home());
+        FDataHome.Set(DataHome());
+        FConfigHome.Set(FRoot + QStringLiteral("/config"));
+    }
+
+    std::unique_ptr<QTemporaryDir> FTmp;
+    QString FRoot;
+    EnvGuard FHome{"HOME"};
+    EnvGuard FDataHome{"XDG_DATA_HOME"};
+    EnvGuard FConfigHome{"XDG_CONFIG_HOME"};
+};
+
+// The program's clock (DateTime::Now and everything that stamps, names backups or retries
+// mail) stands where the test puts it; the system clock is back when the guard goes. The time
+// may be moved while other threads (the mail thread) read it.
+class ClockGuard
+{
+public:
+    explicit ClockGuard(const QDateTime& now) : FNow(now)
+    {
+        DateTime::SetClock([this] { return Now(); });
+    }
+    // A clock of the test's own making (read on every call).
+    explicit ClockGuard(DateTime::ClockFunction clock) { DateTime::SetClock(std::move(clock)); }
+    ~ClockGuard() { DateTime::SetClock({}); }
+    ClockGuard(const ClockGuard&) = delete;
+    ClockGuard& operator=(const ClockGuard&) = delete;
+
+    void Set(const QDateTime& now)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FNow = now;
+    }
+    void AdvanceSecs(qint64 secs)
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FNow = FNow.addSecs(secs);
+    }
+    QDateTime Now() const
+    {
+        std::lock_guard<std::mutex> lock(FMutex);
+        return FNow;
+    }
+    TDateTime NowValue() const { return DateTime::FromQDateTime(Now()); }
+
+private:
+    mutable std::mutex FMutex;
+    QDateTime FNow;
+};
+
+// The installation settings in force (cipher key and IV, reset phrase, help addresses, card
+// reader): the built-in defaults unless given, whatever install.ini the test run might find.
+// The settings found on creation are back when the guard goes.
+class InstallSettingsGuard
+{
+public:
+    InstallSettingsGuard() : InstallSettingsGuard(InstallSettings()) {}
+    explicit InstallSettingsGuard(const InstallSettings& settings) : FOld(InstallSettings::Current())
+    {
+        Set(settings);
+    }
+    ~InstallSettingsGuard() { InstallSettings::SetCurrent(FOld); }
+    InstallSettingsGuard(const InstallSettingsGuard&) = delete;
+    InstallSettingsGuard& operator=(const InstallSettingsGuard&) = delete;
+
+    void Set(const InstallSettings& settings) { InstallSettings::SetCurrent(settings); }
+
+private:
+    InstallSettings FOld;
+};
+
+// The default locale (number and date texts of QLocale()); the one found is back after.
+class LocaleGuard
+{
+public:
+    LocaleGuard() = default; // keeps the locale until Set
+    explicit LocaleGuard(const QLocale& locale) { Set(locale); }
+    ~LocaleGuard() { QLocale::setDefault(FOld); }
+    LocaleGuard(const LocaleGuard&) = delete;
+    LocaleGuard& operator=(const LocaleGuard&) = delete;
+
+    void Set(const QLocale& locale) { QLocale::setDefault(locale); }
+
+private:
+    QLocale FOld;
+};
+
+// Logging rules ("tallyport.debug=false" to keep a noisy test quiet, "=true" to look at the
+// traces); the rules of the environment and configuration are back after.
+class LogRulesGuard
+{
+public:
+    explicit LogRulesGuard(const QString& rules) { Set(rules); }
+    ~LogRulesGuard() { QLoggingCategory::setFilterRules(QString()); }
+    LogRulesGuard(const LogRulesGuard&) = delete;
+    LogRulesGuard& operator=(const LogRulesGuard&) = delete;
+
+    void Set(const QString& rules) { QLoggingCategory::setFilterRules(rules); }
+};
+
+// Collects the messages written while it lives (traces, warnings, Qt's own), each still passed
+// on to the handler in force before. Messages may come from any thread.
+class TraceGuard
+{
+public:
+    TraceGuard()
+    {
+        Store& store = TheStore();
+        std::lock_guard<std::mutex> lock(store.mutex);
+        store.program.clear();
+        store.all.clear();
+        store.active = true;
+        store.previous = qInstallMessageHandler(&TraceGuard::Handler);
+    }
+    ~TraceGuard()
+    {
+        Store& store = TheStore();
+        qInstallMessageHandler(store.previous);
+        std::lock_guard<std::mutex> lock(store.mutex);
+        store.active = false;
+    }
+    TraceGuard(const TraceGuard&) = delete;
+    TraceGuard& operator=(const TraceGuard&) = delete;
+
+    // The program's traces (category "tallyport"), in order.
+    QStringList Lines() const
+    {
+        Store& store = TheStore();
+        std::lock_guard<std::mutex> lock(store.mutex);
+        return store.program;
+    }
+    // The program's traces joined, for "contains nowhere" checks.
+    QString All() const { return Lines().join(QLatin1Char('\n')); }
+    // Every message of any category, in order.
+    QStringList Messages() const
+    {
+        Store& store = TheStore();
+        std::lock_guard<std::mutex> lock(store.mutex);
+        return store.all;
+    }
+    // Every message joined (a secret must appear in none).
+    QString Everything() const { return Messages().join(QLatin1Char('\n')); }
+
+private:
+    struct Store
+    {
+        std::mutex mutex;
+        QStringList program;
+        QStringList all;
+        QtMessageHandler previous = nullptr;
+        bool active = false;
+    };
+    static Store& TheStore()
+    {
+        static Store store;
+        return store;
+    }
+    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        Store& store = TheStore();
+        QtMessageHandler previous;
+        {
+            std::lock_guard<std::mutex> lock(store.mutex);
+            if (store.active) {
+                store.all.append(message);
+                if (context.category && qstrcmp(context.category, "tallyport") == 0)
+                    store.program.append(message);
+            }
+            previous = store.previous;
+        }
+        if (previous)
+            previous(type, context, message);
+    }
+};

@@ -1,2 +1,0 @@
-# The STARTTLS and implicit-TLS cases bind the fixed ports 587 and 465 on 127.0.0.1.
-set_tests_properties(${TEST_NAME} PROPERTIES RESOURCE_LOCK smtp_fixed_ports)
