@@ -24,6 +24,10 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-mplus fontconfig
   # printed pages to pictures in tests
   poppler-utils
+  # the ISO-2022-JP decoder of browsers (Node's TextDecoder) that reads the notices in tests
+  nodejs
+  # fuzz targets: clang with libFuzzer (make fuzz)
+  clang-14 libclang-rt-14-dev
   # sound device for tests that play sounds
   pulseaudio
 )

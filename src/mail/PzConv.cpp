@@ -1,5 +1,9 @@
 #include "mail/PzConv.h"
 
+#include "records/CodePage932.h"
+
+#include <QString>
+
 #include <array>
 
 namespace {
@@ -28,6 +32,65 @@ void appendWord(QByteArray& out, std::uint16_t w)
 {
     out.append(static_cast<char>(w >> 8));
     out.append(static_cast<char>(w & 0xFF));
+}
+
+// The IBM extension codes FA40-FC4B lie beyond the rows that the Shift_JIS arithmetic maps
+// into 7 bits. Code page 932 holds each of their characters a second time: most as NEC-selected
+// IBM extensions (ED40-EEFC, JIS rows 89-92, which the ISO-2022-JP decoders of browsers and
+// mail programs read), the rest in NEC row 13 or JIS X 0208 itself. Windows' own ISO-2022-JP
+// encoder writes those codes; so do we. The table comes from the code page, indexed by
+// (lead byte - 0xFA) * 256 + trail byte; 0 where a code is no IBM extension.
+class IbmExtensionMap
+{
+public:
+    IbmExtensionMap()
+    {
+        m_target.fill(0);
+        std::array<std::uint16_t, 0x10000> nec{}; // character -> NEC-selected code
+        for (unsigned lead = 0xED; lead <= 0xEE; ++lead)
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
+                if (const QString c = decode(lead, trail); c.size() == 1)
+                    nec[c.at(0).unicode()] = static_cast<std::uint16_t>(lead << 8 | trail);
+        for (unsigned lead = 0xFA; lead <= 0xFC; ++lead) {
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                const QString c = decode(lead, trail);
+                if (c.size() != 1)
+                    continue;
+                std::uint16_t code = nec[c.at(0).unicode()];
+                if (code == 0) {
+                    const QByteArray own = CodePage932::FromUnicode(c);
+                    if (own.size() == 2 && static_cast<unsigned char>(own[0]) < 0xED)
+                        code = static_cast<std::uint16_t>(static_cast<unsigned char>(own[0]) << 8 |
+                                                          static_cast<unsigned char>(own[1]));
+                }
+                m_target[(lead - 0xFA) * 256 + trail] = code;
+            }
+        }
+    }
+
+    // The code to convert in place of (s1, s2); 0 when it is to be converted as it is.
+    std::uint16_t Target(unsigned char s1, unsigned char s2) const
+    {
+        return s1 >= 0xFA && s1 <= 0xFC ? m_target[(s1 - 0xFA) * 256 + s2] : 0;
+    }
+
+private:
+    static QString decode(unsigned lead, unsigned trail)
+    {
+        if (trail == 0x7F)
+            return {};
+        const char bytes[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        const QString c = CodePage932::ToUnicode(bytes, 2);
+        return c == QStringLiteral("?") || c.contains(QChar::ReplacementCharacter) ? QString() : c;
+    }
+
+    std::array<std::uint16_t, 3 * 256> m_target;
+};
+
+const IbmExtensionMap& ibmExtensions()
+{
+    static const IbmExtensionMap map;
+    return map;
 }
 
 } // namespace
@@ -79,9 +142,13 @@ QByteArray TPzConv::SJisToJis(const QByteArray& s) const
     bool doubleByte = false;
     const qsizetype n = src.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const auto s1 = static_cast<unsigned char>(src[i]);
+        auto s1 = static_cast<unsigned char>(src[i]);
         if (IsLeadByte(s1) && i + 1 < n) {
-            const auto s2 = static_cast<unsigned char>(src[++i]);
+            auto s2 = static_cast<unsigned char>(src[++i]);
+            if (const std::uint16_t nec = ibmExtensions().Target(s1, s2)) {
+                s1 = static_cast<unsigned char>(nec >> 8);
+                s2 = static_cast<unsigned char>(nec & 0xFF);
+            }
             if (!doubleByte) {
                 out.append(kToDouble);
                 doubleByte = true;

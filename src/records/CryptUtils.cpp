@@ -24,7 +24,7 @@ QByteArray EncryptString(const QByteArray& plain)
 QByteArray DecryptString(const QByteArray& cipher)
 {
     const int n = static_cast<int>(cipher.size());
-    if (n == 0 || n % 8 != 0)
+    if (n == 0)
         return {};
     auto crypt = makeCrypt();
     QByteArray copy = cipher;

@@ -22,30 +22,63 @@ ClockFunction& clockFunction()
     return f;
 }
 
+// The whole days and the milliseconds of the day a value names; false for a value that names
+// no day (not a number, or beyond any calendar, as only damage makes it).
+bool Split(TDateTime value, qint64& days, int& msecs)
+{
+    if (!std::isfinite(value) || std::fabs(value) > 1e12)
+        return false;
+    const double whole = std::trunc(value);
+    const double frac = std::fabs(value - whole);
+    auto ms = static_cast<qint64>(std::llround(frac * MSecsPerDay));
+    days = static_cast<qint64>(whole);
+    if (ms >= static_cast<qint64>(MSecsPerDay)) {
+        ms -= static_cast<qint64>(MSecsPerDay);
+        days += 1;
+    }
+    msecs = static_cast<int>(ms);
+    return true;
+}
+
 } // namespace
+
+QDate CalendarDate(TDateTime value)
+{
+    qint64 days = 0;
+    int msecs = 0;
+    return Split(value, days, msecs) ? kEpoch.addDays(days) : QDate();
+}
+
+QTime CalendarTime(TDateTime value)
+{
+    qint64 days = 0;
+    int msecs = 0;
+    return Split(value, days, msecs) ? QTime::fromMSecsSinceStartOfDay(msecs) : QTime();
+}
+
+TDateTime FromCalendar(const QDate& date, const QTime& time)
+{
+    if (!date.isValid())
+        return 0;
+    const double days = static_cast<double>(kEpoch.daysTo(date));
+    const double frac = (time.isValid() ? time.msecsSinceStartOfDay() : 0) / MSecsPerDay;
+    return days >= 0 ? days + frac : days - frac;
+}
 
 TDateTime FromQDateTime(const QDateTime& dt)
 {
+    // A local date-time in a skipped hour is invalid to Qt but keeps the fields it was given.
+    if (dt.timeSpec() == Qt::LocalTime)
+        return FromCalendar(dt.date(), dt.time());
     if (!dt.isValid())
         return 0;
     const QDateTime local = dt.toLocalTime();
-    const double days = static_cast<double>(kEpoch.daysTo(local.date()));
-    const double frac = local.time().msecsSinceStartOfDay() / MSecsPerDay;
-    return days >= 0 ? days + frac : days - frac;
+    return FromCalendar(local.date(), local.time());
 }
 
 QDateTime ToQDateTime(TDateTime value)
 {
-    const double whole = std::trunc(value);
-    double frac = std::fabs(value - whole);
-    auto msecs = static_cast<qint64>(std::llround(frac * MSecsPerDay));
-    qint64 days = static_cast<qint64>(whole);
-    if (msecs >= static_cast<qint64>(MSecsPerDay)) {
-        msecs -= static_cast<qint64>(MSecsPerDay);
-        days += 1;
-    }
-    const QDate date = kEpoch.addDays(days);
-    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(msecs)));
+    return QDateTime(CalendarDate(value), CalendarTime(value));
 }
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)

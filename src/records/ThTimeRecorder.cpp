@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cerrno>
@@ -231,6 +232,24 @@ void TThTimeRecorder::AutoBackup(const QString& backupDirPath)
         for (qsizetype i = 0; i < excess; ++i)
             QFile::remove(files.at(i)); // one that cannot be deleted is passed over
     }
+}
+
+int TThTimeRecorder::RemoveStaleSaveFiles(const QString& dir)
+{
+    // The shape mkostemp gives the names in SaveToFile; nothing else in the folder matches.
+    static const QRegularExpression stale(QStringLiteral("^.+\\.dat\\.tmp-[A-Za-z0-9]{6}$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    int removed = 0;
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QFileInfo& fi : entries) {
+        if (!stale.match(fi.fileName()).hasMatch() || fi.isSymLink())
+            continue;
+        if (QFile::remove(fi.absoluteFilePath())) {
+            ++removed;
+            qCDebug(lcTallyport).noquote() << QStringLiteral("stale save file removed: ") + fi.absoluteFilePath();
+        }
+    }
+    return removed;
 }
 
 bool TThTimeRecorder::DeleteUserInfoAndWorkTimeData(const QString& userID)

@@ -44,6 +44,11 @@ public:
     bool SaveToFile(const QString& fname);
     // The daily backup named after yesterday's date, then keeps the newest ten ".dat" files.
     void AutoBackup(const QString& backupDirPath);
+    // Removes the temporary files that saves killed before their rename left in dir (the
+    // data folder or the backup folder): a "*.dat" file's name followed by ".tmp-" and six
+    // letters or digits. Only for program start, when no save of this program can be
+    // running; a save in progress would lose its file. Returns how many were removed.
+    static int RemoveStaleSaveFiles(const QString& dir);
     bool DeleteUserInfoAndWorkTimeData(const QString& userID);
     bool DeleteGroupInfo(int groupID);
 

@@ -70,29 +70,38 @@ bool hasDate(TDateTime value)
     return std::isfinite(value) && std::fabs(value) < kLastDay;
 }
 
-QString formatIfSet(TDateTime value, const QString& format)
+// The texts are built from the calendar fields themselves: a stored time is a wall-clock
+// time, and one inside the hour the clocks skip has no local instant to format.
+QString formatIfSet(TDateTime value, bool withDate, bool withTime)
 {
     if (!(value > 0) || !hasDate(value))
         return {};
-    // QDateTime::toString takes "/" and ":" literally, so the text is the same on every locale.
-    return DateTime::ToQDateTime(value).toString(format);
+    // QDate/QTime::toString take "/" and ":" literally, so the text is the same on every locale.
+    QString text;
+    if (withDate)
+        text = DateTime::CalendarDate(value).toString(QStringLiteral("yyyy/MM/dd"));
+    if (withDate && withTime)
+        text += QLatin1Char(' ');
+    if (withTime)
+        text += DateTime::CalendarTime(value).toString(QStringLiteral("HH:mm"));
+    return text;
 }
 
 } // namespace
 
 QString FormatTimeText(TDateTime value)
 {
-    return formatIfSet(value, QStringLiteral("HH:mm"));
+    return formatIfSet(value, false, true);
 }
 
 QString FormatDateTimeText(TDateTime value)
 {
-    return formatIfSet(value, QStringLiteral("yyyy/MM/dd HH:mm"));
+    return formatIfSet(value, true, true);
 }
 
 QString FormatDateText(TDateTime value)
 {
-    return formatIfSet(value, QStringLiteral("yyyy/MM/dd"));
+    return formatIfSet(value, true, false);
 }
 
 QString JapaneseWeekdayName(TDateTime value)
@@ -101,7 +110,7 @@ QString JapaneseWeekdayName(TDateTime value)
     static const char16_t names[7] = {u'月', u'火', u'水', u'木', u'金', u'土', u'日'};
     if (!hasDate(value))
         return {};
-    const int day = DateTime::ToQDateTime(value).date().dayOfWeek();
+    const int day = DateTime::CalendarDate(value).dayOfWeek();
     return day >= 1 && day <= 7 ? QString(QChar(names[day - 1])) : QString();
 }
 

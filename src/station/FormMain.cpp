@@ -245,6 +245,10 @@ void TFormMain::FormCreate()
     TThMailClientsImpl::Install(*FThTimeRecorder);
 
     InitSaveDir();
+    // A save killed between writing and renaming leaves its temporary file behind; as only one
+    // copy of the program runs per session, none of them belongs to a save still running.
+    TThTimeRecorder::RemoveStaleSaveFiles(GetSaveDirPath());
+    TThTimeRecorder::RemoveStaleSaveFiles(GetAutoBackupDir());
 
     bool loaded = false;
     {

@@ -102,6 +102,41 @@ TEST(PzConvTest, SJisToJisMatchesGlibcForJisX0208Text)
         EXPECT_EQ(conv.SJisToJis(sjis(t)).toHex(' '), iconvIso2022Jp(t).toHex(' ')) << t.toStdString();
 }
 
+// Names such as 髙橋 and 山﨑 come out of code page 932 as IBM extension codes (FA40-FC4B),
+// beyond the rows the arithmetic maps into 7 bits. They are written as the same characters'
+// NEC-selected codes (or their NEC row 13 / JIS X 0208 codes), as Windows' encoder does.
+TEST(PzConvTest, IbmExtensionsBecomeTheirSevenBitCodes)
+{
+    const JisCase cases[] = {
+        {"髙 FBFC as EEE0", bytes({0xFB, 0xFC}), kToDouble + bytes({0x7C, 0x62}) + kToAscii},
+        {"﨑 FAB1 as ED95", bytes({0xFA, 0xB1}), kToDouble + bytes({0x79, 0x75}) + kToAscii},
+        {"ⅰ FA40 as EEEF", bytes({0xFA, 0x40}), kToDouble + bytes({0x7C, 0x71}) + kToAscii},
+        {"Ⅰ FA4A as NEC row 13 8754", bytes({0xFA, 0x4A}), kToDouble + bytes({0x2D, 0x35}) + kToAscii},
+        {"∵ FA5B as JIS X 0208 81E6", bytes({0xFA, 0x5B}), kToDouble + bytes({0x22, 0x68}) + kToAscii},
+        {"髙橋 from the code page", sjis(QStringLiteral("髙橋")), kToDouble + bytes({0x7C, 0x62, 0x36, 0x36}) + kToAscii},
+        {"NEC-selected code unchanged", bytes({0xEE, 0xE0}), kToDouble + bytes({0x7C, 0x62}) + kToAscii},
+    };
+    const TPzConv conv;
+    for (const JisCase& c : cases)
+        EXPECT_EQ(conv.SJisToJis(c.in).toHex(' '), c.out.toHex(' ')) << c.what;
+
+    // Every character of the IBM rows: 7-bit output, the same as its other code gives.
+    int seen = 0;
+    for (int lead = 0xFA; lead <= 0xFC; ++lead) {
+        for (int trail = 0x40; trail <= 0xFC && !(lead == 0xFC && trail > 0x4B); ++trail) {
+            const QString c = CodePage932::ToUnicode(bytes({lead, trail}));
+            if (trail == 0x7F || c.size() != 1)
+                continue;
+            ++seen;
+            const QByteArray out = conv.SJisToJis(bytes({lead, trail}));
+            for (char b : out)
+                ASSERT_LT(static_cast<unsigned char>(b), 0x80) << std::hex << lead << trail;
+            ASSERT_EQ(out.size(), 8) << std::hex << lead << trail;
+        }
+    }
+    EXPECT_EQ(seen, 388);
+}
+
 TEST(PzConvTest, HalfWidthKanaTable)
 {
     TPzConv conv;

@@ -389,8 +389,12 @@ TEST(MailMessageTest, BodyLines)
     decoded.chop(fitting.size() + 2);
     EXPECT_EQ(decoded.remove(u'\n'), longLine);
 
-    // Characters outside JIS X 0208 rows give 8-bit bytes: declared as such.
+    // IBM extension kanji travel as their NEC-selected codes: still 7-bit.
     msg.SetBody(QStringLiteral("髙橋"));
+    message = msg.Compose(noticeDate(), QStringLiteral("example.com"));
+    EXPECT_TRUE(message.contains("\r\nContent-Transfer-Encoding: 7bit\r\n"));
+    // The user-defined area of the code page has no 7-bit form: its 8-bit bytes are declared.
+    msg.SetBody(QStringLiteral("\uE0BC")); // F140
     message = msg.Compose(noticeDate(), QStringLiteral("example.com"));
     EXPECT_TRUE(message.contains("\r\nContent-Transfer-Encoding: 8bit\r\n"));
 }

@@ -120,11 +120,13 @@ TEST_F(CipherTest, EncryptStringLengthsAndRoundTrips)
     EXPECT_EQ(DecryptString(EncryptString(QByteArray("\0\0\x81", 3))), QByteArray("\0\0\x81", 3));
 }
 
-TEST_F(CipherTest, DamagedCipherTextGivesEmptyTextOrOtherBytes)
+TEST_F(CipherTest, DamagedCipherTextIsRefusedOrGivesEmptyTextOrOtherBytes)
 {
     EXPECT_TRUE(DecryptString(QByteArray()).isEmpty());
+    // A length EncryptString never makes is refused, so a damaged field cannot read as an
+    // empty password.
     for (int n : {1, 7, 9, 12, 15})
-        EXPECT_TRUE(DecryptString(QByteArray(n, 'x')).isEmpty()) << n;
+        EXPECT_THROW(DecryptString(QByteArray(n, 'x')), ECryptAssertion) << n;
 
     // Choose the last plain byte by enciphering a block that ends in it: a pad value larger
     // than the data, exactly the data, and zero.

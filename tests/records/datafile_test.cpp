@@ -2,13 +2,17 @@
 // is loaded field by field and saved back byte for byte; older, damaged and cut files load
 // as far as they go and never crash.
 #include "RecordsTestSupport.h"
+#include "records/CodePage932.h"
+#include "records/CryptUtils.h"
 #include "records/ThTimeRecorder.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <string>
 
 using namespace RecordsTest;
 
@@ -404,6 +408,46 @@ TEST_F(DataFileTest, FileCutAtAnyByteFailsAndKeepsWhatWasReadWhole)
         EXPECT_EQ(rec.ThConfigInfo()->WidthUserMail2(), 114);
         ASSERT_EQ(rec.ThWorkTimeInfoManager()->Count(), 2);
         EXPECT_EQ(rec.ThWorkTimeInfoManager()->GetItem(1)->Etc(), QStringLiteral("早退（通院）"));
+    }
+}
+
+// A password field whose length no cipher text can have is damage, not "no password": the
+// settings section fails, so the caller asks before going on with the data.
+TEST_F(DataFileTest, PasswordFieldOfAnImpossibleLengthFailsTheSettings)
+{
+    const QByteArray fixture = Fixture();
+    const Sections s = FindSections(fixture);
+    struct Case
+    {
+        const char* name;
+        QByteArray field; // the counted cipher field as the reference file holds it
+    };
+    const auto counted = [](const QString& plain) {
+        return Bytes().raw(EncryptString(CodePage932::FromUnicode(plain))).data();
+    };
+    const Case cases[] = {
+        {"administrator password", counted(QStringLiteral("管理者pass"))},
+        {"SMTP password", counted(QStringLiteral("smtp-秘密!2024"))},
+        {"POP3 password (empty)", counted(QString())},
+    };
+    for (const Case& c : cases) {
+        const qsizetype at = fixture.indexOf(c.field, s.settings);
+        ASSERT_GT(at, s.settings) << c.name;
+        ASSERT_LT(at, s.records) << c.name;
+        const QByteArray cipher = c.field.mid(4);
+        for (qsizetype length : {cipher.size() - 4, cipher.size() + 1, qsizetype(1), qsizetype(7)}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(length) + " bytes");
+            QByteArray damaged = cipher.left(length);
+            damaged.append(QByteArray(std::max<qsizetype>(0, length - cipher.size()), '\x5a'));
+            QByteArray file = fixture;
+            file.replace(at, c.field.size(), Bytes().raw(damaged).data());
+
+            TThTimeRecorder rec(kSubject, kContent);
+            EXPECT_FALSE(rec.LoadFromFile(WriteFile(QStringLiteral("pw.dat"), file)));
+            // The sections before it are there; the password is not taken for empty.
+            EXPECT_EQ(rec.ThUserInfoManager()->Count(), 2);
+            EXPECT_EQ(rec.ThGroupInfoManager()->Count(), 2);
+        }
     }
 }
 
