@@ -21,6 +21,7 @@
 #include "records/UnitCommonProcess.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
@@ -585,6 +586,19 @@ void TFormMain::ImgBtnQAClick()
 void TFormMain::ImgBtnCloseClick()
 {
     close();
+}
+
+void TFormMain::EndOnSystemRequest()
+{
+    if (FSkipExitWork)
+        return; // already ending without the exit work
+    qCDebug(lcTallyport).noquote() << QStringLiteral("end requested by the system");
+    // No card is stamped from here on; the timers stop for good when the station goes.
+    FTimerCardReader->SetEnabled(false);
+    FTimerForSendMail->SetEnabled(false);
+    // exit() rather than quit(): quit() would first close the windows, and closing the station
+    // asks its question.
+    QCoreApplication::exit(0);
 }
 
 void TFormMain::closeEvent(QCloseEvent* event)

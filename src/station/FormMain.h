@@ -137,6 +137,10 @@ public Q_SLOTS:
     void ImgBtnManualClick();
     void ImgBtnQAClick();
     void ImgBtnCloseClick();
+    // The system asks the program to end (a termination signal): the same end as the close
+    // button after Yes, without the question. Every event loop, a modal window's too, is
+    // left; the exit work (send or mark the queued notices, save) runs as the station goes.
+    void EndOnSystemRequest();
 
 Q_SIGNALS:
     // The program ends: the station closed after the confirmation, or the administrator

@@ -3,6 +3,7 @@
 #include "station/FormMain.h"
 #include "widgets/MessageDialogs.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignals.h"
 #include "station/StationForms.h"
 #include "records/Trace.h"
 
@@ -29,6 +30,13 @@ int main(int argc, char** argv)
         FormMain->activateWindow();
     });
     QObject::connect(FormMain, &TFormMain::ProgramEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    // Shutdown, logout, a service manager or a terminal asking the program to end: the closing
+    // work still runs, so queued notices are sent or kept for a retry and the data is saved.
+    TTerminationSignals endRequests;
+    QObject::connect(&endRequests, &TTerminationSignals::Requested, FormMain, [](int signalNumber) {
+        qCDebug(lcTallyport).noquote() << QStringLiteral("signal %1 received").arg(signalNumber);
+        FormMain->EndOnSystemRequest();
+    });
 
     int result = 0;
     if (!FormMain->TerminateRequested()) {
