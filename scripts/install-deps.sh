@@ -24,6 +24,8 @@ PACKAGES=(
   fonts-ipafont-gothic fonts-mplus fontconfig
   # printed pages to pictures in tests
   poppler-utils
+  # printing: CUPS client library for the program, a private print server for the tests
+  libcups2-dev cups-daemon cups-client cups-core-drivers
   # the ISO-2022-JP decoder of browsers (Node's TextDecoder) that reads the notices in tests
   nodejs
   # fuzz targets: clang with libFuzzer (make fuzz)

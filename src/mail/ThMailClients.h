@@ -2,7 +2,10 @@
 
 #include "mail/Pop3Client.h"
 #include "mail/SmtpClient.h"
+#include "records/DateTime.h"
+#include "records/Enums.h"
 #include "records/ThMailClients.h"
+#include "records/ThUserInfo.h"
 
 class TThTimeRecorder;
 

@@ -10,10 +10,20 @@
 // The mail lock is always taken before the data lock.
 
 #include "mail/MailMessage.h"
+#include "mail/MailServerSettings.h"
+#include "mail/Pop3Client.h"
+#include "mail/SmtpClient.h"
 #include "mail/ThMailClients.h"
+#include "records/DateTime.h"
+#include "records/Enums.h"
 #include "records/TallyportError.h"
+#include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
+#include "records/ThReserveSendStampMail.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThWorkTimeInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
 #include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
 
@@ -376,6 +386,7 @@ bool TThMailClientsImpl::SendStampMail(const TThUserInfo& userInfo, TDateTime wo
         result = SendMail(userInfo, notice.Subject, notice.Body);
     } catch (...) {
         // A failed connect is a failed send; the administrator page tells the user.
+        qCWarning(lcTallyport).noquote() << QStringLiteral("SendStampMail: no SMTP connection: ") + ExceptionText();
     }
     if (smtp.Connected())
         smtp.Disconnect();
@@ -532,6 +543,8 @@ bool TThMailClientsImpl::MailServerAuthAndConnect()
         smtp.Connect();
         return smtp.Connected();
     } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("MailServerAuthAndConnect: no SMTP connection: ")
+                                                + ExceptionText();
         return false;
     }
 }

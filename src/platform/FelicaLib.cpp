@@ -57,12 +57,11 @@ BackendChoice chooseBackend()
     if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
         const QString path = text.mid(5).trimmed();
         if (path.isEmpty())
-            throw EFelicaError("The card-reader backend \"file:\" names no file.");
+            throw EFelicaError(QStringLiteral("The card-reader backend \"file:\" names no file."));
         return { Backend::File, path };
     }
     throw EFelicaError(QStringLiteral("Unknown card-reader backend \"%1\" (expected pcsc, none or file:PATH).")
-                           .arg(text)
-                           .toStdString());
+                           .arg(text));
 }
 
 bool hexDigitValue(char c, int& v)
@@ -210,8 +209,7 @@ std::unique_ptr<felica> pollFile(pasori* p, std::uint16_t systemcode)
         return nullptr;
     if (text.size() != 2 * kIdmSize)
         throw EFelicaError(QStringLiteral("The card file %1 does not hold an IDm of 16 hexadecimal digits.")
-                               .arg(p->path)
-                               .toStdString());
+                               .arg(p->path));
 
     auto record = std::make_unique<felica>();
     record->p = p;
@@ -221,8 +219,7 @@ std::unique_ptr<felica> pollFile(pasori* p, std::uint16_t systemcode)
         int lo = 0;
         if (!hexDigitValue(text[2 * i], hi) || !hexDigitValue(text[2 * i + 1], lo))
             throw EFelicaError(QStringLiteral("The card file %1 does not hold an IDm of 16 hexadecimal digits.")
-                                   .arg(p->path)
-                                   .toStdString());
+                                   .arg(p->path));
         record->IDm[i] = static_cast<std::uint8_t>(hi * 16 + lo);
     }
     return record;

@@ -10,20 +10,21 @@
 // Every call is short and bounded: the station opens, polls and closes the reader once a
 // second on its window thread.
 
+#include "records/TallyportError.h"
+
 #include <QString>
 
 #include <cstdint>
-#include <stdexcept>
 
 struct pasori; // an opened reader
 struct felica; // the answer of one card to a polling
 
 // Raised where the reader library itself fails (an unknown backend in install.ini, a card
 // file that does not hold an IDm); a missing reader or card is never an error.
-class EFelicaError : public std::runtime_error
+class EFelicaError : public ETallyportError
 {
 public:
-    using std::runtime_error::runtime_error;
+    using ETallyportError::ETallyportError;
 };
 
 // Opens the reader; null when no reader can be opened (no reader service, no reader listed,

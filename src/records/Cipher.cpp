@@ -96,7 +96,7 @@ void TBlowFish::DecodeValue(const std::uint8_t* src, std::uint8_t* dst)
 // ---------------------------------------------------------------------------------------------
 
 ECryptAssertion::ECryptAssertion()
-    : std::runtime_error(QStringLiteral("アサートの失敗 (CryptUtils)").toStdString())
+    : ETallyportError(QStringLiteral("アサートの失敗 (CryptUtils)"))
 {
 }
 

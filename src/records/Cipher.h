@@ -1,11 +1,12 @@
 #pragma once
 
+#include "records/TallyportError.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 // A block cipher in the classic three-step form: bytes -> internal value, encipher the value,
@@ -55,7 +56,7 @@ private:
 enum TPaddingMode : int { pmStandard = 0 };
 
 // The cipher refuses a text whose length is not a multiple of the block size with this.
-class ECryptAssertion : public std::runtime_error
+class ECryptAssertion : public ETallyportError
 {
 public:
     ECryptAssertion();

@@ -1,10 +1,11 @@
 #include "records/CodePage932.h"
 
+#include "records/TallyportError.h"
+
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
 
-#include <stdexcept>
 
 namespace CodePage932 {
 namespace {
@@ -17,7 +18,7 @@ public:
     Converter(const char* to, const char* from) : m_cd(iconv_open(to, from))
     {
         if (m_cd == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error("iconv: code page 932 is not available");
+            throw ETallyportError(QStringLiteral("iconv: code page 932 is not available"));
     }
     ~Converter() { iconv_close(m_cd); }
     Converter(const Converter&) = delete;

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-EStreamError::EStreamError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 std::int64_t TStream::GetSize()
 {

@@ -1,21 +1,21 @@
 #pragma once
 
+#include "records/TallyportError.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
-#include <stdexcept>
 
 // A byte stream in the classic form the data file code is written against: Read and Write
 // return how many bytes moved (short counts are not errors), ReadBuffer/WriteBuffer insist on
 // whole transfers and throw otherwise.
 enum TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
 
-class EStreamError : public std::runtime_error
+class EStreamError : public ETallyportError
 {
 public:
-    explicit EStreamError(const QString& message);
-    QString Message() const { return QString::fromUtf8(what()); }
+    using ETallyportError::ETallyportError;
 };
 
 // Raised when a file cannot be created or opened; the text names the file and the system's reason.

@@ -3,6 +3,8 @@
 #include "records/CodePage932.h"
 #include "records/CryptUtils.h"
 #include "records/DataFileIO.h"
+#include "records/TallyportError.h"
+#include "records/Trace.h"
 
 using namespace DataFileIO;
 
@@ -147,6 +149,7 @@ bool TThConfigInfo::SaveToStream(TStream& fs)
         WriteI32(fs, FWidthUserMail2);
         return true;
     } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("settings section not saved: ") + ExceptionText();
         return false;
     }
 }
@@ -207,6 +210,7 @@ bool TThConfigInfo::LoadFromStream(TStream& fs)
         FWidthUserMail2 = ReadI32(fs);
         return true;
     } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("settings section not read: ") + ExceptionText();
         return false;
     }
 }

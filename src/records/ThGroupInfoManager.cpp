@@ -1,6 +1,8 @@
 #include "records/ThGroupInfoManager.h"
 
 #include "records/DataFileIO.h"
+#include "records/TallyportError.h"
+#include "records/Trace.h"
 
 using namespace DataFileIO;
 
@@ -93,6 +95,7 @@ bool TThGroupInfoManager::SaveToStream(TStream& fs) const
         }
         return true;
     } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("groups section not saved: ") + ExceptionText();
         return false;
     }
 }
@@ -110,6 +113,7 @@ bool TThGroupInfoManager::LoadFromStream(TStream& fs)
         }
         return true;
     } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("groups section not read: ") + ExceptionText();
         return false;
     }
 }

@@ -1,6 +1,7 @@
 #include "records/ThStringList.h"
 
 #include "records/CodePage932.h"
+#include "records/TallyportError.h"
 
 #include <QFile>
 #include <QSet>
@@ -41,13 +42,11 @@ void TthStringList::LoadFromFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+        throw ETallyportError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw std::runtime_error(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
+        throw ETallyportError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
     }
     SetTextStr(CodePage932::DecodeTextFile(bytes));
 }

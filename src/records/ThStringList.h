@@ -20,7 +20,7 @@ public:
 
     // Reads the whole file. A byte-order mark picks UTF-8, UTF-16 LE or UTF-16 BE and is dropped;
     // a file without one is code page 932, the encoding of the program's own CSV export.
-    // Throws std::runtime_error when the file cannot be opened or read.
+    // Throws ETallyportError when the file cannot be opened or read.
     void LoadFromFile(const QString& fileName);
 
     // Replaces the content by the lines of value. CR LF, a lone CR and a lone LF end a line,

@@ -1,7 +1,12 @@
 #include "records/ThTimeRecorder.h"
 
 #include "records/DateTime.h"
+#include "records/Enums.h"
 #include "records/NkBufferedStream.h"
+#include "records/Stream.h"
+#include "records/TallyportError.h"
+#include "records/ThUserInfo.h"
+#include "records/ThWorkTimeInfo.h"
 #include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
 
@@ -265,6 +270,7 @@ bool TThTimeRecorder::DeleteUserInfoAndWorkTimeData(const QString& userID)
         }
         return true;
     } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("user and stamp records not deleted: ") + ExceptionText();
         return false;
     }
 }

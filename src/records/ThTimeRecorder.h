@@ -1,10 +1,13 @@
 #pragma once
 
+#include "records/DateTime.h"
+#include "records/Enums.h"
 #include "records/ThConfigInfo.h"
 #include "records/TallyportError.h"
 #include "records/ThGroupInfoManager.h"
 #include "records/ThMailClients.h"
 #include "records/ThReserveSendStampMail.h"
+#include "records/ThUserInfo.h"
 #include "records/ThUserInfoManager.h"
 #include "records/ThWorkTimeInfoManager.h"
 

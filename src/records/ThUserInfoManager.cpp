@@ -1,6 +1,8 @@
 #include "records/ThUserInfoManager.h"
 
 #include "records/DataFileIO.h"
+#include "records/TallyportError.h"
+#include "records/Trace.h"
 
 using namespace DataFileIO;
 
@@ -69,6 +71,7 @@ bool TThUserInfoManager::SaveToStream(TStream& fs) const
         }
         return true;
     } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("users section not saved: ") + ExceptionText();
         return false;
     }
 }
@@ -91,6 +94,7 @@ bool TThUserInfoManager::LoadFromStream(TStream& fs)
         }
         return true;
     } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("users section not read: ") + ExceptionText();
         return false;
     }
 }

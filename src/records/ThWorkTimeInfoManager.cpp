@@ -2,6 +2,10 @@
 
 #include "records/CodePage932.h"
 #include "records/DataFileIO.h"
+#include "records/DateTime.h"
+#include "records/Enums.h"
+#include "records/TallyportError.h"
+#include "records/Trace.h"
 
 #include <QtEndian>
 
@@ -81,6 +85,7 @@ bool TThWorkTimeInfoManager::RegistWorkTimeObject(const QString& /*userID*/, con
         Insert(index, std::move(copy));
         return true;
     } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("stamp record not inserted: ") + ExceptionText();
         msg = QStringLiteral("打刻記録の挿入に失敗しました");
         return false;
     }
@@ -158,6 +163,7 @@ bool TThWorkTimeInfoManager::SaveToStream(TStream& fs) const
         }
         return true;
     } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("stamp-record section not saved: ") + ExceptionText();
         return false;
     }
 }
@@ -234,6 +240,7 @@ bool TThWorkTimeInfoManager::LoadFromStream(TStream& fs)
         }
         return true;
     } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("stamp-record section not read: ") + ExceptionText();
         return false;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/DateTime.h"
+#include "records/Enums.h"
 #include "records/OwningList.h"
 #include "records/Stream.h"
 #include "records/ThWorkTimeInfo.h"

@@ -4,6 +4,9 @@
 #include "platform/CardReader.h"
 #include "records/CodePage932.h"
 #include "records/DateTime.h"
+#include "records/TallyportError.h"
+#include "records/ThUserInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
 #include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
 #include "widgets/FormConventions.h"
@@ -233,8 +236,8 @@ void TFormMain::FormCreate()
     try {
         QString probe;
         ReadFelicaCardID(probe);
-    } catch (const std::exception& e) {
-        qCDebug(lcTallyport).noquote() << QStringLiteral("card reader probe: ") + QString::fromUtf8(e.what());
+    } catch (const std::exception&) {
+        qCDebug(lcTallyport).noquote() << QStringLiteral("card reader probe: ") + ExceptionText();
         FInstalledFelicaPort = false;
         ShowMessage(QStringLiteral("NFCポートソフトウェアがインストールされていないため、カードリーダーを使用できません"), this);
     }
@@ -256,8 +259,8 @@ void TFormMain::FormCreate()
         TThLockHolder lock(FThTimeRecorder->DataLock());
         try {
             loaded = FThTimeRecorder->LoadFromFile(GetSaveFilePath());
-        } catch (const std::exception& e) {
-            qCDebug(lcTallyport).noquote() << QStringLiteral("data file load: ") + QString::fromUtf8(e.what());
+        } catch (const std::exception&) {
+            qCDebug(lcTallyport).noquote() << QStringLiteral("data file load: ") + ExceptionText();
             loaded = false;
         }
     }
@@ -336,6 +339,15 @@ void TFormMain::ReportError(const QString& text)
     ShowErrorMessage(text, this);
 }
 
+void TFormMain::UpdateLayoutReportingErrors()
+{
+    try {
+        UpdateLayout();
+    } catch (const std::exception&) {
+        ReportError(ExceptionText());
+    }
+}
+
 // ---- message area -------------------------------------------------------------------------------
 
 void TFormMain::ShowMessageArea(const QString& msg, int fontColor, int seconds)
@@ -381,8 +393,8 @@ void TFormMain::TimerUpdateDateTimeTimer()
         QPixmap timePng = ImgTime->pixmap();
         CreateTextImage(FTimeText, timePng, 1);
         ImgTime->setPixmap(timePng);
-    } catch (const std::exception& e) {
-        ReportError(QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        ReportError(ExceptionText());
         return;
     }
 
@@ -416,9 +428,9 @@ void TFormMain::TimerCardReaderTimer()
                 PlaySound(FMSSoundFalse);
             }
         }
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         // Reported while the reader still rests, so a failing save cannot pile up boxes.
-        ReportError(QString::fromUtf8(e.what()));
+        ReportError(ExceptionText());
     }
     FTimerCardReader->SetEnabled(true);
 }
@@ -497,8 +509,8 @@ QString TFormMain::TryAutoBackup()
         TThLockHolder lock(FThTimeRecorder->DataLock());
         FThTimeRecorder->AutoBackup(GetAutoBackupDir());
         return {};
-    } catch (const std::exception& e) {
-        const QString error = QString::fromUtf8(e.what());
+    } catch (const std::exception&) {
+        const QString error = ExceptionText();
         qCWarning(lcTallyport).noquote() << QStringLiteral("AutoBackup failed: ") + error;
         return error;
     }
@@ -518,7 +530,7 @@ void TFormMain::ImgBtnWorkModeClick(int tag)
         FStampMode = smWorkStart;
     else if (tag == 2)
         FStampMode = smWorkFinish;
-    UpdateLayout();
+    UpdateLayoutReportingErrors();
 }
 
 void TFormMain::FormKeyDown(int key)
@@ -530,7 +542,7 @@ void TFormMain::FormKeyDown(int key)
         mode = smWorkFinish;
     if (mode != FStampMode) {
         FStampMode = mode;
-        UpdateLayout();
+        UpdateLayoutReportingErrors();
     }
 }
 
@@ -562,15 +574,11 @@ void TFormMain::ImgBtnConfigClick()
                 FIsBackColor = FThTimeRecorder->ThConfigInfo()->UseAppBGColorFlg();
             }
         }
-    } catch (const std::exception& e) {
-        ReportError(QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        ReportError(ExceptionText());
     }
     FTimerCardReader->SetEnabled(true);
-    try {
-        UpdateLayout();
-    } catch (const std::exception& e) {
-        ReportError(QString::fromUtf8(e.what()));
-    }
+    UpdateLayoutReportingErrors();
 }
 
 void TFormMain::ImgBtnManualClick()
@@ -619,11 +627,7 @@ void TFormMain::closeEvent(QCloseEvent* event)
 void TFormMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    try {
-        UpdateLayout();
-    } catch (const std::exception& e) {
-        ReportError(QString::fromUtf8(e.what()));
-    }
+    UpdateLayoutReportingErrors();
     if (!FShownOnce) {
         // Centred on the screen the first time, in the width of its layout.
         FShownOnce = true;
@@ -635,11 +639,7 @@ void TFormMain::showEvent(QShowEvent* event)
 void TFormMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    try {
-        UpdateLayout();
-    } catch (const std::exception& e) {
-        ReportError(QString::fromUtf8(e.what()));
-    }
+    UpdateLayoutReportingErrors();
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event)
@@ -702,18 +702,18 @@ void TFormMain::FormDestroy()
                 recorder.SendMailFromReserveSendStampMailList();
             else
                 recorder.UpdateMailSendResultAllFalse();
-        } catch (const std::exception& e) {
-            qCDebug(lcTallyport).noquote() << QStringLiteral("exit send: ") + QString::fromUtf8(e.what());
+        } catch (const std::exception&) {
+            qCDebug(lcTallyport).noquote() << QStringLiteral("exit send: ") + ExceptionText();
         }
         try {
             recorder.MailServerDisconnect();
-        } catch (const std::exception& e) {
-            qCDebug(lcTallyport).noquote() << QStringLiteral("exit disconnect: ") + QString::fromUtf8(e.what());
+        } catch (const std::exception&) {
+            qCDebug(lcTallyport).noquote() << QStringLiteral("exit disconnect: ") + ExceptionText();
         }
         try {
             SaveDataFile();
-        } catch (const std::exception& e) {
-            saveError = QString::fromUtf8(e.what());
+        } catch (const std::exception&) {
+            saveError = ExceptionText();
         }
     }
     if (!saveError.isEmpty())

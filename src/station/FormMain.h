@@ -1,7 +1,10 @@
 #pragma once
 
+#include "records/DateTime.h"
 #include "records/Enums.h"
+#include "records/TallyportError.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -11,7 +14,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 class QFrame;
 class QImage;
@@ -23,11 +25,11 @@ class TImageButton;
 class TThSendMailThread;
 
 // Raised by the clock glyph routines for a character or a size they have no picture for.
-class EGlyphError : public std::runtime_error
+class EGlyphError : public ETallyportError
 {
 public:
-    explicit EGlyphError(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString Text() const { return QString::fromStdString(what()); }
+    using ETallyportError::ETallyportError;
+    QString Text() const { return Message(); }
 };
 
 // One of the station's timers. Whether it is switched on is state the station reads (the
@@ -103,6 +105,9 @@ public:
     void ShowMessageArea(const QString& msg, int fontColor, int seconds);
     bool RegistWorkTime(const TThUserInfo& userInfo, TDateTime dateTime);
     void UpdateLayout();
+    // UpdateLayout for the window's events: a failure (a picture that does not load) is shown in
+    // the error box instead of unwinding through the event loop.
+    void UpdateLayoutReportingErrors();
     // Draws text as a strip of glyph pictures into png; an empty strip leaves png as it was.
     void CreateTextImage(const QString& text, QPixmap& png, int size) const;
     // Loads the glyph of ch in the given size into glyph (left empty when its file is missing).

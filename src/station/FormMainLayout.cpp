@@ -1,5 +1,8 @@
 // The station window's resource paths, its two layouts and the clock's glyph strips.
 #include "platform/AppPaths.h"
+#include "records/Enums.h"
+#include "records/TallyportError.h"
+#include "records/ThConfigInfo.h"
 #include "station/FormBackGround.h"
 #include "station/FormMain.h"
 #include "widgets/ImageButton.h"
@@ -198,7 +201,7 @@ void TFormMain::LoadCharImage(QImage& glyph, QChar ch, int size) const
         return;
     QImage loaded;
     if (!loaded.load(path, "PNG"))
-        throw std::runtime_error(QStringLiteral("Cannot load the picture \"%1\"").arg(path).toStdString());
+        throw ETallyportError(QStringLiteral("Cannot load the picture \"%1\"").arg(path));
     glyph = loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

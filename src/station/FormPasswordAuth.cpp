@@ -1,5 +1,6 @@
 #include "station/FormPasswordAuth.h"
 
+#include "records/ThConfigInfo.h"
 #include "station/FormMain.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"

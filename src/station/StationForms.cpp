@@ -2,6 +2,8 @@
 
 #include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
+#include "output/FormPreviewMetafileList.h"
+#include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
 #include "station/FormMain.h"
 #include "station/FormPasswordAuth.h"
@@ -12,6 +14,8 @@ void CreateStationForms()
     new TFormBackGround();
     new TFormConfig();
     new TFormPasswordAuth();
+    new TFormPreviewMetafileList();
+    new TFormPrintMenu();
     new TFormSelectOutputType();
 }
 
@@ -19,6 +23,10 @@ void DestroyStationForms()
 {
     delete FormSelectOutputType;
     FormSelectOutputType = nullptr;
+    delete FormPrintMenu;
+    FormPrintMenu = nullptr;
+    delete FormPreviewMetafileList;
+    FormPreviewMetafileList = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
     delete FormConfig;

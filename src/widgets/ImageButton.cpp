@@ -1,6 +1,7 @@
 #include "widgets/ImageButton.h"
 
 #include "platform/AppPaths.h"
+#include "records/TallyportError.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/PictureLoader.h"
 #include "records/UnitCommonProcess.h"
@@ -99,10 +100,10 @@ void TImageButton::ShowPicture(TPictureState state)
         state = Disable;
     try {
         LoadStatePicture(state);
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         // A damaged picture file must not unwind through the event loop: report it the way the
         // program reports any failed action, and keep the picture shown before.
-        ShowErrorMessage(QString::fromUtf8(e.what()), window());
+        ShowErrorMessage(ExceptionText(), window());
     }
 }
 

@@ -64,7 +64,7 @@ public:
     // Full path of a state picture: ImageFolder() + BaseName() + ending.
     QString StatePictureFile(TPictureState state) const;
     // Loads a state picture as it stands (no disabled rule): a missing file leaves the picture.
-    // A file that exists but does not decode throws std::runtime_error.
+    // A file that exists but does not decode throws ETallyportError.
     void LoadStatePicture(TPictureState state);
     // The leave handler: the resting picture ("_on" while selected, else "_off"; "_disable"
     // while disabled for buttons that have one). A window that enables or disables a button

@@ -1,12 +1,13 @@
 #include "widgets/PictureLoader.h"
 
+#include "records/TallyportError.h"
+
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 
-#include <stdexcept>
 
 bool LoadPictureIfExists(QPixmap& picture, const QString& fileName)
 {
@@ -17,9 +18,7 @@ bool LoadPictureIfExists(QPixmap& picture, const QString& fileName)
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
     if (image.isNull()) {
-        throw std::runtime_error(QStringLiteral("Cannot load picture \"%1\": %2")
-                                     .arg(fileName, reader.errorString())
-                                     .toStdString());
+        throw ETallyportError(QStringLiteral("Cannot load picture \"%1\": %2").arg(fileName, reader.errorString()));
     }
     picture = QPixmap::fromImage(image);
     return true;

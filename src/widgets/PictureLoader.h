@@ -7,7 +7,7 @@ class QPixmap;
 
 // Loads fileName into picture when the file exists and returns true; a missing file leaves
 // picture as it was and returns false. A file that exists but cannot be decoded as a picture
-// (PNG, JPEG, bitmap, ...) throws std::runtime_error naming the file.
+// (PNG, JPEG, bitmap, ...) throws ETallyportError naming the file.
 bool LoadPictureIfExists(QPixmap& picture, const QString& fileName);
 // The same for the picture an image control shows.
 bool LoadPictureIfExists(QLabel* image, const QString& fileName);

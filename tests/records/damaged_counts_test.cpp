@@ -15,10 +15,11 @@
 
 using namespace RecordsTest;
 
-#if defined(__SANITIZE_ADDRESS__)
+// Under a sanitizer the sanitizer owns the allocator: the sizes are not watched there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TALLYPORT_TRACK_ALLOCATIONS 0
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define TALLYPORT_TRACK_ALLOCATIONS 0
 #endif
 #endif
@@ -150,7 +151,7 @@ TEST(DamagedCounts, HugeCountsFailTheSectionWithoutLargeAllocations)
 #endif
     }
 #if !TALLYPORT_TRACK_ALLOCATIONS
-    std::printf("Allocation sizes are not watched under AddressSanitizer; the loads ran unchecked for size.\n");
+    std::printf("Allocation sizes are not watched under a sanitizer; the loads ran unchecked for size.\n");
 #endif
 }
 
@@ -163,6 +164,6 @@ TEST(DamagedCounts, AllocationWatchSeesLargeRequests)
     g_tracking = false;
     EXPECT_GE(g_largest.load(), size_t{8 * 1024 * 1024});
 #else
-    GTEST_SKIP() << "AddressSanitizer owns the allocator in this build";
+    GTEST_SKIP() << "A sanitizer owns the allocator in this build";
 #endif
 }

@@ -1,0 +1,214 @@
+#include "output/FormPreviewMetafileList.h"
+
+#include "output/ThPrintManager.h"
+#include "widgets/FormConventions.h"
+#include "widgets/ImageButton.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+TFormPreviewMetafileList* FormPreviewMetafileList = nullptr;
+
+namespace {
+
+// Nearest integer, halves to the even neighbour.
+int RoundEven(double value)
+{
+    return static_cast<int>(std::nearbyint(value));
+}
+
+constexpr double kSheetRatio = 1.414;
+
+} // namespace
+
+TFormPreviewMetafileList::TFormPreviewMetafileList(QWidget* parent) : QDialog(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("FormPreviewMetafileList"));
+    setWindowTitle(QStringLiteral("プレビュー"));
+    setFont(DialogFont(20));
+    setMinimumSize(484, 561);
+    resize(484, 561);
+    setSizeGripEnabled(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    PanelMenu = new QWidget(this);
+    PanelMenu->setObjectName(QStringLiteral("PanelMenu"));
+    PanelMenu->setFixedHeight(49);
+    PanelMenu->setAutoFillBackground(true);
+    QPalette panelPalette = PanelMenu->palette();
+    panelPalette.setColor(QPalette::Window, DialogBackgroundColor());
+    PanelMenu->setPalette(panelPalette);
+    layout->addWidget(PanelMenu);
+
+    lblRaito = new QLabel(QStringLiteral("倍率"), PanelMenu);
+    lblRaito->setObjectName(QStringLiteral("lblRaito"));
+    lblRaito->move(6, 12);
+    lblRaito->adjustSize();
+
+    CBPreviewRaito = new QComboBox(PanelMenu);
+    CBPreviewRaito->setObjectName(QStringLiteral("CBPreviewRaito"));
+    CBPreviewRaito->setGeometry(50, 8, 73, 30);
+    // The list is as narrow as the window's design: a slim arrow leaves room for "200%".
+    CBPreviewRaito->setStyleSheet(
+        QStringLiteral("QComboBox { padding: 0px 0px 0px 3px; } QComboBox::drop-down { width: 14px; }"));
+    for (int percent = 100; percent <= 200; percent += 10)
+        CBPreviewRaito->addItem(QStringLiteral("%1%").arg(percent));
+    CBPreviewRaito->setCurrentIndex(0);
+
+    ImgBtnPrev = new TImageButton(QStringLiteral("btn_preview_prev"), PanelMenu);
+    ImgBtnPrev->setObjectName(QStringLiteral("ImgBtnPrev"));
+    ImgBtnPrev->setGeometry(144, 10, 111, 25);
+    ImgBtnPrev->SetTag(-1);
+    LblPages = new QLabel(QStringLiteral("(1/1)"), PanelMenu);
+    LblPages->setObjectName(QStringLiteral("LblPages"));
+    LblPages->setGeometry(260, 12, 95, 22);
+    LblPages->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    ImgBtnNext = new TImageButton(QStringLiteral("btn_preview_next"), PanelMenu);
+    ImgBtnNext->setObjectName(QStringLiteral("ImgBtnNext"));
+    ImgBtnNext->setGeometry(360, 10, 111, 25);
+    ImgBtnNext->SetTag(1);
+    for (TImageButton* b : {ImgBtnPrev, ImgBtnNext}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->SetHasDisablePicture(true);
+        b->SetReleasePicture(TImageButton::ReleaseOver);
+        try {
+            b->LoadStatePicture(TImageButton::Off);
+        } catch (const std::exception&) {
+            // A damaged picture shows when the mouse first reaches the button.
+        }
+        connect(b, &TImageButton::clicked, this, &TFormPreviewMetafileList::ImgBtnPageChange);
+    }
+    connect(CBPreviewRaito, &QComboBox::currentIndexChanged, this,
+            &TFormPreviewMetafileList::CBPreviewRaitoChange);
+
+    SBPreview = new QScrollArea(this);
+    SBPreview->setObjectName(QStringLiteral("SBPreview"));
+    SBPreview->setWidgetResizable(false);
+    SBPreview->setFrameShape(QFrame::NoFrame);
+    QPalette black = SBPreview->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    SBPreview->setPalette(black);
+    SBPreview->setBackgroundRole(QPalette::Window);
+    SBPreview->viewport()->setAutoFillBackground(true);
+    FContent = new QWidget;
+    FContent->setAutoFillBackground(true);
+    FContent->setPalette(black);
+    ImgPreview = new QLabel(FContent);
+    ImgPreview->setObjectName(QStringLiteral("ImgPreview"));
+    SBPreview->setWidget(FContent);
+    SBPreview->installEventFilter(this);
+    layout->addWidget(SBPreview, 1);
+
+    FormPreviewMetafileList = this;
+}
+
+TFormPreviewMetafileList::~TFormPreviewMetafileList()
+{
+    if (FormPreviewMetafileList == this)
+        FormPreviewMetafileList = nullptr;
+}
+
+int TFormPreviewMetafileList::ShowModal(TThPrintManager& pages)
+{
+    FPageIndex = 0;
+    FThPrintManager = &pages;
+    CentreOverMainForm(this);
+    ShowPreviewPage();
+    return exec();
+}
+
+void TFormPreviewMetafileList::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    SetFormTopMost(this);
+}
+
+double TFormPreviewMetafileList::GetPreviewRatio() const
+{
+    return 1.0 + std::max(0, CBPreviewRaito->currentIndex()) / 10.0;
+}
+
+void TFormPreviewMetafileList::ShowPreviewPage()
+{
+    if (!FThPrintManager || FThPrintManager->Count() == 0)
+        return;
+    if (FPageIndex < 0)
+        FPageIndex = 0;
+    const TThPrintPage* page = FThPrintManager->GetItem(FPageIndex);
+    const double z = GetPreviewRatio();
+
+    // The client area without scroll bars: at 100 % a landscape page fills its width exactly.
+    const QSize client = SBPreview->maximumViewportSize();
+    const int W = client.width();
+    const int H = client.height();
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    if (page->Height() <= page->Width()) {
+        width = RoundEven(W * z);
+        height = RoundEven(width / kSheetRatio);
+        top = RoundEven(H / 2.0) - RoundEven(height / 2.0);
+    } else {
+        height = RoundEven(H * z);
+        width = RoundEven(height / kSheetRatio);
+        left = RoundEven(W / 2.0) - RoundEven(width / 2.0);
+    }
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+
+    QPixmap bitmap(width, height);
+    bitmap.fill(Qt::white);
+    {
+        QPainter painter(&bitmap);
+        page->Draw(painter, QRectF(0, 0, width, height));
+    }
+    ImgPreview->setPixmap(bitmap);
+    ImgPreview->setGeometry(left, top, width, height);
+    // The scrolled content holds the image at its place; the area scrolls when it is larger.
+    FContent->resize(std::max(W, left + width), std::max(H, top + height));
+
+    LblPages->setText(QStringLiteral("(%1 / %2)").arg(FPageIndex + 1).arg(FThPrintManager->Count()));
+    const bool several = FThPrintManager->Count() > 1;
+    for (TImageButton* b : {ImgBtnPrev, ImgBtnNext}) {
+        b->setEnabled(several);
+        b->ShowRestingPicture();
+    }
+}
+
+void TFormPreviewMetafileList::ImgBtnPageChange()
+{
+    if (!FThPrintManager || FThPrintManager->Count() == 0)
+        return;
+    auto* button = qobject_cast<TImageButton*>(sender());
+    FPageIndex += button ? button->Tag() : 0;
+    if (FPageIndex < 0)
+        FPageIndex = FThPrintManager->Count() - 1;
+    else if (FPageIndex >= FThPrintManager->Count())
+        FPageIndex = 0;
+    ShowPreviewPage();
+}
+
+void TFormPreviewMetafileList::CBPreviewRaitoChange()
+{
+    ShowPreviewPage();
+}
+
+bool TFormPreviewMetafileList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == SBPreview && event->type() == QEvent::Resize && FThPrintManager)
+        ShowPreviewPage();
+    return QDialog::eventFilter(watched, event);
+}

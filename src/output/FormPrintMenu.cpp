@@ -1,0 +1,202 @@
+#include "output/FormPrintMenu.h"
+
+#include "output/FormPreviewMetafileList.h"
+#include "output/PagePrinter.h"
+#include "output/PrintPages.h"
+#include "output/PrinterSetupDialog.h"
+#include "output/ThPrintManager.h"
+#include "widgets/ImageButton.h"
+#include "widgets/MessageDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <exception>
+
+TFormPrintMenu* FormPrintMenu = nullptr;
+
+namespace {
+
+const QString kNoPrinter = QStringLiteral("プリンターを選択してください");
+
+} // namespace
+
+TFormPrintMenu::TFormPrintMenu(QWidget* parent)
+    : TStyledDialog(parent), FThPrintManager(std::make_unique<TThPrintManager>()),
+      FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
+{
+    setObjectName(QStringLiteral("FormPrintMenu"));
+    ApplyDialogStyle(QStringLiteral("印刷"), QSize(403, 132));
+
+    LblPrinter = new QLabel(QStringLiteral("プリンター"), this);
+    LblPrinter->setObjectName(QStringLiteral("LblPrinter"));
+    LblPrinter->move(17, 8);
+    LblPrinter->adjustSize();
+
+    CBPrinterList = new QComboBox(this);
+    CBPrinterList->setObjectName(QStringLiteral("CBPrinterList"));
+    CBPrinterList->setGeometry(16, 29, 309, 28);
+
+    ImgBtnPrinterConfig = new TImageButton(QStringLiteral("btn_set_small"), this);
+    ImgBtnPrinterConfig->setObjectName(QStringLiteral("ImgBtnPrinterConfig"));
+    ImgBtnPrinterConfig->setGeometry(329, 30, 67, 25);
+
+    CBPrintPageNumber = new QCheckBox(QStringLiteral("ページ番号を印刷"), this);
+    CBPrintPageNumber->setObjectName(QStringLiteral("CBPrintPageNumber"));
+    CBPrintPageNumber->move(16, 62);
+    CBPrintPageNumber->adjustSize();
+    CBPrintPageNumber->setChecked(true);
+
+    ImgBtnPreview = new TImageButton(QStringLiteral("btn_preview"), this);
+    ImgBtnPreview->setObjectName(QStringLiteral("ImgBtnPreview"));
+    ImgBtnPreview->setGeometry(13, 94, 111, 25);
+    ImgBtnPrint = new TImageButton(QStringLiteral("btn_print"), this);
+    ImgBtnPrint->setObjectName(QStringLiteral("ImgBtnPrint"));
+    ImgBtnPrint->setGeometry(146, 94, 111, 25);
+    ImgBtnCancel = new TImageButton(QStringLiteral("btn_cancel"), this);
+    ImgBtnCancel->setObjectName(QStringLiteral("ImgBtnCancel"));
+    ImgBtnCancel->setGeometry(274, 94, 111, 25);
+    for (TImageButton* b : {ImgBtnPrinterConfig, ImgBtnPreview, ImgBtnPrint, ImgBtnCancel}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->SetReleasePicture(TImageButton::ReleaseOff);
+        try {
+            b->LoadStatePicture(TImageButton::Off);
+        } catch (const std::exception&) {
+            // A damaged picture shows when the mouse first reaches the button.
+        }
+    }
+    connect(ImgBtnPrinterConfig, &TImageButton::clicked, this, &TFormPrintMenu::ImgBtnPrinterConfigClick);
+    connect(ImgBtnPreview, &TImageButton::clicked, this, &TFormPrintMenu::ImgBtnPreviewClick);
+    connect(ImgBtnPrint, &TImageButton::clicked, this, &TFormPrintMenu::ImgBtnPrintClick);
+    connect(ImgBtnCancel, &TImageButton::clicked, this, &TFormPrintMenu::ImgBtnCancelClick);
+
+    // The hidden result buttons carry the modal result; only the image buttons press them.
+    BtnPrintStart = AddResultButton(QStringLiteral("BtnPrintStart"), QStringLiteral("印刷開始"), mrOk);
+    BtnCancel = AddResultButton(QStringLiteral("BtnCancel"), QStringLiteral("キャンセル"), mrCancel);
+
+    FormCreate();
+    FormPrintMenu = this;
+}
+
+TFormPrintMenu::~TFormPrintMenu()
+{
+    if (FormPrintMenu == this)
+        FormPrintMenu = nullptr;
+}
+
+void TFormPrintMenu::FormCreate()
+{
+    // The printers are listed once per run, in the system's order, the default one selected.
+    CBPrinterList->clear();
+    CBPrinterList->addItems(QPrinterInfo::availablePrinterNames());
+    const int defaultIndex = CBPrinterList->findText(QPrinterInfo::defaultPrinterName());
+    CBPrinterList->setCurrentIndex(defaultIndex >= 0 ? defaultIndex : -1);
+}
+
+int TFormPrintMenu::ShowModal(thOutputType outputType, const QStringList& lines)
+{
+    FPrintTarget = ptWorkTimeInfo;
+    FOutputType = outputType;
+    FPrintCsvList = lines;
+    FPrintCsvList.removeAll(PrintHeaderLine(ptWorkTimeInfo));
+    return ExecModal();
+}
+
+int TFormPrintMenu::ShowModal(const QStringList& lines)
+{
+    FPrintTarget = ptUserInfo;
+    FPrintCsvList = lines;
+    FPrintCsvList.removeAll(PrintHeaderLine(ptUserInfo));
+    return ExecModal();
+}
+
+void TFormPrintMenu::MakePages()
+{
+    if (FPrintTarget == ptWorkTimeInfo)
+        MakeWorkTimeInfoPages(FPrintCsvList, FOutputType, CBPrintPageNumber->isChecked(), *FThPrintManager);
+    else
+        MakeUserInfoPages(FPrintCsvList, CBPrintPageNumber->isChecked(), *FThPrintManager);
+}
+
+void TFormPrintMenu::SetPrinterOrientation()
+{
+    if (FThPrintManager->Count() == 0)
+        return;
+    const TThPrintPage* first = FThPrintManager->GetItem(0);
+    FPrinter->setPageOrientation(first->Height() <= first->Width() ? QPageLayout::Landscape
+                                                                   : QPageLayout::Portrait);
+}
+
+bool TFormPrintMenu::PrinterSelected()
+{
+    if (CBPrinterList->currentIndex() >= 0)
+        return true;
+    ShowMessage(kNoPrinter, this);
+    return false;
+}
+
+void TFormPrintMenu::SelectCurrentPrinter()
+{
+    FPrinter->setPrinterName(CBPrinterList->currentText());
+}
+
+void TFormPrintMenu::ImgBtnPrintClick()
+{
+    try {
+        if (!PrinterSelected())
+            return;
+        SelectCurrentPrinter();
+        if (!AskYesNo(QStringLiteral("印刷を開始してよろしいですか？"), this))
+            return;
+        MakePages();
+        SetPrinterOrientation();
+        QString error;
+        if (!PrintAllPages(*FPrinter, *FThPrintManager, error)) {
+            // A printer that failed is reported; the dialog stays open as if not printed.
+            ShowErrorMessage(error, this);
+            return;
+        }
+        BtnPrintStart->click();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TFormPrintMenu::ImgBtnPreviewClick()
+{
+    try {
+        MakePages();
+        if (!FormPreviewMetafileList)
+            new TFormPreviewMetafileList(this);
+        FormPreviewMetafileList->ShowModal(*FThPrintManager);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TFormPrintMenu::ImgBtnPrinterConfigClick()
+{
+    try {
+        if (!PrinterSelected())
+            return;
+        SetPrinterOrientation();
+        SelectCurrentPrinter();
+        SetPrinterOrientation();
+        if (!ExecPrinterSetupDialog(*FPrinter, this))
+            return;
+        const int index = CBPrinterList->findText(FPrinter->printerName());
+        if (index >= 0)
+            CBPrinterList->setCurrentIndex(index);
+        SetPrinterOrientation();
+    } catch (const std::exception& e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+    }
+}
+
+void TFormPrintMenu::ImgBtnCancelClick()
+{
+    BtnCancel->click();
+}

@@ -1,0 +1,133 @@
+// The print preview driven through its own controls: page buttons with wrap-around and their
+// disabled state, the page label, the zoom and the layout after a resize.
+#include "PrintTestSupport.h"
+#include "WidgetGuards.h"
+#include "output/FormPreviewMetafileList.h"
+#include "output/PrintPages.h"
+#include "output/ThPrintManager.h"
+#include "widgets/ImageButton.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace printtest;
+
+namespace {
+
+// Runs check inside the preview's modal loop, then closes the window.
+void WithPreviewOpen(TFormPreviewMetafileList& preview, TThPrintManager& pages,
+                     const std::function<void()>& check)
+{
+    bool ran = false;
+    QTimer::singleShot(0, &preview, [&] {
+        check();
+        ran = true;
+        preview.close();
+    });
+    preview.ShowModal(pages);
+    EXPECT_TRUE(ran);
+}
+
+QSize ImageSize(const TFormPreviewMetafileList& preview)
+{
+    return preview.ImgPreview->pixmap().size();
+}
+
+void Click(TImageButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10));
+}
+
+} // namespace
+
+TEST(Preview, OnePageDisablesBothButtons)
+{
+    TThPrintManager pages;
+    MakeWorkTimeInfoPages(WorkTimeLines(5), otNotCalculation, true, pages);
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPreviewMetafileList preview;
+    EXPECT_EQ(preview.LblPages->text(), QStringLiteral("(1/1)"));
+    WithPreviewOpen(preview, pages, [&] {
+        EXPECT_EQ(preview.LblPages->text(), QStringLiteral("(1 / 1)"));
+        EXPECT_FALSE(preview.ImgBtnPrev->isEnabled());
+        EXPECT_FALSE(preview.ImgBtnNext->isEnabled());
+        Click(preview.ImgBtnNext);
+        EXPECT_EQ(preview.PageIndex(), 0);
+        // At 100 % the page fills the client width and is centred vertically.
+        const QSize client = preview.SBPreview->maximumViewportSize();
+        EXPECT_EQ(ImageSize(preview).width(), client.width());
+        EXPECT_EQ(ImageSize(preview).height(), qRound(client.width() / 1.414));
+        EXPECT_NEAR(preview.ImgPreview->y(), (client.height() - ImageSize(preview).height()) / 2, 1);
+        EXPECT_EQ(preview.SBPreview->horizontalScrollBar()->maximum(), 0);
+        preview.grab().save(ShotFolder() + QStringLiteral("/preview_one_page.png"));
+    });
+}
+
+TEST(Preview, PageButtonsWrapAround)
+{
+    TThPrintManager pages;
+    MakeWorkTimeInfoPages(WorkTimeLines(70), otNotCalculation, true, pages);
+    ASSERT_EQ(pages.Count(), 3);
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPreviewMetafileList preview;
+    WithPreviewOpen(preview, pages, [&] {
+        EXPECT_TRUE(preview.ImgBtnPrev->isEnabled());
+        EXPECT_TRUE(preview.ImgBtnNext->isEnabled());
+        Click(preview.ImgBtnPrev);
+        EXPECT_EQ(preview.LblPages->text(), QStringLiteral("(3 / 3)"));
+        Click(preview.ImgBtnNext);
+        EXPECT_EQ(preview.LblPages->text(), QStringLiteral("(1 / 3)"));
+        Click(preview.ImgBtnNext);
+        Click(preview.ImgBtnNext);
+        EXPECT_EQ(preview.LblPages->text(), QStringLiteral("(3 / 3)"));
+        // The picture shown is the page's own: page 3 holds two rows.
+        const QImage shown = preview.ImgPreview->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_LT(DifferingShare(shown, RenderPage(*pages.GetItem(2), shown.size()), 8), 0.001);
+        EXPECT_GT(DifferingShare(shown, RenderPage(*pages.GetItem(0), shown.size()), 8), 0.01);
+        preview.grab().save(ShotFolder() + QStringLiteral("/preview_three_pages.png"));
+    });
+    // Each opening starts at the first page.
+    WithPreviewOpen(preview, pages, [&] { EXPECT_EQ(preview.LblPages->text(), QStringLiteral("(1 / 3)")); });
+}
+
+TEST(Preview, ZoomScrollsAndSurvivesResizing)
+{
+    TThPrintManager pages;
+    MakeUserInfoPages(UserLines(3), true, pages);
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPreviewMetafileList preview;
+    WithPreviewOpen(preview, pages, [&] {
+        ASSERT_EQ(preview.CBPreviewRaito->count(), 11);
+        EXPECT_EQ(preview.CBPreviewRaito->itemText(10), QStringLiteral("200%"));
+        preview.CBPreviewRaito->setCurrentIndex(10);
+        EXPECT_DOUBLE_EQ(preview.GetPreviewRatio(), 2.0);
+        QSize client = preview.SBPreview->maximumViewportSize();
+        EXPECT_EQ(ImageSize(preview).width(), 2 * client.width());
+        EXPECT_EQ(preview.ImgPreview->pos(), QPoint(0, 0));
+        EXPECT_GT(preview.SBPreview->horizontalScrollBar()->maximum(), 0);
+        EXPECT_GT(preview.SBPreview->verticalScrollBar()->maximum(), 0);
+        preview.grab().save(ShotFolder() + QStringLiteral("/preview_zoom_200.png"));
+
+        // Scrolled away and resized: the page is laid out anew at the same zoom.
+        preview.SBPreview->horizontalScrollBar()->setValue(100);
+        preview.resize(900, 800);
+        QCoreApplication::processEvents();
+        client = preview.SBPreview->maximumViewportSize();
+        EXPECT_EQ(preview.CBPreviewRaito->currentIndex(), 10);
+        EXPECT_EQ(ImageSize(preview).width(), 2 * client.width());
+        EXPECT_EQ(ImageSize(preview).height(), qRound(2 * client.width() / 1.414));
+
+        // Never smaller than its first size.
+        preview.resize(300, 300);
+        EXPECT_GE(preview.width(), 484);
+        EXPECT_GE(preview.height(), 561);
+    });
+    // The zoom stays for the next opening.
+    WithPreviewOpen(preview, pages, [&] { EXPECT_EQ(preview.CBPreviewRaito->currentIndex(), 10); });
+}

@@ -1,0 +1,163 @@
+// Printing for real: a private CUPS server with a queue that writes each job to a file and a
+// queue that refuses jobs. The print dialog finds the printers through CUPS like any program.
+#include "CupsPeer.h"
+#include "PrintTestSupport.h"
+#include "PrinterSetupGuard.h"
+#include "TestGuards.h"
+#include "WidgetGuards.h"
+#include "output/FormPrintMenu.h"
+#include "output/PrintPages.h"
+#include "output/PrinterSetupDialog.h"
+#include "output/ThPrintManager.h"
+#include "widgets/ImageButton.h"
+#include "widgets/MessageDialogs.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPrinter>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace printtest;
+
+namespace {
+
+void Click(TImageButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10));
+}
+
+int RunOpen(TFormPrintMenu& menu, const std::function<int()>& open, const std::function<void()>& steps)
+{
+    QTimer::singleShot(0, &menu, [&] {
+        steps();
+        if (menu.isVisible())
+            Click(menu.ImgBtnCancel);
+    });
+    return open();
+}
+
+const QString kQueue = QStringLiteral("TallyportPDF");
+const QString kRefusing = QStringLiteral("Refusing");
+
+// One server for the whole program: CUPS clients remember the server they first asked.
+class CupsEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        Peer = std::make_unique<TCupsPeer>();
+        Server = std::make_unique<EnvGuard>("CUPS_SERVER", Peer->Server());
+        ASSERT_TRUE(Peer->Start()) << Peer->Error().toStdString();
+        JobFile = Peer->OutputFolder() + QStringLiteral("/job.pdf");
+        ASSERT_TRUE(
+            Peer->AddFileQueue(kRefusing, Peer->OutputFolder() + QStringLiteral("/refused.pdf"), false))
+            << Peer->Error().toStdString();
+        ASSERT_TRUE(Peer->AddFileQueue(kQueue, JobFile, true, true)) << Peer->Error().toStdString();
+    }
+    void TearDown() override
+    {
+        Peer.reset();
+        Server.reset();
+    }
+
+    static inline std::unique_ptr<TCupsPeer> Peer;
+    static inline std::unique_ptr<EnvGuard> Server;
+    static inline QString JobFile;
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new CupsEnvironment);
+
+} // namespace
+
+TEST(PrintCups, TwoPagesReachThePrinterAsTheyArePreviewed)
+{
+    DialogGuard seam;
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPrintMenu menu;
+    ASSERT_EQ(menu.CBPrinterList->count(), 2);
+    EXPECT_EQ(menu.CBPrinterList->currentText(), kQueue) << "the system's default printer is selected";
+
+    // No: nothing is built or printed, the dialog stays.
+    seam.QueueAnswers({false, true});
+    const int result = RunOpen(
+        menu, [&] { return menu.ShowModal(otNotCalculation, WorkTimeLines(35)); },
+        [&] {
+            Click(menu.ImgBtnPrint);
+            EXPECT_TRUE(menu.isVisible());
+            EXPECT_EQ(menu.ThPrintManager().Count(), 0);
+            Click(menu.ImgBtnPrint);
+        });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(seam.MessageTexts(), (QStringList{QStringLiteral("印刷を開始してよろしいですか？"),
+                                                QStringLiteral("印刷を開始してよろしいですか？")}));
+    ASSERT_EQ(menu.ThPrintManager().Count(), 2);
+
+    ASSERT_TRUE(CupsEnvironment::Peer->WaitForJobFile(kQueue, CupsEnvironment::JobFile));
+    int pageCount = 0;
+    double width = 0;
+    double height = 0;
+    QString error;
+    ASSERT_TRUE(PdfInfo(CupsEnvironment::JobFile, pageCount, width, height, error)) << error.toStdString();
+    EXPECT_EQ(pageCount, 2);
+    EXPECT_NEAR(width, 841.9, 1.0) << "A4 landscape";
+    EXPECT_NEAR(height, 595.3, 1.0);
+
+    const QList<QImage> printed = Rasterise(CupsEnvironment::JobFile, 100, error);
+    ASSERT_EQ(printed.size(), 2) << error.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        const QImage previewed = RenderPage(*menu.ThPrintManager().GetItem(i), printed[i].size());
+        // Poppler and Qt smooth text edges and hairlines differently; compared square by square
+        // (8 × 8 pixels at 100 dpi) the grid and every glyph stand at the same place.
+        EXPECT_LT(DifferingBlockShare(printed[i], previewed, 8, 24), 0.01) << "page " << i + 1;
+    }
+    // The pages differ from each other, so the comparison tells them apart.
+    EXPECT_GT(DifferingBlockShare(printed[0],
+                                  RenderPage(*menu.ThPrintManager().GetItem(1), printed[0].size()), 8, 24),
+              0.01);
+}
+
+TEST(PrintCups, ARefusingPrinterGivesTheErrorBoxNotSuccess)
+{
+    DialogGuard seam;
+    seam.SetDefaultAnswer(true);
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPrintMenu menu;
+    const int result = RunOpen(
+        menu, [&] { return menu.ShowModal(UserLines(3)); },
+        [&] {
+            menu.CBPrinterList->setCurrentIndex(menu.CBPrinterList->findText(kRefusing));
+            Click(menu.ImgBtnPrint);
+            EXPECT_TRUE(menu.isVisible()) << "the dialog stays open";
+        });
+    EXPECT_EQ(result, 2);
+    ASSERT_EQ(seam.Messages().size(), 2);
+    EXPECT_EQ(seam.Messages()[1].kind, TMessageKind::Error);
+    EXPECT_TRUE(seam.Messages()[1].text.contains(kRefusing)) << seam.Messages()[1].text.toStdString();
+    EXPECT_FALSE(QFile::exists(CupsEnvironment::Peer->OutputFolder() + QStringLiteral("/refused.pdf")));
+}
+
+TEST(PrintCups, PrinterSettingsPickAPrinterAndKeepLandscape)
+{
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPrintMenu menu;
+    QList<QPageLayout::Orientation> seenByDialog;
+    PrinterSetupGuard setup([&](QPrinter& printer) {
+        seenByDialog << printer.pageLayout().orientation();
+        printer.setPrinterName(kRefusing);
+        printer.setPageOrientation(QPageLayout::Portrait);
+        return true;
+    });
+    RunOpen(
+        menu, [&] { return menu.ShowModal(otNotCalculation, WorkTimeLines(2)); },
+        [&] {
+            menu.MakePages();
+            Click(menu.ImgBtnPrinterConfig);
+        });
+    EXPECT_EQ(setup.Calls(), 1);
+    EXPECT_EQ(seenByDialog, QList<QPageLayout::Orientation>{QPageLayout::Landscape});
+    EXPECT_EQ(menu.CBPrinterList->currentText(), kRefusing);
+    EXPECT_EQ(menu.Printer().pageLayout().orientation(), QPageLayout::Landscape);
+}

@@ -1,0 +1,138 @@
+// The print dialog on a system without printers, and what it does before any printer is
+// involved: the lines it keeps, the pages its preview builds, the orientation it sets.
+#include "PrintTestSupport.h"
+#include "PrinterSetupGuard.h"
+#include "WidgetGuards.h"
+#include "output/FormPreviewMetafileList.h"
+#include "output/FormPrintMenu.h"
+#include "output/PrintPages.h"
+#include "output/PrinterSetupDialog.h"
+#include "output/ThPrintManager.h"
+#include "widgets/ImageButton.h"
+#include "widgets/MessageDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPrinter>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace printtest;
+
+namespace {
+
+void Click(TImageButton* button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10));
+}
+
+// Runs steps inside the dialog's modal loop; the steps end the dialog themselves.
+int RunOpen(TFormPrintMenu& menu, const std::function<int()>& open, const std::function<void()>& steps)
+{
+    bool ran = false;
+    QTimer::singleShot(0, &menu, [&] {
+        steps();
+        ran = true;
+        if (menu.isVisible())
+            Click(menu.ImgBtnCancel);
+    });
+    const int result = open();
+    EXPECT_TRUE(ran);
+    return result;
+}
+
+} // namespace
+
+TEST(PrintMenu, WithoutPrintersBothButtonsAskForOne)
+{
+    DialogGuard seam;
+    PrinterSetupGuard setup([](QPrinter&) { return true; });
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPrintMenu menu;
+    EXPECT_EQ(menu.CBPrinterList->count(), 0);
+    EXPECT_TRUE(menu.CBPrintPageNumber->isChecked());
+    const QStringList lines = QStringList{PrintHeaderLine(ptWorkTimeInfo)} + WorkTimeLines(3);
+    const int result = RunOpen(
+        menu, [&] { return menu.ShowModal(otNotCalculation, lines); },
+        [&] {
+            menu.grab().save(ShotFolder() + QStringLiteral("/print_menu.png"));
+            Click(menu.ImgBtnPrint);
+            Click(menu.ImgBtnPrinterConfig);
+            EXPECT_TRUE(menu.isVisible());
+        });
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(seam.MessageTexts(), (QStringList{QStringLiteral("プリンターを選択してください"),
+                                                QStringLiteral("プリンターを選択してください")}));
+    EXPECT_EQ(setup.Calls(), 0);
+    EXPECT_EQ(menu.ThPrintManager().Count(), 0) << "nothing is built without a printer";
+}
+
+TEST(PrintMenu, KeepsTheLinesWithoutHeaderLines)
+{
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPrintMenu menu;
+    const QString header = PrintHeaderLine(ptWorkTimeInfo);
+    const QStringList data = WorkTimeLines(3);
+    // Every line equal to the header goes, wherever it stands.
+    RunOpen(
+        menu, [&] { return menu.ShowModal(otCalculation, QStringList{header} + data + QStringList{header}); },
+        [&] {
+            EXPECT_EQ(menu.PrintCsvList(), data);
+            EXPECT_EQ(menu.PrintTarget(), ptWorkTimeInfo);
+            EXPECT_EQ(menu.OutputType(), otCalculation);
+        });
+    // A user opening drops the user header and keeps the stamp-record output type.
+    const QStringList users = UserLines(2);
+    RunOpen(
+        menu, [&] { return menu.ShowModal(QStringList{PrintHeaderLine(ptUserInfo)} + users); },
+        [&] {
+            EXPECT_EQ(menu.PrintCsvList(), users);
+            EXPECT_EQ(menu.PrintTarget(), ptUserInfo);
+            EXPECT_EQ(menu.OutputType(), otCalculation);
+        });
+}
+
+TEST(PrintMenu, PreviewBuildsThePagesWithTheBoxAsItStands)
+{
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPrintMenu menu;
+    TFormPreviewMetafileList preview;
+    std::vector<std::pair<int, bool>> seen; // page count, page numbers on
+    auto previewOnce = [&] {
+        QTimer::singleShot(0, &preview, [&] {
+            seen.emplace_back(menu.ThPrintManager().Count(),
+                              menu.ThPrintManager().GetItem(0)->PrintPageNumber());
+            preview.close();
+        });
+        Click(menu.ImgBtnPreview);
+    };
+    RunOpen(
+        menu,
+        [&] {
+            return menu.ShowModal(otCalculation, WorkTimeLines(3, QStringLiteral("A")) +
+                                                     WorkTimeLines(3, QStringLiteral("B")));
+        },
+        [&] {
+            previewOnce();
+            menu.CBPrintPageNumber->setChecked(false);
+            previewOnce();
+        });
+    EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{2, true}, {2, false}}));
+    // The box stays as left for the next opening.
+    EXPECT_FALSE(menu.CBPrintPageNumber->isChecked());
+}
+
+TEST(PrintMenu, OrientationFollowsTheFirstPage)
+{
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPrintMenu menu;
+    menu.Printer().setPageOrientation(QPageLayout::Portrait);
+    menu.SetPrinterOrientation();
+    EXPECT_EQ(menu.Printer().pageLayout().orientation(), QPageLayout::Portrait) << "no pages, no change";
+    RunOpen(
+        menu, [&] { return menu.ShowModal(UserLines(1)); }, [&] { menu.MakePages(); });
+    menu.SetPrinterOrientation();
+    EXPECT_EQ(menu.Printer().pageLayout().orientation(), QPageLayout::Landscape);
+}

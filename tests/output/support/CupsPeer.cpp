@@ -1,0 +1,200 @@
+#include "CupsPeer.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+int FreePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+bool WriteFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+}
+
+// A PPD whose only filter hands the PDF through unchanged (gziptoany passes plain files).
+const char* const kPassThroughPpd = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "PASSTHRU.PPD"
+*Manufacturer: "Tallyport Tests"
+*Product: "(Passthru)"
+*ModelName: "Passthru PDF"
+*ShortNickName: "Passthru PDF"
+*NickName: "Passthru PDF"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsFilter2: "application/pdf application/vnd.cups-pdf 0 gziptoany"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "0 0 595 842"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+)PPD";
+
+} // namespace
+
+TCupsPeer::TCupsPeer(int port) : FPort(port > 0 ? port : FreePort()) {}
+
+TCupsPeer::~TCupsPeer()
+{
+    Stop();
+}
+
+bool TCupsPeer::Start()
+{
+    if (!FDir.isValid()) {
+        FError = QStringLiteral("no temporary folder");
+        return false;
+    }
+    // cupsd runs its jobs as lp: the folders it writes belong to lp, the rest is readable.
+    const passwd* lp = getpwnam("lp");
+    if (!lp) {
+        FError = QStringLiteral("no user lp");
+        return false;
+    }
+    QFile::setPermissions(FDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                           QFile::ExeOther);
+    const QDir dir(FDir.path());
+    for (const char* sub : {"spool", "state", "cache", "tmp", "log", "out"}) {
+        dir.mkpath(QString::fromLatin1(sub));
+        const QByteArray path = dir.filePath(QString::fromLatin1(sub)).toLocal8Bit();
+        if (chown(path.constData(), lp->pw_uid, lp->pw_gid) != 0) {
+            FError = QStringLiteral("cannot hand %1 to lp").arg(QString::fromLocal8Bit(path));
+            return false;
+        }
+    }
+    const QByteArray root = FDir.path().toLocal8Bit();
+    const QByteArray conf = "Listen 127.0.0.1:" + QByteArray::number(FPort) +
+                            "\nLogLevel warn\nWebInterface No\nBrowsing No\nDefaultAuthType None\n"
+                            "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                            "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n";
+    const QByteArray files = "User lp\nGroup lp\nSystemGroup root\nFileDevice Yes\nServerRoot " + root +
+                             "\nRequestRoot " + root + "/spool\nStateDir " + root + "/state\nCacheDir " +
+                             root + "/cache\nTempDir " + root + "/tmp\nAccessLog " + root +
+                             "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
+                             "/log/page_log\n";
+    if (!WriteFile(dir.filePath(QStringLiteral("cupsd.conf")), conf) ||
+        !WriteFile(dir.filePath(QStringLiteral("cups-files.conf")), files) ||
+        !WriteFile(dir.filePath(QStringLiteral("passthru.ppd")), kPassThroughPpd)) {
+        FError = QStringLiteral("cannot write the configuration");
+        return false;
+    }
+
+    FProcess.setProcessChannelMode(QProcess::MergedChannels);
+    FProcess.start(QStringLiteral("/usr/sbin/cupsd"),
+                   {QStringLiteral("-f"), QStringLiteral("-c"), dir.filePath(QStringLiteral("cupsd.conf")),
+                    QStringLiteral("-s"), dir.filePath(QStringLiteral("cups-files.conf"))});
+    if (!FProcess.waitForStarted(5000)) {
+        FError = QStringLiteral("cupsd does not start: %1").arg(FProcess.errorString());
+        return false;
+    }
+    const QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(FPort));
+        if (socket.waitForConnected(200))
+            return true;
+        if (FProcess.state() == QProcess::NotRunning) {
+            FError = QStringLiteral("cupsd ended: %1").arg(QString::fromLocal8Bit(FProcess.readAll()));
+            return false;
+        }
+        QThread::msleep(100);
+    }
+    FError = QStringLiteral("cupsd does not listen on %1").arg(FPort);
+    return false;
+}
+
+void TCupsPeer::Stop()
+{
+    if (FProcess.state() == QProcess::NotRunning)
+        return;
+    FProcess.terminate();
+    if (!FProcess.waitForFinished(5000)) {
+        FProcess.kill();
+        FProcess.waitForFinished(2000);
+    }
+}
+
+bool TCupsPeer::Run(const QString& program, const QStringList& args, QString* output) const
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CUPS_SERVER"), Server());
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, args);
+    if (!process.waitForFinished(20000))
+        return false;
+    if (output)
+        *output = QString::fromLocal8Bit(process.readAll());
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+bool TCupsPeer::AddFileQueue(const QString& name, const QString& outFile, bool accepting, bool makeDefault)
+{
+    QString output;
+    if (!Run(QStringLiteral("lpadmin"),
+             {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+              QStringLiteral("file://") + outFile, QStringLiteral("-P"),
+              FDir.filePath(QStringLiteral("passthru.ppd"))},
+             &output)) {
+        FError = QStringLiteral("lpadmin: %1").arg(output);
+        return false;
+    }
+    if (!accepting && !Run(QStringLiteral("cupsreject"), {name}, &output)) {
+        FError = QStringLiteral("cupsreject: %1").arg(output);
+        return false;
+    }
+    if (makeDefault && !Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}, &output)) {
+        FError = QStringLiteral("lpadmin -d: %1").arg(output);
+        return false;
+    }
+    return true;
+}
+
+bool TCupsPeer::WaitForJobFile(const QString& queue, const QString& outFile, int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QString pending;
+        Run(QStringLiteral("lpstat"),
+            {QStringLiteral("-W"), QStringLiteral("not-completed"), QStringLiteral("-o"), queue}, &pending);
+        if (pending.trimmed().isEmpty() && QFileInfo(outFile).size() > 0)
+            return true;
+        QThread::msleep(200);
+    }
+    return false;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A private print server for the tests: cupsd in the foreground on a loopback port with its own
+// configuration, spool and logs in a temporary folder, and queues whose device is a file, so a
+// job arrives as the PDF the program sent. Clients find it through CUPS_SERVER = Server().
+// Stopped by its process id when the peer goes.
+class TCupsPeer
+{
+public:
+    // port: 0 picks a free one. The server is started by Start().
+    explicit TCupsPeer(int port = 0);
+    ~TCupsPeer();
+    TCupsPeer(const TCupsPeer&) = delete;
+    TCupsPeer& operator=(const TCupsPeer&) = delete;
+
+    bool Start();
+    void Stop();
+    QString Error() const { return FError; }
+    QString Server() const { return QStringLiteral("127.0.0.1:%1").arg(FPort); }
+    int Port() const { return FPort; }
+
+    // A queue that writes each job, byte for byte, to outFile. A refusing queue rejects jobs.
+    bool AddFileQueue(const QString& name, const QString& outFile, bool accepting = true,
+                      bool makeDefault = false);
+    // Waits until the queue has no unfinished job and the file is there; false on time-out.
+    bool WaitForJobFile(const QString& queue, const QString& outFile, int timeoutMs = 20000) const;
+    QString OutputFolder() const { return FDir.filePath(QStringLiteral("out")); }
+
+private:
+    bool Run(const QString& program, const QStringList& args, QString* output = nullptr) const;
+
+    QTemporaryDir FDir;
+    QProcess FProcess;
+    int FPort;
+    QString FError;
+};
