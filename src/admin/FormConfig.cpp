@@ -64,6 +64,7 @@ TFormConfig::~TFormConfig()
 int TFormConfig::ShowModal(TThTimeRecorder& thTimeRecorder)
 {
     FThTimeRecorder = &thTimeRecorder;
+    TabSheetWorkTime->ResetSortState();
     PCConfig->setCurrentWidget(TabSheetWorkTime);
     LoadAllTabs();
     return exec();

@@ -2,6 +2,7 @@
 
 #include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
+#include "admin/FormEditWorkTimeData.h"
 #include "output/FormPreviewMetafileList.h"
 #include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
@@ -13,6 +14,7 @@ void CreateStationForms()
     new TFormMain();
     new TFormBackGround();
     new TFormConfig();
+    new TFormEditWorkTimeData();
     new TFormPasswordAuth();
     new TFormPreviewMetafileList();
     new TFormPrintMenu();
@@ -29,6 +31,8 @@ void DestroyStationForms()
     FormPreviewMetafileList = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
+    delete FormEditWorkTimeData;
+    FormEditWorkTimeData = nullptr;
     delete FormConfig;
     FormConfig = nullptr;
     delete FormBackGround;
