@@ -2,6 +2,7 @@
 
 #include "admin/FormConfig.h"
 #include "mail/MailAddress.h"
+#include "mail/ThMailClients.h"
 #include "records/DateTime.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
@@ -320,7 +321,7 @@ void TTabSheetMailConfig::ImgBtnSendTestMailClick()
         // The mail lock for the whole connection, and never the data lock around the
         // network: the send takes that itself for its short reads of the settings.
         TThLockHolder mail(recorder->MailLock());
-        sent = recorder->SendStampMail(sample, DateTime::Now(), smWorkStart, true);
+        sent = TThMailClientsImpl::Of(*recorder).SendStampMail(sample, DateTime::Now(), smWorkStart, true);
     } catch (const std::exception& e) {
         ShowErrorMessage(QString::fromUtf8(e.what()), this);
         return;

@@ -191,8 +191,16 @@ void TTabSheetMailContent::ShowMailPreview()
     QString body;
     {
         TThLockHolder lock(recorder->DataLock()); // the group name comes from the group list
-        subject = recorder->ReplaceMailKeyword(EditMailSubject->text(), sample, smWorkStart, now);
-        body = recorder->ReplaceMailKeyword(MemoText(), sample, smWorkStart, now);
+        // The keywords are the mail side's; a recorder without one (the station always gives
+        // it one) shows the templates as they stand. Never ask for the mail side here: that
+        // takes the mail lock, which the sending thread holds across a whole exchange, and the
+        // data lock is held already.
+        subject = EditMailSubject->text();
+        body = MemoText();
+        if (recorder->MailClients()) {
+            subject = recorder->ReplaceMailKeyword(subject, sample, smWorkStart, now);
+            body = recorder->ReplaceMailKeyword(body, sample, smWorkStart, now);
+        }
     }
     if (EditMailSubjectPreview->text() != subject)
         EditMailSubjectPreview->setText(subject);
