@@ -35,7 +35,7 @@
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
-set(TALLYPORT_TSAN_SUPPRESSIONS ${CMAKE_CURRENT_LIST_DIR}/../tests/tsan.supp)
+set(TALLYPORT_TSAN_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/tests/tsan.supp)
 
 # The support library of the calling test folder: tests/<folder>/support/*.cpp (shared
 # fixtures and peers), linked into every test of the folder.

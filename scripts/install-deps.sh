@@ -18,6 +18,8 @@ PACKAGES=(
   util-linux mount iproute2
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # the stamp-record benchmark measures against SQLite
+  libsqlite3-dev
   # real mail peers for the tests
   python3 python3-aiosmtpd dovecot-pop3d
   # fonts for Japanese text on screen and paper

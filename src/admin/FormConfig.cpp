@@ -7,6 +7,7 @@
 #include "admin/TabSheetMailContent.h"
 #include "admin/TabSheetUserInfo.h"
 #include "admin/TabSheetWorkTime.h"
+#include "records/ThTimeRecorder.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QLabel>
@@ -64,6 +65,7 @@ TFormConfig::~TFormConfig()
 int TFormConfig::ShowModal(TThTimeRecorder& thTimeRecorder)
 {
     FThTimeRecorder = &thTimeRecorder;
+    TabSheetUserInfo->ResetSortState();
     TabSheetWorkTime->ResetSortState();
     PCConfig->setCurrentWidget(TabSheetWorkTime);
     LoadAllTabs();

@@ -1,7 +1,12 @@
 #include "admin/FormEditWorkTimeData.h"
 
+#include "records/DateTime.h"
+#include "records/TallyportError.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThUserInfoManager.h"
+#include "records/ThWorkTimeInfo.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
@@ -16,7 +21,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimeEdit>
-#include <stdexcept>
 
 TFormEditWorkTimeData* FormEditWorkTimeData = nullptr;
 
@@ -196,7 +200,7 @@ void TFormEditWorkTimeData::ApplyInputMode()
     // The OK button's resting picture first: without it the dialog does not open.
     const QString okPicture = TImageButton::ImageFolder() + ImgBtnOK->BaseName() + QStringLiteral("_off.png");
     if (!QFile::exists(okPicture))
-        throw std::runtime_error(QStringLiteral("%1 が見つかりません").arg(okPicture).toStdString());
+        throw ETallyportError(QStringLiteral("%1 が見つかりません").arg(okPicture));
 
     lblUserID->clear();
     lblGroup->clear();

@@ -27,7 +27,7 @@ public:
     // Edit mode when userInfo has a user ID, add mode otherwise. On mrOk (1) userInfo holds a
     // copy of the chosen user and thWorkTimeInfo its ID, the entry, the exit (0 for none), the note
     // and, when editing, the edit flag and time; its other fields stay as the caller set them.
-    // sendMailFlg receives the send box's state whatever the result. Throws std::runtime_error
+    // sendMailFlg receives the send box's state whatever the result. Throws ETallyportError
     // before the dialog shows when the OK button's picture is missing.
     int ShowModal(TThUserInfo& userInfo, TThWorkTimeInfo& thWorkTimeInfo, TThTimeRecorder& thTimeRecorder,
                   bool& sendMailFlg);

@@ -4,7 +4,10 @@
 
 #include <QWidget>
 
+class QGroupBox;
+class QListWidget;
 class TFormConfig;
+class TImageButton;
 
 // The administrator window's page of groups.
 class TTabSheetGroupInfo : public QWidget
@@ -17,6 +20,24 @@ public:
     // Refills the group list from the recorder.
     void FillGroupList();
 
+    QGroupBox* GBGroupList = nullptr;
+    // Line n is group n of the recorder's group list.
+    QListWidget* LBGroupList = nullptr;
+    TImageButton* ImgBtnAddGroup = nullptr;
+    TImageButton* ImgBtnEditGroup = nullptr;
+    TImageButton* ImgBtnDeleteGroup = nullptr;
+
+public Q_SLOTS:
+    void ImgBtnAddGroupClick();
+    void ImgBtnEditGroupClick();
+    void ImgBtnDeleteGroupClick();
+    void LBGroupListDblClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    template <typename F> void Guarded(F&& action);
+
     TFormConfig& FOwner;
 };

@@ -6,10 +6,17 @@
 #include "admin/WorkTimeInfoSearch.h"
 #include "admin/WorkTimeListModel.h"
 #include "output/CsvExport.h"
+#include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
 #include "platform/AppPaths.h"
+#include "records/DateTime.h"
+#include "records/TallyportError.h"
+#include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThWorkTimeInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
 #include "records/UnitCommonProcess.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
@@ -194,8 +201,8 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
     connect(LVWorkTimeInfoList->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         try {
             LVWorkTimeInfoListColumnClick(column);
-        } catch (const std::exception& e) {
-            ShowErrorMessage(QString::fromUtf8(e.what()), window());
+        } catch (const std::exception&) {
+            ShowErrorMessage(ExceptionText(), window());
         }
     });
     connect(LVWorkTimeInfoList, &QAbstractItemView::doubleClicked, this,
@@ -209,8 +216,8 @@ void TTabSheetWorkTime::RunGuarded(void (TTabSheetWorkTime::*action)())
     // No exception leaves a click: it ends the action and is shown in the error box.
     try {
         (this->*action)();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()), window());
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), window());
     }
 }
 
@@ -546,10 +553,6 @@ void TTabSheetWorkTime::ImgBtnWorkTimeSaveToCSVClick()
     thOutputType outputType = otCalculation;
     if (FormSelectOutputType->ShowModal(outputType, otCSVFile) != mrOk)
         return;
-    const std::unique_ptr<TThWorkTimeInfoManager> copy = listed.Clone();
-    QStringList lines;
-    MakeWorkTimeInfoCsv(*recorder, outputType, *copy, lines);
-
     const QString proposed = IncludeTrailingPathDelimiter(QFileInfo(FSaveDialogCsvFileName).path()) +
                              QStringLiteral("打刻記録.csv");
     const QString fileName = GetSaveFileNameDialog(
@@ -557,7 +560,26 @@ void TTabSheetWorkTime::ImgBtnWorkTimeSaveToCSVClick()
     if (fileName.isEmpty())
         return;
     FSaveDialogCsvFileName = fileName;
-    SaveCsvLinesToFile(lines, fileName);
+    // The lines go straight into the file in the chosen order; the listed copies stay as listed.
+    SaveWorkTimeInfoCsvFile(*recorder, outputType, listed, fileName);
 }
 
-void TTabSheetWorkTime::ImgBtnWorkTimePrintClick() {}
+void TTabSheetWorkTime::ImgBtnWorkTimePrintClick()
+{
+    TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
+    const TThWorkTimeInfoManager& listed = FOwner.PreviewWorkTimeInfoManager();
+    if (!recorder || !FormSelectOutputType || !FormPrintMenu)
+        return;
+    if (listed.Count() == 0) {
+        ShowMessage(QStringLiteral("印刷対象がありません"), window());
+        return;
+    }
+    thOutputType outputType = otCalculation;
+    if (FormSelectOutputType->ShowModal(outputType, otPrinter) != mrOk)
+        return;
+    // The dialog prints the lines of a copy, in the order the list shows.
+    const std::unique_ptr<TThWorkTimeInfoManager> copy = listed.Clone();
+    QStringList lines;
+    MakeWorkTimeInfoCsv(*recorder, outputType, *copy, lines);
+    FormPrintMenu->ShowModal(outputType, lines);
+}

@@ -1,8 +1,12 @@
 #include "admin/WorkTimeInfoSearch.h"
 
 #include "output/UserLookup.h"
+#include "records/ThGroupInfoManager.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThWorkTimeInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
 
 #include <QHash>
 #include <cmath>

@@ -4,6 +4,9 @@
 #include "output/CsvExport.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThWorkTimeInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
 #include "records/UnitCommonProcess.h"
 
 namespace {

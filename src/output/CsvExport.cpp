@@ -1,11 +1,19 @@
 #include "output/CsvExport.h"
 
+#include "output/Cp932Table.h"
 #include "output/TextCollation.h"
 #include "output/UserLookup.h"
 #include "output/WorkTimeInfoSort.h"
 #include "records/CodePage932.h"
+#include "records/DateTime.h"
+#include "records/TallyportError.h"
+#include "records/ThGroupInfoManager.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThUserInfoManager.h"
+#include "records/ThWorkTimeInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
 #include "records/UnitCommonProcess.h"
 
 #include <QDate>
@@ -14,8 +22,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -42,48 +50,91 @@ void AppendField(QString& line, const QString& value)
 class TDateTimeFields
 {
 public:
+    struct TDay
+    {
+        QString date;         // yyyy/mm/dd
+        QString weekdayField; // "(曜)",
+        QByteArray dateBytes;
+        QByteArray weekdayFieldBytes;
+    };
+
+    // False for a time that is not set (or has no date); otherwise its day and clock.
+    bool Split(TDateTime value, const TDay*& day, char16_t clock[6])
+    {
+        if (!(value > 0) || !(value < kLastDay))
+            return false;
+        const double whole = std::trunc(value);
+        qint64 msecs = std::llround((value - whole) * 86400000.0);
+        auto dayNumber = static_cast<qint64>(whole);
+        if (msecs >= 86400000) {
+            msecs -= 86400000;
+            dayNumber += 1;
+        }
+        auto found = FDays.constFind(dayNumber);
+        if (found == FDays.cend()) {
+            TDay d;
+            d.date = QDate(1899, 12, 30).addDays(dayNumber).toString(QStringLiteral("yyyy/MM/dd"));
+            d.weekdayField = QStringLiteral("\"(") + JapaneseWeekdayName(static_cast<double>(dayNumber)) +
+                             QStringLiteral(")\",");
+            d.dateBytes = d.date.toLatin1();
+            d.weekdayFieldBytes = CodePage932::FromUnicode(d.weekdayField);
+            found = FDays.insert(dayNumber, d);
+        }
+        day = &*found;
+        const int minutes = static_cast<int>(msecs / 60000);
+        const int hh = minutes / 60;
+        const int mm = minutes % 60;
+        clock[0] = u' ';
+        clock[1] = static_cast<char16_t>(u'0' + hh / 10);
+        clock[2] = static_cast<char16_t>(u'0' + hh % 10);
+        clock[3] = u':';
+        clock[4] = static_cast<char16_t>(u'0' + mm / 10);
+        clock[5] = static_cast<char16_t>(u'0' + mm % 10);
+        return true;
+    }
+
     void Append(QString& line, TDateTime value)
     {
-        if (!(value > 0) || !(value < kLastDay)) {
+        const TDay* day = nullptr;
+        char16_t clock[6];
+        if (!Split(value, day, clock)) {
             line += kEmptyField;
             line += kEmptyField;
             return;
         }
-        const double whole = std::trunc(value);
-        qint64 msecs = std::llround((value - whole) * 86400000.0);
-        auto day = static_cast<qint64>(whole);
-        if (msecs >= 86400000) {
-            msecs -= 86400000;
-            day += 1;
-        }
-        auto found = FDays.constFind(day);
-        if (found == FDays.cend()) {
-            const QDate date = QDate(1899, 12, 30).addDays(day);
-            found = FDays.insert(day, {date.toString(QStringLiteral("yyyy/MM/dd")),
-                                       QStringLiteral("\"(") + JapaneseWeekdayName(static_cast<double>(day)) +
-                                           QStringLiteral(")\",")});
-        }
-        const int minutes = static_cast<int>(msecs / 60000);
-        const int hh = minutes / 60;
-        const int mm = minutes % 60;
-        const char16_t clock[] = {
-            u' ', static_cast<char16_t>(u'0' + hh / 10), static_cast<char16_t>(u'0' + hh % 10),
-            u':', static_cast<char16_t>(u'0' + mm / 10), static_cast<char16_t>(u'0' + mm % 10)};
         line += kQuote;
-        line += found->date;
+        line += day->date;
         line += QStringView(clock, 6);
         line += QLatin1String("\",");
-        line += found->weekdayField;
+        line += day->weekdayField;
     }
+
+    char* Write(char* out, TDateTime value)
+    {
+        const TDay* day = nullptr;
+        char16_t clock[6];
+        if (!Split(value, day, clock)) {
+            std::memcpy(out, "\"\",\"\",", 6);
+            return out + 6;
+        }
+        *out++ = '"';
+        std::memcpy(out, day->dateBytes.constData(), static_cast<size_t>(day->dateBytes.size()));
+        out += day->dateBytes.size();
+        for (char16_t c : clock)
+            *out++ = static_cast<char>(c);
+        *out++ = '"';
+        *out++ = ',';
+        std::memcpy(out, day->weekdayFieldBytes.constData(),
+                    static_cast<size_t>(day->weekdayFieldBytes.size()));
+        return out + day->weekdayFieldBytes.size();
+    }
+
+    // The most bytes Write can take.
+    static constexpr qsizetype kMaxBytes = 64;
 
 private:
     // 9999-12-31 is the last day a date-time can name; later values have no date to show.
     static constexpr double kLastDay = 2958466.0;
-    struct TDay
-    {
-        QString date;
-        QString weekdayField;
-    };
     QHash<qint64, TDay> FDays;
 };
 
@@ -131,64 +182,13 @@ private:
     QHash<QString, TUserFields> FFields;
 };
 
-// Code page 932 by table: the code page maps every UTF-16 unit on its own, so the table made
-// once from the system's converter gives the same bytes at a fraction of the cost per line.
-class TCp932Table
+void AppendNoteField(QString& line, const TThWorkTimeInfo& w, bool autoTags)
 {
-public:
-    static const TCp932Table& Instance()
-    {
-        static const TCp932Table table;
-        return table;
-    }
-
-    void Append(QByteArray& out, QStringView text) const
-    {
-        const qsizetype n = text.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t c = text[i].unicode();
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-                continue;
-            }
-            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-                out += '?'; // outside the code page; one mark for the pair
-                ++i;
-                continue;
-            }
-            const std::uint16_t code = (*FCodes)[c];
-            if (code > 0xFF)
-                out += static_cast<char>(code >> 8);
-            out += static_cast<char>(code & 0xFF);
-        }
-    }
-
-private:
-    TCp932Table() : FCodes(std::make_unique<std::array<std::uint16_t, 0x10000>>())
-    {
-        std::array<std::uint16_t, 0x10000>& codes = *FCodes;
-        for (std::uint32_t c = 0; c < 0x10000; ++c) {
-            if (c < 0x80) {
-                codes[c] = static_cast<std::uint16_t>(c);
-                continue;
-            }
-            if (QChar::isSurrogate(c)) {
-                codes[c] = '?';
-                continue;
-            }
-            const QByteArray b = CodePage932::FromUnicode(QString(QChar(static_cast<char16_t>(c))));
-            if (b.size() == 1)
-                codes[c] = static_cast<unsigned char>(b[0]);
-            else if (b.size() == 2)
-                codes[c] = static_cast<std::uint16_t>((static_cast<unsigned char>(b[0]) << 8) |
-                                                      static_cast<unsigned char>(b[1]));
-            else
-                codes[c] = '?';
-        }
-    }
-
-    std::unique_ptr<std::array<std::uint16_t, 0x10000>> FCodes;
-};
+    if (!autoTags && w.Etc().isEmpty())
+        line += kEmptyField;
+    else
+        AppendField(line, GetEtcWithAutoInputData(w, autoTags));
+}
 
 } // namespace
 
@@ -254,55 +254,62 @@ void AddWorkTimeInfoCsvLines(TThTimeRecorder& recorder, const TThWorkTimeInfoMan
         times.Append(line, w.WorkStartDateTime());
         times.Append(line, w.WorkFinishDateTime());
         line += user.mails;
-        if (!autoTags && w.Etc().isEmpty())
-            line += kEmptyField;
-        else
-            AppendField(line, GetEtcWithAutoInputData(w, autoTags));
+        AppendNoteField(line, w, autoTags);
         lines.append(std::move(line));
     }
+}
+
+std::vector<int> WorkTimeInfoGroupedOrder(const TThWorkTimeInfoManager& workTimeInfoList)
+{
+    // One block per user: blocks by user ID in the lists' case-blind order, IDs that differ only
+    // in case told apart exactly so that neither block is split; by entry time within a block.
+    const int count = workTimeInfoList.Count();
+    QHash<QString, int> idIndex;
+    std::vector<QString> ids;
+    std::vector<int> idOf(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const QString& id = workTimeInfoList.GetItem(i)->UserID();
+        auto found = idIndex.constFind(id);
+        if (found == idIndex.cend()) {
+            found = idIndex.insert(id, static_cast<int>(ids.size()));
+            ids.push_back(id);
+        }
+        idOf[static_cast<size_t>(i)] = *found;
+    }
+    const std::vector<int> ranks = TTextCollation().Ranks(ids, true);
+
+    // The blocks by counting (ranks are distinct per ID), each keeping the list's order, which
+    // is usually the entry order already; a block out of entry order is sorted on its own.
+    std::vector<int> start(ids.size() + 1, 0);
+    for (int i = 0; i < count; ++i)
+        ++start[static_cast<size_t>(ranks[static_cast<size_t>(idOf[static_cast<size_t>(i)])]) + 1];
+    for (size_t r = 1; r < start.size(); ++r)
+        start[r] += start[r - 1];
+    std::vector<int> order(static_cast<size_t>(count));
+    std::vector<int> next(start.begin(), start.end() - 1);
+    for (int i = 0; i < count; ++i)
+        order[static_cast<size_t>(
+            next[static_cast<size_t>(ranks[static_cast<size_t>(idOf[static_cast<size_t>(i)])])]++)] = i;
+    auto entry = [&](int i) {
+        const double t = workTimeInfoList.GetItem(i)->WorkStartDateTime();
+        return std::isnan(t) ? -HUGE_VAL : t;
+    };
+    auto earlier = [&](int a, int b) { return entry(a) < entry(b); };
+    for (size_t r = 0; r + 1 < start.size(); ++r) {
+        const auto first = order.begin() + start[r];
+        const auto last = order.begin() + start[r + 1];
+        if (!std::is_sorted(first, last, earlier))
+            std::sort(first, last, earlier);
+    }
+    return order;
 }
 
 void MakeWorkTimeInfoCsv(TThTimeRecorder& recorder, thOutputType outputType,
                          TThWorkTimeInfoManager& workTimeInfoList, QStringList& lines)
 {
     lines.append(WorkTimeInfoCsvHeader());
-    if (outputType == otCalculation) {
-        // One block per user: blocks by user ID in the lists' case-blind order, IDs that differ
-        // only in case told apart exactly so that neither block is split; by entry time within.
-        const int count = workTimeInfoList.Count();
-        QHash<QString, int> idIndex;
-        std::vector<QString> ids;
-        std::vector<int> idOf(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            const QString& id = workTimeInfoList.GetItem(i)->UserID();
-            auto found = idIndex.constFind(id);
-            if (found == idIndex.cend()) {
-                found = idIndex.insert(id, static_cast<int>(ids.size()));
-                ids.push_back(id);
-            }
-            idOf[static_cast<size_t>(i)] = *found;
-        }
-        const std::vector<int> ranks = TTextCollation().Ranks(ids, true);
-        struct TEntry
-        {
-            int rank;
-            double start;
-            int index;
-        };
-        std::vector<TEntry> entries(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            const double start = workTimeInfoList.GetItem(i)->WorkStartDateTime();
-            entries[static_cast<size_t>(i)] = {ranks[static_cast<size_t>(idOf[static_cast<size_t>(i)])],
-                                               std::isnan(start) ? -HUGE_VAL : start, i};
-        }
-        std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
-            return a.rank != b.rank ? a.rank < b.rank : a.start < b.start;
-        });
-        std::vector<int> order(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i)
-            order[static_cast<size_t>(i)] = entries[static_cast<size_t>(i)].index;
-        ReorderWorkTimeInfoList(workTimeInfoList, order);
-    }
+    if (outputType == otCalculation)
+        ReorderWorkTimeInfoList(workTimeInfoList, WorkTimeInfoGroupedOrder(workTimeInfoList));
     AddWorkTimeInfoCsvLines(recorder, workTimeInfoList, lines);
 }
 
@@ -326,42 +333,160 @@ void MakeUserInfoCsv(TThTimeRecorder& recorder, const TThUserInfoManager& userIn
 
 QByteArray CsvLinesToBytes(const QStringList& lines)
 {
-    const TCp932Table& table = TCp932Table::Instance();
-    qsizetype size = 0;
-    for (const QString& line : lines)
-        size += line.size() + 2;
-    QByteArray out;
-    out.reserve(size + size / 2);
-    for (const QString& line : lines) {
-        table.Append(out, line);
-        out += "\r\n";
-    }
-    return out;
+    return TCp932Table::Instance().Encode(lines.constData(), lines.constData() + lines.size());
 }
 
 void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName)
 {
+    const TCp932Table& table = TCp932Table::Instance();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(
-            QStringLiteral("%1 を作成できません: %2").arg(fileName, file.errorString()).toStdString());
-    // Written in pieces, so that a large export never holds its whole text twice.
-    const TCp932Table& table = TCp932Table::Instance();
-    QByteArray chunk;
-    constexpr qsizetype kChunk = 1 << 20;
-    chunk.reserve(kChunk + 4096);
-    for (const QString& line : lines) {
-        table.Append(chunk, line);
-        chunk += "\r\n";
-        if (chunk.size() >= kChunk) {
-            if (file.write(chunk) != chunk.size())
-                break;
-            chunk.clear();
+        throw ETallyportError(QStringLiteral("%1 を作成できません: %2").arg(fileName, file.errorString()));
+    // Encoded and written in batches: a large export never holds its whole text twice.
+    constexpr qsizetype kBatch = 10000;
+    const QString* const all = lines.constData();
+    for (qsizetype start = 0; start < lines.size() && file.error() == QFileDevice::NoError; start += kBatch) {
+        const QByteArray part = table.Encode(all + start, all + std::min(lines.size(), start + kBatch));
+        file.write(part);
+    }
+    if (file.error() != QFileDevice::NoError || !file.commit())
+        throw ETallyportError(QStringLiteral("%1 に書き込めません: %2").arg(fileName, file.errorString()));
+}
+
+namespace {
+
+// The file's bytes of stamp-record lines, made straight from the records: the same bytes as
+// CsvLinesToBytes of the lines, without a line text per record in between. The user's fields
+// are encoded once per user, the dates once per day.
+class TWorkTimeCsvWriter
+{
+public:
+    TWorkTimeCsvWriter(TThTimeRecorder& recorder, QSaveFile& file)
+        : FUsers(recorder), FAutoTags(recorder.ThConfigInfo()->UseAutoInputEtcData()), FFile(file)
+    {
+        FBuffer.resize(kBufferSize);
+        FEnd = FBuffer.data();
+    }
+
+    void WriteText(const QString& line)
+    {
+        Reserve(2 * line.size() + 2);
+        FEnd = TCp932Table::Instance().Write(FEnd, line);
+        *FEnd++ = '\r';
+        *FEnd++ = '\n';
+    }
+
+    void WriteRecord(const TThWorkTimeInfo& w)
+    {
+        // Grouped output brings each user's records together: the user of the last record is
+        // usually the user of this one.
+        if (!FLastUser || w.UserID() != FLastUserID) {
+            FLastUser = &UserBytes(w.UserID());
+            FLastUserID = w.UserID();
+        }
+        const TUserBytes& user = *FLastUser;
+        QString note;
+        if (FAutoTags || !w.Etc().isEmpty()) {
+            const QString etc = GetEtcWithAutoInputData(w, FAutoTags);
+            if (!etc.isEmpty())
+                AppendField(note, etc);
+        }
+        Reserve(user.head.size() + user.mails.size() + 2 * TDateTimeFields::kMaxBytes + 2 * note.size() + 5);
+        FEnd = Copy(FEnd, user.head);
+        FEnd = FTimes.Write(FEnd, w.WorkStartDateTime());
+        FEnd = FTimes.Write(FEnd, w.WorkFinishDateTime());
+        FEnd = Copy(FEnd, user.mails);
+        if (note.isEmpty()) {
+            std::memcpy(FEnd, "\"\",", 3);
+            FEnd += 3;
+        } else {
+            FEnd = TCp932Table::Instance().Write(FEnd, note);
+        }
+        *FEnd++ = '\r';
+        *FEnd++ = '\n';
+    }
+
+    void Flush()
+    {
+        const qint64 size = FEnd - FBuffer.data();
+        if (size > 0 && FFile.error() == QFileDevice::NoError)
+            FFile.write(FBuffer.data(), size);
+        FEnd = FBuffer.data();
+    }
+
+private:
+    struct TUserBytes
+    {
+        QByteArray head;
+        QByteArray mails;
+    };
+
+    static char* Copy(char* out, const QByteArray& bytes)
+    {
+        std::memcpy(out, bytes.constData(), static_cast<size_t>(bytes.size()));
+        return out + bytes.size();
+    }
+
+    const TUserBytes& UserBytes(const QString& userID)
+    {
+        auto found = FUserBytes.constFind(userID);
+        if (found != FUserBytes.cend())
+            return *found;
+        const TUserFields& fields = FUsers.Get(userID);
+        return *FUserBytes.insert(userID, {CodePage932Bytes(fields.head), CodePage932Bytes(fields.mails)});
+    }
+
+    static QByteArray CodePage932Bytes(const QString& text)
+    {
+        QByteArray bytes(2 * text.size(), Qt::Uninitialized);
+        bytes.truncate(TCp932Table::Instance().Write(bytes.data(), text) - bytes.data());
+        return bytes;
+    }
+
+    void Reserve(qsizetype bytes)
+    {
+        if (FBuffer.data() + FBuffer.size() - FEnd >= bytes)
+            return;
+        Flush();
+        if (static_cast<qsizetype>(FBuffer.size()) < bytes) {
+            FBuffer.resize(static_cast<size_t>(bytes));
+            FEnd = FBuffer.data();
         }
     }
-    if (!chunk.isEmpty() && file.error() == QFileDevice::NoError)
-        file.write(chunk);
+
+    static constexpr size_t kBufferSize = 1 << 20;
+    TUserFieldCache FUsers;
+    QHash<QString, TUserBytes> FUserBytes;
+    const TUserBytes* FLastUser = nullptr;
+    QString FLastUserID;
+    TDateTimeFields FTimes;
+    bool FAutoTags;
+    QSaveFile& FFile;
+    std::vector<char> FBuffer;
+    char* FEnd = nullptr;
+};
+
+} // namespace
+
+void SaveWorkTimeInfoCsvFile(TThTimeRecorder& recorder, thOutputType outputType,
+                             const TThWorkTimeInfoManager& workTimeInfoList, const QString& fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ETallyportError(QStringLiteral("%1 を作成できません: %2").arg(fileName, file.errorString()));
+    {
+        TThLockHolder lock(recorder.DataLock());
+        TWorkTimeCsvWriter writer(recorder, file);
+        writer.WriteText(WorkTimeInfoCsvHeader());
+        if (outputType == otCalculation) {
+            for (int i : WorkTimeInfoGroupedOrder(workTimeInfoList))
+                writer.WriteRecord(*workTimeInfoList.GetItem(i));
+        } else {
+            for (const auto& item : workTimeInfoList)
+                writer.WriteRecord(*item);
+        }
+        writer.Flush();
+    }
     if (file.error() != QFileDevice::NoError || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("%1 に書き込めません: %2").arg(fileName, file.errorString()).toStdString());
+        throw ETallyportError(QStringLiteral("%1 に書き込めません: %2").arg(fileName, file.errorString()));
 }

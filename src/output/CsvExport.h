@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class TThTimeRecorder;
 class TThUserInfoManager;
@@ -39,6 +40,9 @@ QString GetEtcWithAutoInputData(const TThWorkTimeInfo& workTimeInfo, bool useAut
 // case form separate unbroken blocks), records in a block by entry time.
 void MakeWorkTimeInfoCsv(TThTimeRecorder& recorder, thOutputType outputType,
                          TThWorkTimeInfoManager& workTimeInfoList, QStringList& lines);
+// The order of grouped output as old indices of the list: one block per user, blocks ordered by
+// user ID (case-blind, then exact), records in a block by entry time.
+std::vector<int> WorkTimeInfoGroupedOrder(const TThWorkTimeInfoManager& workTimeInfoList);
 // Appends one line per record, in list order (no header).
 void AddWorkTimeInfoCsvLines(TThTimeRecorder& recorder, const TThWorkTimeInfoManager& workTimeInfoList,
                              QStringList& lines);
@@ -48,7 +52,12 @@ void MakeUserInfoCsv(TThTimeRecorder& recorder, const TThUserInfoManager& userIn
 // The file's bytes: every line in code page 932 followed by CR LF, no byte-order mark.
 // Characters the code page cannot hold become '?'.
 QByteArray CsvLinesToBytes(const QStringList& lines);
+// The stamp-record CSV file of the list, written as MakeWorkTimeInfoCsv and SaveCsvLinesToFile
+// would write it, without changing the list and without holding a line text per record: the
+// export button's path for lists of any size. Throws like SaveCsvLinesToFile.
+void SaveWorkTimeInfoCsvFile(TThTimeRecorder& recorder, thOutputType outputType,
+                             const TThWorkTimeInfoManager& workTimeInfoList, const QString& fileName);
 // Writes the lines as CsvLinesToBytes gives them. The file is replaced only once everything is
-// written, so a failure leaves an existing file as it was. Throws std::runtime_error with a
+// written, so a failure leaves an existing file as it was. Throws ETallyportError with a
 // message naming the file when it cannot be written.
 void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName);

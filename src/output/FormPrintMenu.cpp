@@ -5,6 +5,7 @@
 #include "output/PrintPages.h"
 #include "output/PrinterSetupDialog.h"
 #include "output/ThPrintManager.h"
+#include "records/TallyportError.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
@@ -160,8 +161,8 @@ void TFormPrintMenu::ImgBtnPrintClick()
             return;
         }
         BtnPrintStart->click();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), this);
     }
 }
 
@@ -172,8 +173,8 @@ void TFormPrintMenu::ImgBtnPreviewClick()
         if (!FormPreviewMetafileList)
             new TFormPreviewMetafileList(this);
         FormPreviewMetafileList->ShowModal(*FThPrintManager);
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), this);
     }
 }
 
@@ -191,8 +192,8 @@ void TFormPrintMenu::ImgBtnPrinterConfigClick()
         if (index >= 0)
             CBPrinterList->setCurrentIndex(index);
         SetPrinterOrientation();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), this);
     }
 }
 

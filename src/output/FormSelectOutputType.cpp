@@ -1,5 +1,6 @@
 #include "output/FormSelectOutputType.h"
 
+#include "records/TallyportError.h"
 #include "widgets/ImageButton.h"
 #include "widgets/PictureLoader.h"
 
@@ -7,7 +8,6 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <stdexcept>
 
 TFormSelectOutputType* FormSelectOutputType = nullptr;
 
@@ -60,7 +60,7 @@ int TFormSelectOutputType::ShowModal(thOutputType& outputType, thOutputTarget ou
                               (outputTarget == otCSVFile ? QStringLiteral("btn_save_off.png")
                                                          : QStringLiteral("btn_select_type_printer_off.png"));
     if (!QFile::exists(okPicture))
-        throw std::runtime_error(QStringLiteral("%1 が見つかりません").arg(okPicture).toStdString());
+        throw ETallyportError(QStringLiteral("%1 が見つかりません").arg(okPicture));
     LoadPictureIfExists(ImgBtnOK, okPicture);
     FOutputTarget = outputTarget;
 

@@ -20,7 +20,7 @@ public:
 
     // Shows the dialog for the target (its OK button shows the save or the printer pictures).
     // outputType receives the choice whatever the result; returns 1 (OK) or 2 (Cancel). Throws
-    // std::runtime_error before showing anything when the OK button's picture cannot be loaded.
+    // ETallyportError before showing anything when the OK button's picture cannot be loaded.
     int ShowModal(thOutputType& outputType, thOutputTarget outputTarget);
 
     thOutputTarget OutputTarget() const { return FOutputTarget; }

@@ -3,8 +3,12 @@
 #include "output/CsvExport.h"
 #include "output/TextCollation.h"
 #include "output/UserLookup.h"
+#include "records/ThGroupInfoManager.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThWorkTimeInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
 
 #include <QHash>
 #include <algorithm>

@@ -1,107 +1,49 @@
+// The station window: its controls and events. The work they start (stamping, backup, save,
+// closing work, clock texts) lies in StationWork, ClockGlyphs and StationPaths.
 #include "station/FormMain.h"
 
-#include "platform/AppPaths.h"
-#include "platform/CardReader.h"
-#include "records/CodePage932.h"
-#include "records/DateTime.h"
-#include "records/TallyportError.h"
-#include "records/ThUserInfo.h"
-#include "records/ThWorkTimeInfoManager.h"
-#include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
-#include "widgets/FormConventions.h"
-#include "station/FormPasswordAuth.h"
-#include "widgets/ImageButton.h"
-#include "records/InstallSettings.h"
-#include "widgets/MessageDialogs.h"
-#include "widgets/PictureLoader.h"
-#include "platform/SoundPlayer.h"
-#include "station/StationPaths.h"
 #include "mail/ThMailClients.h"
 #include "mail/ThSendMailThread.h"
+#include "platform/AppPaths.h"
+#include "platform/CardReader.h"
+#include "platform/SoundPlayer.h"
+#include "records/InstallSettings.h"
+#include "records/TallyportError.h"
 #include "records/ThLockHolder.h"
+#include "records/ThUserInfoManager.h"
 #include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
+#include "station/FormBackGround.h"
+#include "station/FormPasswordAuth.h"
+#include "widgets/FormConventions.h"
+#include "widgets/ImageButton.h"
+#include "widgets/MessageDialogs.h"
+#include "widgets/PictureLoader.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QFrame>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTimer>
 #include <QWindow>
 
 TFormMain* FormMain = nullptr;
 
 namespace {
 
-constexpr int kColorWhite = 0xFFFFFF;
-constexpr int kColorRed = 0x0000FF;
 const QString kVersionText = QStringLiteral("0.1");
 
-bool g_manualTicks = false;
 std::function<void(const QByteArray&)> g_playSoundHandler;
 
-// The lines of a text file (a byte-order mark selects UTF-8 or UTF-16, otherwise Shift_JIS).
-// CR LF, LF and CR end lines; a final break adds no empty line.
-QStringList ReadTextFileLines(const QByteArray& bytes)
-{
-    QString text = CodePage932::DecodeTextFile(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (text.isEmpty())
-        return {};
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text.split(QLatin1Char('\n'));
-}
-
 } // namespace
-
-// ---------------------------------------------------------------------------------------------
-
-TStationTimer::TStationTimer(QObject* parent, int intervalMs, std::function<void()> onTimer)
-    : FTimer(new QTimer(parent))
-{
-    FTimer->setInterval(intervalMs);
-    QObject::connect(FTimer, &QTimer::timeout, parent, [onTimer = std::move(onTimer)] { onTimer(); });
-}
-
-void TStationTimer::SetEnabled(bool enabled)
-{
-    FEnabled = enabled;
-    if (enabled && !g_manualTicks) {
-        if (!FTimer->isActive())
-            FTimer->start();
-    } else {
-        FTimer->stop();
-    }
-}
-
-int TStationTimer::Interval() const
-{
-    return FTimer->interval();
-}
-
-void TStationTimer::SetManualTicks(bool manual)
-{
-    g_manualTicks = manual;
-}
-
-bool TStationTimer::ManualTicks()
-{
-    return g_manualTicks;
-}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -220,7 +162,7 @@ void TFormMain::CreateControls()
     MemoMessage->setFont(memoFont);
     QPalette memoPal = MemoMessage->palette();
     memoPal.setColor(QPalette::Base, ColorFromBgr(0x702F1E));
-    memoPal.setColor(QPalette::Text, ColorFromBgr(kColorWhite));
+    memoPal.setColor(QPalette::Text, ColorFromBgr(StationColor::White));
     MemoMessage->setPalette(memoPal);
 
     FTimerUpdateDateTime = std::make_unique<TStationTimer>(this, 1000, [this] { TimerUpdateDateTimeTimer(); });
@@ -232,39 +174,18 @@ void TFormMain::FormCreate()
 {
     setWindowTitle(ApplicationTitle() + QStringLiteral(" ver.") + kVersionText);
 
-    FInstalledFelicaPort = true;
-    try {
-        QString probe;
-        ReadFelicaCardID(probe);
-    } catch (const std::exception&) {
-        qCDebug(lcTallyport).noquote() << QStringLiteral("card reader probe: ") + ExceptionText();
-        FInstalledFelicaPort = false;
+    FInstalledFelicaPort = ProbeCardReader();
+    if (!FInstalledFelicaPort)
         ShowMessage(QStringLiteral("NFCポートソフトウェアがインストールされていないため、カードリーダーを使用できません"), this);
-    }
 
     QString subject;
     QString body;
-    LoadMailTemplate(subject, body);
+    LoadMailTemplate(GetMailTemplateFilePath(), subject, body);
     FThTimeRecorder = std::make_unique<TThTimeRecorder>(subject, body);
     TThMailClientsImpl::Install(*FThTimeRecorder);
 
     InitSaveDir();
-    // A save killed between writing and renaming leaves its temporary file behind; as only one
-    // copy of the program runs per session, none of them belongs to a save still running.
-    TThTimeRecorder::RemoveStaleSaveFiles(GetSaveDirPath());
-    TThTimeRecorder::RemoveStaleSaveFiles(GetAutoBackupDir());
-
-    bool loaded = false;
-    {
-        TThLockHolder lock(FThTimeRecorder->DataLock());
-        try {
-            loaded = FThTimeRecorder->LoadFromFile(GetSaveFilePath());
-        } catch (const std::exception&) {
-            qCDebug(lcTallyport).noquote() << QStringLiteral("data file load: ") + ExceptionText();
-            loaded = false;
-        }
-    }
-    if (!loaded) {
+    if (!OpenStationData(*FThTimeRecorder, FPaths)) {
         const QString question =
             QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読み込みに失敗しました。\r\n\r\n")
             + QStringLiteral("保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
@@ -280,30 +201,13 @@ void TFormMain::FormCreate()
 
     FStampMode = smWorkStart;
     FTimerUpdateDateTime->SetEnabled(true);
-    ShowMessageArea(QString(), kColorWhite, 0);
+    ShowMessageArea(QString(), StationColor::White, 0);
 
     LoadSounds();
 
     FTimerCardReader->SetEnabled(true);
     FTimerForSendMail->SetEnabled(true);
     FIsBackColor = FThTimeRecorder->ThConfigInfo()->UseAppBGColorFlg();
-}
-
-void TFormMain::LoadMailTemplate(QString& subject, QString& body) const
-{
-    subject.clear();
-    body.clear();
-    QFile file(GetMailTemplateFilePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCDebug(lcTallyport).noquote() << QStringLiteral("mail template missing: ") + file.fileName();
-        return;
-    }
-    const QStringList lines = ReadTextFileLines(file.readAll());
-    if (lines.isEmpty())
-        return;
-    subject = lines.first();
-    for (qsizetype i = 1; i < lines.size(); ++i)
-        body += lines.at(i) + QStringLiteral("\r\n");
 }
 
 void TFormMain::LoadSounds()
@@ -377,15 +281,8 @@ void TFormMain::TimerUpdateDateTimeTimer()
         return;
     try {
         const QDateTime now = DateTime::CurrentDateTime();
-        const TDateTime value = DateTime::FromQDateTime(now);
-        // The glyph set holds "/", ":" and the kanji day names only, so the texts are built
-        // with them whatever the machine's regional settings are.
-        FDateText = FormatDateText(value) + QStringLiteral("   (") + JapaneseWeekdayName(value) + QLatin1Char(')');
-        const QChar separator = FTimeText.contains(QLatin1Char('#')) ? QLatin1Char(':') : QLatin1Char('#');
-        FTimeText = QStringLiteral("%1%2%3")
-                        .arg(now.time().hour(), 2, 10, QLatin1Char('0'))
-                        .arg(separator)
-                        .arg(now.time().minute(), 2, 10, QLatin1Char('0'));
+        FDateText = ClockDateText(now);
+        FTimeText = ClockTimeText(now, FTimeText);
 
         QPixmap datePng = ImgDate->pixmap();
         CreateTextImage(FDateText, datePng, 0);
@@ -401,7 +298,7 @@ void TFormMain::TimerUpdateDateTimeTimer()
     if (FMsgDisplaySec > 0)
         --FMsgDisplaySec;
     else
-        ShowMessageArea(QString(), kColorWhite, 0);
+        ShowMessageArea(QString(), StationColor::White, 0);
     if (FReaderDisabledSec > 0)
         --FReaderDisabledSec;
 }
@@ -420,7 +317,7 @@ void TFormMain::TimerCardReaderTimer()
                 user = FThTimeRecorder->ThUserInfoManager()->GetUserInfoObjectFromCardID(cardID);
             }
             if (!user) {
-                ShowMessageArea(QStringLiteral("未登録のカードです"), kColorRed, 5);
+                ShowMessageArea(QStringLiteral("未登録のカードです"), StationColor::Red, 5);
                 PlaySound(FMSSoundFalse);
             } else if (RegistWorkTime(*user, DateTime::Now())) {
                 PlaySound(FMSSoundTrue);
@@ -456,70 +353,16 @@ void TFormMain::SendMailThreadTerminate(const QString& msgError)
 
 bool TFormMain::RegistWorkTime(const TThUserInfo& userInfo, TDateTime dateTime)
 {
-    int color = kColorWhite;
-    bool successful = false;
-    QString msg;
-    QString backupError;
-    {
-        // The stamp, its notice, the backup and the save are one operation on the data.
-        TThLockHolder lock(FThTimeRecorder->DataLock());
-        if (!FThTimeRecorder->ThUserInfoManager()->ExistsUserID(userInfo.UserID())) {
-            msg = QStringLiteral("未登録のユーザーです");
-        } else {
-            TThWorkTimeInfoManager* records = FThTimeRecorder->ThWorkTimeInfoManager();
-            switch (FStampMode) {
-            case smWorkStart:
-                successful = records->RegistWorkTimeStart(userInfo.UserID(), dateTime, msg);
-                break;
-            case smWorkFinish:
-                successful = records->RegistWorkTimeFinish(userInfo.UserID(), dateTime, msg);
-                break;
-            default:
-                msg = QStringLiteral("入力モードが不正です");
-                break;
-            }
-        }
-
-        if (successful) {
-            msg = userInfo.UserName() + QStringLiteral("様") + QStringLiteral("\r\n")
-                  + (FStampMode == smWorkStart ? QStringLiteral("入室") : QStringLiteral("退室"))
-                  + QStringLiteral("処理を行いました");
-            FReaderDisabledSec = 3;
-            if (FThTimeRecorder->ThConfigInfo()->UseSendMailFlg())
-                FThTimeRecorder->ReserveSendStampMail(userInfo, dateTime, FStampMode);
-        } else {
-            color = kColorRed;
-        }
-        ShowMessageArea(msg, color, 5);
-
-        if (successful) {
-            backupError = TryAutoBackup();
-            SaveDataFile();
-        }
-    }
+    const TStampResult stamp = StampWorkTime(*FThTimeRecorder, userInfo, dateTime, FStampMode, FPaths);
+    if (stamp.ok)
+        FReaderDisabledSec = 3;
+    ShowMessageArea(stamp.text, stamp.color, 5);
+    if (stamp.saveFailure)
+        std::rethrow_exception(stamp.saveFailure);
     // A failed backup is reported once the stamp itself is safely in the data file.
-    if (!backupError.isEmpty())
-        ReportError(backupError);
-    return successful;
-}
-
-QString TFormMain::TryAutoBackup()
-{
-    try {
-        TThLockHolder lock(FThTimeRecorder->DataLock());
-        FThTimeRecorder->AutoBackup(GetAutoBackupDir());
-        return {};
-    } catch (const std::exception&) {
-        const QString error = ExceptionText();
-        qCWarning(lcTallyport).noquote() << QStringLiteral("AutoBackup failed: ") + error;
-        return error;
-    }
-}
-
-void TFormMain::SaveDataFile()
-{
-    TThLockHolder lock(FThTimeRecorder->DataLock());
-    FThTimeRecorder->SaveToFile(GetSaveFilePath());
+    if (!stamp.backupError.isEmpty())
+        ReportError(stamp.backupError);
+    return stamp.ok;
 }
 
 // ---- modes, keys, buttons ---------------------------------------------------------------------
@@ -561,7 +404,7 @@ void TFormMain::ImgBtnConfigClick()
         if (FThTimeRecorder->ThConfigInfo()->UseAdminPasswordFlg())
             granted = FormPasswordAuth->ShowModal(*FThTimeRecorder) == 1;
         if (granted) {
-            const QString backupError = TryAutoBackup();
+            const QString backupError = TryAutoBackup(*FThTimeRecorder, GetAutoBackupDir());
             if (!backupError.isEmpty())
                 ReportError(backupError);
             FormConfig->ShowModal(*FThTimeRecorder);
@@ -688,34 +531,12 @@ void TFormMain::FormDestroy()
         return;
     FExitWorkDone = true;
 
-    TThTimeRecorder& recorder = *FThTimeRecorder;
-    QString saveError;
     // A running sending thread holds the mail lock for its whole run; its network waits are
-    // bounded, so waiting for its end is bounded too. Waiting before taking the lock also
-    // covers a thread that was started but has not taken the lock yet.
+    // bounded, so waiting for its end is bounded too. Waiting before the closing work takes the
+    // lock also covers a thread that was started but has not taken the lock yet.
     if (FThSendMailThread)
         FThSendMailThread->wait();
-    {
-        TThLockHolder mailLock(recorder.MailLock());
-        try {
-            if (recorder.MailServerAuthAndConnect())
-                recorder.SendMailFromReserveSendStampMailList();
-            else
-                recorder.UpdateMailSendResultAllFalse();
-        } catch (const std::exception&) {
-            qCDebug(lcTallyport).noquote() << QStringLiteral("exit send: ") + ExceptionText();
-        }
-        try {
-            recorder.MailServerDisconnect();
-        } catch (const std::exception&) {
-            qCDebug(lcTallyport).noquote() << QStringLiteral("exit disconnect: ") + ExceptionText();
-        }
-        try {
-            SaveDataFile();
-        } catch (const std::exception&) {
-            saveError = ExceptionText();
-        }
-    }
+    const QString saveError = RunExitWork(*FThTimeRecorder, GetSaveFilePath());
     if (!saveError.isEmpty())
         ReportError(saveError);
     FMSSoundTrue.clear();

@@ -5,6 +5,10 @@
 #include "records/TallyportError.h"
 #include "records/ThTimeRecorder.h"
 #include "records/ThUserInfo.h"
+#include "station/ClockGlyphs.h"
+#include "station/StationPaths.h"
+#include "station/StationTimer.h"
+#include "station/StationWork.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -20,38 +24,8 @@ class QImage;
 class QLabel;
 class QPixmap;
 class QTextEdit;
-class QTimer;
 class TImageButton;
 class TThSendMailThread;
-
-// Raised by the clock glyph routines for a character or a size they have no picture for.
-class EGlyphError : public ETallyportError
-{
-public:
-    using ETallyportError::ETallyportError;
-    QString Text() const { return Message(); }
-};
-
-// One of the station's timers. Whether it is switched on is state the station reads (the
-// reader timer doubles as the idle flag), so it is kept apart from the QTimer that delivers
-// the ticks; with ticks driven by hand (tests) the flag still follows every switch.
-class TStationTimer
-{
-public:
-    TStationTimer(QObject* parent, int intervalMs, std::function<void()> onTimer);
-    bool Enabled() const { return FEnabled; }
-    void SetEnabled(bool enabled);
-    int Interval() const;
-
-    // When set before the station is created, the timers never tick by themselves; tests call
-    // the tick handlers and set the clock.
-    static void SetManualTicks(bool manual);
-    static bool ManualTicks();
-
-private:
-    QTimer* FTimer;
-    bool FEnabled = false;
-};
 
 // The station: clock, entry/exit mode, card polling and stamping, the administrator button,
 // the manual/FAQ buttons, closing. It owns the one recorder of the run.
@@ -90,29 +64,33 @@ public:
     TStationTimer& TimerCardReader() { return *FTimerCardReader; }
     TStationTimer& TimerForSendMail() { return *FTimerForSendMail; }
 
-    // ---- paths (every folder ends with "/") ----
-    QString GetPathDataPath() const;
-    QString GetPathImgPath() const;
-    QString GetPathSoundPath() const;
-    QString GetMailTemplateFilePath() const;
-    QString GetSaveDirPath() const;
-    QString GetSaveFilePath() const;
-    QString GetAutoBackupDir() const;
-    QString GetLogoImgFilePath() const;
-    QString GetMyDocumentPath() const;
+    // ---- paths (every folder ends with "/"; see TStationPaths) ----
+    QString GetPathDataPath() const { return TStationPaths::DataPath(); }
+    QString GetPathImgPath() const { return TStationPaths::ImgPath(); }
+    QString GetPathSoundPath() const { return TStationPaths::SoundPath(); }
+    QString GetMailTemplateFilePath() const { return TStationPaths::MailTemplateFile(); }
+    QString GetSaveDirPath() const { return FPaths.SaveDir(); }
+    QString GetSaveFilePath() const { return FPaths.SaveFile(); }
+    QString GetAutoBackupDir() const { return FPaths.AutoBackupDir(); }
+    QString GetLogoImgFilePath() const { return FPaths.LogoImgFile(); }
+    QString GetMyDocumentPath() const { return FPaths.MyDocumentDir(); }
 
     // ---- operations ----
     void ShowMessageArea(const QString& msg, int fontColor, int seconds);
+    // A card touch of userInfo in the current mode (StampWorkTime), shown in the message area;
+    // a failed save raises after the message is shown.
     bool RegistWorkTime(const TThUserInfo& userInfo, TDateTime dateTime);
     void UpdateLayout();
     // UpdateLayout for the window's events: a failure (a picture that does not load) is shown in
     // the error box instead of unwinding through the event loop.
     void UpdateLayoutReportingErrors();
-    // Draws text as a strip of glyph pictures into png; an empty strip leaves png as it was.
-    void CreateTextImage(const QString& text, QPixmap& png, int size) const;
-    // Loads the glyph of ch in the given size into glyph (left empty when its file is missing).
-    void LoadCharImage(QImage& glyph, QChar ch, int size) const;
-    void InitSaveDir();
+    // The clock glyph routines (ClockGlyphs.h) on the station's image folder.
+    void CreateTextImage(const QString& text, QPixmap& png, int size) const
+    {
+        ::CreateTextImage(GetPathImgPath(), text, png, size);
+    }
+    void LoadCharImage(QImage& glyph, QChar ch, int size) const { ::LoadCharImage(GetPathImgPath(), glyph, ch, size); }
+    void InitSaveDir() { FPaths = TStationPaths::Init(); }
     // The key handler of the station, also fed by the backdrop.
     void FormKeyDown(int key);
 
@@ -163,20 +141,15 @@ private:
     void FormCreate();
     void FormDestroy();
     void CreateControls();
-    void LoadMailTemplate(QString& subject, QString& body) const;
     void LoadSounds();
     void PlaySound(const QByteArray& wav) const;
     void SendMailThreadTerminate(const QString& msgError);
-    void SaveDataFile();
-    // The daily backup; returns the error text of a failure (empty on success), which the
-    // caller reports without giving up the save of the data file.
-    QString TryAutoBackup();
+    void SaveDataFile() { SaveStationData(*FThTimeRecorder, GetSaveFilePath()); }
     void ReportError(const QString& text);
 
     std::unique_ptr<TThTimeRecorder> FThTimeRecorder;
     thStampMode FStampMode = smWorkStart;
-    QString FSaveDir;
-    QString FMyDocumentDir;
+    TStationPaths FPaths;
     int FMsgDisplaySec = 0;
     int FReaderDisabledSec = 0;
     QString FMessageText;

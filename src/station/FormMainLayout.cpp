@@ -1,121 +1,15 @@
-// The station window's resource paths, its two layouts and the clock's glyph strips.
-#include "platform/AppPaths.h"
+// The station window's two layouts: without and with the logo, and the backdrop behind them.
 #include "records/Enums.h"
-#include "records/TallyportError.h"
 #include "records/ThConfigInfo.h"
 #include "station/FormBackGround.h"
 #include "station/FormMain.h"
 #include "widgets/ImageButton.h"
 #include "widgets/PictureLoader.h"
-#include "station/StationPaths.h"
 
 #include <QFileInfo>
 #include <QFrame>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPixmap>
-
-namespace {
-
-// The file-name part of the glyph picture that draws ch; empty for a character without one.
-QString GlyphFileName(QChar ch)
-{
-    const char16_t c = ch.unicode();
-    if (c >= u'0' && c <= u'9')
-        return QString(QChar(c)) + QStringLiteral(".png");
-    if (c >= u'０' && c <= u'９')
-        return QString(QChar(u'0' + (c - u'０'))) + QStringLiteral(".png");
-    switch (c) {
-    case u':':
-    case u'：':
-        return QStringLiteral("：.png");
-    case u'/':
-    case u'／':
-        return QStringLiteral("／.png");
-    case u'(':
-    case u'（':
-        return QStringLiteral("(.png");
-    case u')':
-    case u'）':
-        return QStringLiteral(").png");
-    case u'月':
-    case u'火':
-    case u'水':
-    case u'木':
-    case u'金':
-    case u'土':
-    case u'日':
-        return QString(QChar(c)) + QStringLiteral(".png");
-    case u' ':
-    case u'\u3000':
-        return QStringLiteral("space.png");
-    case u'#':
-    case u'＃':
-        return QStringLiteral("#.png");
-    default:
-        return {};
-    }
-}
-
-} // namespace
-
-// ---- paths ------------------------------------------------------------------------------------
-
-QString TFormMain::GetPathDataPath() const
-{
-    return StationProgramDir() + QStringLiteral("data/");
-}
-
-QString TFormMain::GetPathImgPath() const
-{
-    return StationProgramDir() + QStringLiteral("img/");
-}
-
-QString TFormMain::GetPathSoundPath() const
-{
-    return StationProgramDir() + QStringLiteral("sound/");
-}
-
-QString TFormMain::GetMailTemplateFilePath() const
-{
-    return GetPathDataPath() + QStringLiteral("mail.dat");
-}
-
-QString TFormMain::GetSaveDirPath() const
-{
-    return FSaveDir;
-}
-
-QString TFormMain::GetSaveFilePath() const
-{
-    return FSaveDir + QStringLiteral("access.dat");
-}
-
-QString TFormMain::GetAutoBackupDir() const
-{
-    return FSaveDir + QStringLiteral("backup/");
-}
-
-QString TFormMain::GetLogoImgFilePath() const
-{
-    return FSaveDir + QStringLiteral("logo.png");
-}
-
-QString TFormMain::GetMyDocumentPath() const
-{
-    return FMyDocumentDir;
-}
-
-void TFormMain::InitSaveDir()
-{
-    FMyDocumentDir = MyDocumentsDir();
-    // Creates MIRELO/Tallyport/ and its backup/ folder below the common data folder, so a
-    // stamp's daily backup finds its folder; failures surface at the first load or save.
-    FSaveDir = InitSaveDirs();
-}
-
-// ---- layout and glyphs -------------------------------------------------------------------------
 
 void TFormMain::UpdateLayout()
 {
@@ -186,52 +80,4 @@ void TFormMain::UpdateLayout()
             FormBackGround->close();
         }
     }
-}
-
-void TFormMain::LoadCharImage(QImage& glyph, QChar ch, int size) const
-{
-    static const char* const kPrefixes[] = {"small_", "middle_", "big_"};
-    if (size < 0 || size > 2)
-        throw EGlyphError(QStringLiteral("サイズが不正です"));
-    const QString name = GlyphFileName(ch);
-    if (name.isEmpty())
-        throw EGlyphError(QString(ch) + QStringLiteral("は非対応の文字です"));
-    const QString path = GetPathImgPath() + QString::fromLatin1(kPrefixes[size]) + name;
-    if (!QFileInfo::exists(path))
-        return;
-    QImage loaded;
-    if (!loaded.load(path, "PNG"))
-        throw ETallyportError(QStringLiteral("Cannot load the picture \"%1\"").arg(path));
-    glyph = loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-void TFormMain::CreateTextImage(const QString& text, QPixmap& png, int size) const
-{
-    QImage strip;
-    int stripWidth = 0;
-    int stripHeight = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        QImage glyph;
-        LoadCharImage(glyph, text.at(i), size);
-        const int w = glyph.isNull() ? 0 : glyph.width();
-        if (i == 0) {
-            stripWidth = w;
-            stripHeight = glyph.isNull() ? 0 : glyph.height();
-        } else {
-            stripWidth += w;
-        }
-        if (stripWidth <= 0 || stripHeight <= 0)
-            continue;
-        QImage grown(stripWidth, stripHeight, QImage::Format_ARGB32_Premultiplied);
-        grown.fill(Qt::transparent);
-        QPainter painter(&grown);
-        if (!strip.isNull())
-            painter.drawImage(0, 0, strip);
-        if (w > 0)
-            painter.drawImage(stripWidth - w, 0, glyph);
-        painter.end();
-        strip = grown;
-    }
-    if (!strip.isNull() && stripWidth > 0 && stripHeight > 0)
-        png = QPixmap::fromImage(strip);
 }

@@ -1,20 +1,34 @@
 #include "station/StationForms.h"
 
-#include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
+#include "admin/FormEditGroupInfo.h"
+#include "admin/FormEditUserInfo.h"
 #include "admin/FormEditWorkTimeData.h"
+#include "admin/FormImportUserInfo.h"
+#include "admin/StationLink.h"
 #include "output/FormPreviewMetafileList.h"
 #include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
+#include "platform/SoundPlayer.h"
+#include "station/FormBackGround.h"
 #include "station/FormMain.h"
 #include "station/FormPasswordAuth.h"
 
 void CreateStationForms()
 {
     new TFormMain();
+    // The administrator dialogs read the reader flag and play the station's sounds.
+    StationLink::SetStationLink({[] { return FormMain && FormMain->FInstalledFelicaPort; },
+                                 [](bool success) {
+                                     if (FormMain)
+                                         PlaySoundStream(success ? FormMain->FMSSoundTrue : FormMain->FMSSoundFalse);
+                                 }});
     new TFormBackGround();
     new TFormConfig();
+    new TFormEditGroupInfo();
+    new TFormEditUserInfo();
     new TFormEditWorkTimeData();
+    new TFormImportUserInfo();
     new TFormPasswordAuth();
     new TFormPreviewMetafileList();
     new TFormPrintMenu();
@@ -31,10 +45,17 @@ void DestroyStationForms()
     FormPreviewMetafileList = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
+    delete FormImportUserInfo;
+    FormImportUserInfo = nullptr;
     delete FormEditWorkTimeData;
     FormEditWorkTimeData = nullptr;
+    delete FormEditUserInfo;
+    FormEditUserInfo = nullptr;
+    delete FormEditGroupInfo;
+    FormEditGroupInfo = nullptr;
     delete FormConfig;
     FormConfig = nullptr;
+    StationLink::SetStationLink({});
     delete FormBackGround;
     FormBackGround = nullptr;
     delete FormMain;

@@ -16,3 +16,33 @@ void SetProgramDirForTesting(const QString& dir)
 {
     g_programDirOverride = dir;
 }
+
+QString TStationPaths::DataPath()
+{
+    return StationProgramDir() + QStringLiteral("data/");
+}
+
+QString TStationPaths::ImgPath()
+{
+    return StationProgramDir() + QStringLiteral("img/");
+}
+
+QString TStationPaths::SoundPath()
+{
+    return StationProgramDir() + QStringLiteral("sound/");
+}
+
+QString TStationPaths::MailTemplateFile()
+{
+    return DataPath() + QStringLiteral("mail.dat");
+}
+
+TStationPaths TStationPaths::Init()
+{
+    TStationPaths paths;
+    paths.FMyDocumentDir = MyDocumentsDir();
+    // Creates MIRELO/Tallyport/ and its backup/ folder below the common data folder, so a
+    // stamp's daily backup finds its folder.
+    paths.FSaveDir = InitSaveDirs();
+    return paths;
+}

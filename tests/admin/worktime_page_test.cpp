@@ -71,8 +71,7 @@ TEST_F(WorkTimePageTest, OpeningListsTodaysRecordsAndTheirCount)
         const QAbstractItemModel* model = page.LVWorkTimeInfoList->model();
         for (int c = 0; c < model->columnCount(); ++c)
             firstRow << model->index(0, c).data().toString();
-        page.resize(942, 565);
-        RenderPng(&page, QStringLiteral("TabSheetWorkTime"));
+        RenderPng(FWindows.Config, QStringLiteral("FormConfig_TabSheetWorkTime"));
     });
     // Entered yesterday and left today: listed; entered yesterday and still inside: not.
     EXPECT_EQ(listed, (QStringList{r2, r5, r6}));

@@ -125,6 +125,28 @@ TEST_F(CsvExportTest, StampRecordFilesMatchTheGoldenFilesByteForByte)
     }
 }
 
+// The export button writes the file straight from the records; the bytes are the same.
+TEST_F(CsvExportTest, TheFileWrittenStraightFromTheRecordsMatchesTheGoldenFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case
+    {
+        thOutputType type;
+        bool tags;
+        const char* golden;
+    };
+    for (const Case& c : {Case{otNotCalculation, true, "worktime_listed_tags.csv"},
+                          Case{otNotCalculation, false, "worktime_listed_plain.csv"},
+                          Case{otCalculation, true, "worktime_grouped_tags.csv"}}) {
+        recorder.ThConfigInfo()->SetUseAutoInputEtcData(c.tags);
+        const QString path = dir.filePath(QString::fromLatin1(c.golden));
+        SaveWorkTimeInfoCsvFile(recorder, c.type, listed, path);
+        EXPECT_EQ(ReadFile(path), ReadFile(Golden(QString::fromLatin1(c.golden)))) << c.golden;
+    }
+    EXPECT_EQ(listed.GetItem(0)->UserID(), QStringLiteral("U2")); // the list keeps its order
+}
+
 TEST_F(CsvExportTest, GroupedOutputReordersTheGivenListAndLeavesTheRecordsAlone)
 {
     recorder.ThConfigInfo()->SetUseAutoInputEtcData(true);
@@ -248,6 +270,11 @@ TEST(CsvDateFields, AgreeWithTheSharedDateTimeText)
     }
     QStringList lines;
     AddWorkTimeInfoCsvLines(recorder, list, lines);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SaveWorkTimeInfoCsvFile(recorder, otNotCalculation, list, dir.filePath(QStringLiteral("dates.csv")));
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("dates.csv"))),
+              CsvLinesToBytes(QStringList{WorkTimeInfoCsvHeader()} + lines));
     for (size_t i = 0; i < values.size(); ++i) {
         const QString expected =
             QuoteText(FormatDateTimeText(values[i])) + QLatin1Char(',') +

@@ -218,3 +218,14 @@ TEST(PrintPages, LongTextShrinksOnlyItsOwnCellThenIsCut)
     EXPECT_LE(cut.right(), PageUnits(202) + 1);
     EXPECT_GT(cut.width(), PageUnits(30)) << "cut text still fills the box";
 }
+
+// A printer that cannot start the document answers false; the routine reports it instead of
+// passing the print off as done.
+TEST(PrintPages, APrinterThatCannotStartIsReported)
+{
+    TThPrintManager pages;
+    MakeUserInfoPages(UserLines(2), true, pages);
+    QString error;
+    EXPECT_FALSE(PrintToPdf(pages, QStringLiteral("/nonexistent-folder/pages.pdf"), error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("印刷に失敗しました"))) << error.toStdString();
+}

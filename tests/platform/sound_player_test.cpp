@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 using namespace wavfixture;
@@ -115,12 +117,14 @@ TEST(PlaySoundStream, SilentAndImmediateWithoutAudioOutput)
 
 TEST(PlaySoundStream, CallFromAnotherThreadIsHandedToTheApplicationThread)
 {
-    bool accepted = false;
+    // Atomic: the end of QThread::wait orders the two threads, but ThreadSanitizer cannot see
+    // inside Qt.
+    std::atomic<bool> accepted{false};
     QThread* worker = QThread::create([&accepted] { accepted = PlaySoundStream(toneWav(200)); });
     worker->start();
     ASSERT_TRUE(worker->wait(5000));
     delete worker;
-    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(accepted.load());
     // The queued request runs here and finds no output.
     QCoreApplication::processEvents();
     EXPECT_FALSE(SoundPlayer::IsPlaying());

@@ -221,38 +221,18 @@ TEST_F(StationTest_, UnregisteredCardRepeatsRedMessageAndFailureSoundEveryTick)
 
 TEST_F(StationTest_, RefusalsShowTheirMessageInRedAndSaveNothing)
 {
+    // The cases of the rule itself are checked without a window (station_work_test); here the
+    // window shows what the rule refused.
     StartWithUsers();
-    struct Case
-    {
-        const char* name;
-        std::function<bool()> act;
-        QString message;
-    };
-    const QList<Case> cases = {
-        {"exit without entry",
-         [&] {
-             FormMain->FormKeyDown(Qt::Key_2);
-             return FormMain->RegistWorkTime(*MakeUser(QStringLiteral("U002"), QStringLiteral("佐藤花子"), kCardB),
-                                             DateTime::Now());
-         },
-         kExitRefused},
-        {"user no longer in the list",
-         [&] {
-             FormMain->FormKeyDown(Qt::Key_1);
-             return FormMain->RegistWorkTime(*MakeUser(QStringLiteral("GONE"), QStringLiteral("元社員"), kCardUnknown),
-                                             DateTime::Now());
-         },
-         QStringLiteral("未登録のユーザーです")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_FALSE(c.act());
-        EXPECT_EQ(FormMain->MessageText(), c.message);
-        EXPECT_EQ(FormMain->MessageColor(), Red);
-        EXPECT_EQ(FormMain->MsgDisplaySec(), 5);
-        EXPECT_EQ(FormMain->ReaderDisabledSec(), 0);
-    }
+    FormMain->FormKeyDown(Qt::Key_2);
+    EXPECT_FALSE(FormMain->RegistWorkTime(*MakeUser(QStringLiteral("U002"), QStringLiteral("佐藤花子"), kCardB),
+                                          DateTime::Now()));
+    EXPECT_EQ(FormMain->MessageText(), kExitRefused);
+    EXPECT_EQ(FormMain->MessageColor(), Red);
+    EXPECT_EQ(FormMain->MsgDisplaySec(), 5);
+    EXPECT_EQ(FormMain->ReaderDisabledSec(), 0);
     EXPECT_FALSE(QFileInfo::exists(DataFile()));
+    FormMain->FormKeyDown(Qt::Key_1);
 
     // Through the reader: a second entry while still inside plays the failure sound.
     PutCard(kCardA);

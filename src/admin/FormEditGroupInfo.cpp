@@ -1,0 +1,114 @@
+#include "admin/FormEditGroupInfo.h"
+
+#include "records/TallyportError.h"
+#include "records/ThLockHolder.h"
+#include "records/ThTimeRecorder.h"
+#include "widgets/FormConventions.h"
+#include "widgets/ImageButton.h"
+#include "widgets/MessageDialogs.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <exception>
+
+TFormEditGroupInfo* FormEditGroupInfo = nullptr;
+
+TFormEditGroupInfo::TFormEditGroupInfo(QWidget* parent) : TStyledDialog(parent)
+{
+    setObjectName(QStringLiteral("FormEditGroupInfo"));
+    ApplyDialogStyle(QStringLiteral("グループ情報"), QSize(420, 130));
+
+    auto* label = new QLabel(QStringLiteral("グループ名"), this);
+    label->move(24, 26);
+    label->adjustSize();
+    EditGroupName = new QLineEdit(this);
+    EditGroupName->setObjectName(QStringLiteral("EditGroupName"));
+    EditGroupName->setGeometry(136, 22, 260, 28);
+    EditGroupName->setMaxLength(20);
+
+    ImgBtnOK = new TImageButton(QStringLiteral("btn_config_add"), this);
+    ImgBtnOK->setObjectName(QStringLiteral("ImgBtnOK"));
+    ImgBtnOK->setGeometry(79, 80, 111, 25);
+    ImgBtnOK->SetBaseNameRule([this] {
+        return FInputMode == imAdd ? QStringLiteral("btn_config_add") : QStringLiteral("btn_config_edit");
+    });
+    ImgBtnCancel = new TImageButton(QStringLiteral("btn_cancel"), this);
+    ImgBtnCancel->setObjectName(QStringLiteral("ImgBtnCancel"));
+    ImgBtnCancel->setGeometry(230, 80, 111, 25);
+    for (TImageButton* b : {ImgBtnOK, ImgBtnCancel}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        b->LoadStatePicture(TImageButton::Off);
+    }
+    connect(ImgBtnOK, &TImageButton::clicked, this, &TFormEditGroupInfo::ImgBtnOKClick);
+    connect(ImgBtnCancel, &TImageButton::clicked, this, &TFormEditGroupInfo::ImgBtnCancelClick);
+
+    BtnOK = AddResultButton(QStringLiteral("BtnOK"), QStringLiteral("登録"), mrOk);
+    BtnCancel = AddResultButton(QStringLiteral("BtnCancel"), QStringLiteral("キャンセル"), mrCancel);
+
+    FormEditGroupInfo = this;
+}
+
+TFormEditGroupInfo::~TFormEditGroupInfo()
+{
+    if (FormEditGroupInfo == this)
+        FormEditGroupInfo = nullptr;
+}
+
+int TFormEditGroupInfo::ShowModal(TThGroupInfo& groupInfo, TThTimeRecorder& timeRecorder)
+{
+    FThGroupInfo = &groupInfo;
+    FThTimeRecorder = &timeRecorder;
+    FInputMode = groupInfo.GroupName().isEmpty() ? imAdd : imEdit;
+    const QString modeWord = FInputMode == imAdd ? QStringLiteral("追加") : QStringLiteral("編集");
+    ImgBtnOK->LoadStatePicture(TImageButton::Off);
+    EditGroupName->setText(groupInfo.GroupName());
+    setWindowTitle(QStringLiteral("グループ情報 - ") + modeWord + QStringLiteral(" - "));
+    return ExecModal();
+}
+
+void TFormEditGroupInfo::FormShow()
+{
+    EditGroupName->setFocus();
+}
+
+void TFormEditGroupInfo::ImgBtnOKClick()
+{
+    try {
+        if (!FThGroupInfo || !FThTimeRecorder)
+            return;
+        const QString name = EditGroupName->text();
+        FThGroupInfo->SetGroupName(name);
+        if (name.isEmpty()) {
+            ShowMessage(QStringLiteral("グループ名が未入力です"), this);
+            return;
+        }
+        bool exists = false;
+        {
+            TThLockHolder lock(FThTimeRecorder->DataLock());
+            const TThGroupInfoManager& groups = *FThTimeRecorder->ThGroupInfoManager();
+            if (FInputMode == imAdd) {
+                FThGroupInfo->SetGroupID(groups.GetNewGroupID());
+                exists = groups.ExistsGroupName(name);
+            } else {
+                const QString storedName = groups.GetGroupName(FThGroupInfo->GroupID());
+                exists = storedName != name && groups.ExistsGroupName(name);
+            }
+        }
+        if (exists) {
+            ShowMessage(QStringLiteral("既に存在するグループ名です"), this);
+            return;
+        }
+        BtnOK->click();
+    } catch (...) {
+        ShowErrorMessage(ExceptionText(), this);
+    }
+}
+
+void TFormEditGroupInfo::ImgBtnCancelClick()
+{
+    BtnCancel->click();
+}

@@ -1,0 +1,512 @@
+// The user page and the user dialog driven as windows: the search conditions, the sort by
+// column with its one direction flag, add/edit/delete with their messages and questions, the
+// dialog's checks in their order, card reads through the "file:" and "none" readers.
+#include "AdminFixture.h"
+#include "TestGuards.h"
+#include "admin/UserListModel.h"
+#include "records/DateTime.h"
+#include "widgets/ImageButton.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace AdminTest;
+
+namespace {
+
+struct Entries
+{
+    QString id, name, group, card, mail1, mail2;
+};
+
+void FillUserDialog(const Entries& e)
+{
+    TFormEditUserInfo* d = FormEditUserInfo;
+    if (d->EditUserID->isEnabled())
+        d->EditUserID->setText(e.id);
+    d->EditUserName->setText(e.name);
+    d->CBGroup->setCurrentIndex(d->CBGroup->findText(e.group.isEmpty() ? QStringLiteral("未設定") : e.group));
+    d->lblCardID->setText(e.card);
+    d->EditMail_1->setText(e.mail1);
+    d->EditMail_2->setText(e.mail2);
+}
+
+// Fills the dialog, presses OK, and cancels when the dialog stayed open (a check failed).
+std::function<void()> SubmitUser(const Entries& e)
+{
+    return [e] {
+        FillUserDialog(e);
+        FormEditUserInfo->ImgBtnOKClick();
+        if (FormEditUserInfo->isVisible())
+            FormEditUserInfo->ImgBtnCancelClick();
+    };
+}
+
+class UserPageTest : public AdminFixture
+{
+protected:
+    void SetUp() override
+    {
+        AdminFixture::SetUp();
+        class1 = AddGroup(QStringLiteral("1組"));
+        class2 = AddGroup(QStringLiteral("2組"));
+        AddUser(QStringLiteral("xABCx"), QStringLiteral("山田太郎"), QStringLiteral("0000000000000001"),
+                QStringLiteral("yamada@example.com"), {}, class1);
+        AddUser(QStringLiteral("ABC"), QStringLiteral("佐藤花子"), QStringLiteral("0000000000000002"), {},
+                QStringLiteral("hanako@example.jp"), class2);
+        AddUser(QStringLiteral("u3"), QStringLiteral("鈴木一郎"), {}, QStringLiteral("ichiro@example.com"),
+                QStringLiteral("suzuki@example.com"), 99); // a group that does not exist
+    }
+
+    int class1 = 0;
+    int class2 = 0;
+};
+
+struct SearchCase
+{
+    const char* what;
+    // Ticks a condition and fills its input.
+    std::function<void(TTabSheetUserInfo&)> set;
+    QStringList expected;
+};
+
+TEST_F(UserPageTest, SearchConditionsListTheMatchingUsers)
+{
+    const SearchCase cases[] = {
+        {"nothing ticked lists every user in stored order",
+         [](TTabSheetUserInfo&) {},
+         {"xABCx", "ABC", "u3"}},
+        {"lower-case ID text finds upper-case IDs anywhere",
+         [](TTabSheetUserInfo& p) {
+             p.ChkBSearchConditionUserInfoUserID->setChecked(true);
+             p.EditSearchConditionUserInfoUserID->setText("abc");
+         },
+         {"xABCx", "ABC"}},
+        {"a ticked condition with empty text lists nothing",
+         [](TTabSheetUserInfo& p) { p.ChkBSearchConditionUserInfoUserID->setChecked(true); },
+         {}},
+        {"name contains",
+         [](TTabSheetUserInfo& p) {
+             p.ChkBSearchConditionUserInfoUserName->setChecked(true);
+             p.EditSearchConditionUserInfoUserName->setText(QStringLiteral("花子"));
+         },
+         {"ABC"}},
+        {"group name contains; an unknown group ID never matches",
+         [](TTabSheetUserInfo& p) {
+             p.ChkBSearchConditionUserInfoGroupName->setChecked(true);
+             p.EditSearchConditionUserInfoGroupName->setText(QStringLiteral("組"));
+         },
+         {"xABCx", "ABC"}},
+        {"mail through mail 2 only",
+         [](TTabSheetUserInfo& p) {
+             p.ChkBSearchConditionUserInfoMail->setChecked(true);
+             p.EditSearchConditionUserInfoMail->setText("HANAKO");
+         },
+         {"ABC"}},
+        {"mail 1 or mail 2",
+         [](TTabSheetUserInfo& p) {
+             p.ChkBSearchConditionUserInfoMail->setChecked(true);
+             p.EditSearchConditionUserInfoMail->setText("example.com");
+         },
+         {"xABCx", "u3"}},
+        {"card ID matches exactly its owner",
+         [](TTabSheetUserInfo& p) {
+             p.ChkBSearchConditionUserInfoCardID->setChecked(true);
+             p.CBSearchConditionUserInfoCardID->setCurrentText("0000000000000002");
+         },
+         {"ABC"}},
+        {"every ticked condition must hold",
+         [](TTabSheetUserInfo& p) {
+             p.ChkBSearchConditionUserInfoUserID->setChecked(true);
+             p.EditSearchConditionUserInfoUserID->setText("abc");
+             p.ChkBSearchConditionUserInfoMail->setChecked(true);
+             p.EditSearchConditionUserInfoMail->setText("yamada");
+         },
+         {"xABCx"}},
+    };
+    InsideConfig([&] {
+        TTabSheetUserInfo& page = UserPage();
+        EXPECT_EQ(page.CBSearchConditionUserInfoCardID->count(), 2) << "users without a card are left out";
+        for (const SearchCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            page.InitUserInfoTab();
+            c.set(page);
+            page.ImgBtnSearchUserInfo->clicked();
+            EXPECT_EQ(ListedIDs(), c.expected);
+            EXPECT_EQ(FormConfig->lblSearchResultCountUserInfo->text(), QString::number(c.expected.size()) + "件");
+            EXPECT_EQ(page.UserListModel()->rowCount(), c.expected.size());
+        }
+        // The ticked boxes enable their inputs; the opening state has them all disabled.
+        page.InitUserInfoTab();
+        EXPECT_FALSE(page.EditSearchConditionUserInfoMail->isEnabled());
+        EXPECT_FALSE(page.CBSearchConditionUserInfoCardID->isEnabled());
+        page.ChkBSearchConditionUserInfoMail->setChecked(true);
+        EXPECT_TRUE(page.EditSearchConditionUserInfoMail->isEnabled());
+    });
+}
+
+TEST_F(UserPageTest, RowsShowGroupNamesLookedUpWhenDrawn)
+{
+    InsideConfig([&] {
+        const TUserListModel& model = *UserPage().UserListModel();
+        EXPECT_EQ(model.CellText(0, TUserListModel::ColGroup), QStringLiteral("1組"));
+        EXPECT_EQ(model.CellText(2, TUserListModel::ColGroup), QString()) << "unknown group: empty";
+        EXPECT_EQ(model.CellText(1, TUserListModel::ColMail_2), QStringLiteral("hanako@example.jp"));
+        EXPECT_EQ(model.CellText(3, 0), QString()) << "a row outside the list gives nothing";
+        Recorder().ThGroupInfoManager()->GetItem(1)->SetGroupName(QStringLiteral("3組"));
+        EXPECT_EQ(model.CellText(0, TUserListModel::ColGroup), QStringLiteral("3組"));
+        EXPECT_EQ(model.headerData(4, Qt::Horizontal).toString(), QStringLiteral("メール１"));
+    });
+}
+
+TEST_F(UserPageTest, OneDirectionFlagServesEveryColumnAndTheSelectionFollowsItsUser)
+{
+    AddUser(QStringLiteral("abd"), QStringLiteral("あべ"), {}, {}, {}, 0);
+    InsideConfig([&] {
+        TTabSheetUserInfo& page = UserPage();
+        page.LVUserInfoListColumnClick(TUserListModel::ColUserName);
+        EXPECT_TRUE(page.SortOrderUserInfoList());
+        const QStringList ascending = ListedIDs();
+        EXPECT_EQ(ascending.first(), QStringLiteral("abd")) << "hiragana before kanji";
+        page.LVUserInfoListColumnClick(TUserListModel::ColUserName);
+        QStringList reversed = ascending;
+        std::reverse(reversed.begin(), reversed.end());
+        EXPECT_EQ(ListedIDs(), reversed);
+
+        // Name, then ID: the flag flips again, so IDs come descending (case ignored).
+        page.LVUserInfoListColumnClick(TUserListModel::ColUserName);
+        SelectIDs({QStringLiteral("ABC")});
+        page.LVUserInfoListColumnClick(TUserListModel::ColUserID);
+        EXPECT_EQ(ListedIDs(), (QStringList{"xABCx", "u3", "abd", "ABC"}));
+        EXPECT_EQ(page.SelectedRows(), QList<int>{3}) << "the selected user moved with its row";
+        EXPECT_EQ(page.LVUserInfoList->currentIndex().row(), 3);
+
+        // A search keeps the column and direction.
+        page.ImgBtnSearchUserInfo->clicked();
+        EXPECT_EQ(ListedIDs(), (QStringList{"xABCx", "u3", "abd", "ABC"}));
+
+        // The header's own click runs the same handler.
+        page.LVUserInfoList->horizontalHeader()->sectionClicked(TUserListModel::ColUserID);
+        EXPECT_EQ(ListedIDs(), (QStringList{"ABC", "abd", "u3", "xABCx"}));
+    });
+    // Every opening starts without sort: stored order, first click ascending.
+    InsideConfig([&] {
+        EXPECT_EQ(UserPage().LastSortColumn(), -1);
+        EXPECT_FALSE(UserPage().SortOrderUserInfoList());
+        EXPECT_EQ(ListedIDs(), (QStringList{"xABCx", "ABC", "u3", "abd"}));
+    });
+}
+
+TEST_F(UserPageTest, AddingAUserStoresItSelectsItAndKeepsTheMailCondition)
+{
+    InsideConfig([&] {
+        TTabSheetUserInfo& page = UserPage();
+        page.ChkBSearchConditionUserInfoUserID->setChecked(true);
+        page.ChkBSearchConditionUserInfoMail->setChecked(true);
+        page.EditSearchConditionUserInfoMail->setText("new");
+        // The first try names an existing ID; the second goes in.
+        Modals->Queue(SubmitUser({"ABC", "新入生", "2組", "", "", ""}));
+        page.ImgBtnAddUserInfo->clicked();
+        EXPECT_EQ(Seam->MessageTexts(), QStringList{"入力されたユーザーIDは既に存在します"});
+        EXPECT_EQ(Recorder().ThUserInfoManager()->Count(), 3);
+
+        Seam->Clear();
+        Modals->Queue(SubmitUser({"n1", "新入生", "2組", "00000000000000AA", "new@example.com", ""}));
+        page.ImgBtnAddUserInfo->clicked();
+        EXPECT_EQ(Seam->MessageTexts(), QStringList{"追加しました"});
+        const TThUserInfo* stored = StoredUser("n1");
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->UserName(), QStringLiteral("新入生"));
+        EXPECT_EQ(stored->GroupID(), class2);
+        EXPECT_EQ(stored->CardID(), QStringLiteral("00000000000000AA"));
+        EXPECT_FALSE(page.ChkBSearchConditionUserInfoUserID->isChecked());
+        EXPECT_TRUE(page.ChkBSearchConditionUserInfoMail->isChecked())
+            << "the mail condition keeps its state";
+        EXPECT_EQ(ListedIDs(), QStringList{"n1"});
+        EXPECT_EQ(page.SelectedRows(), QList<int>{0});
+        EXPECT_EQ(page.CBSearchConditionUserInfoCardID->count(), 3);
+    });
+}
+
+TEST_F(UserPageTest, EditingReplacesTheStoredFieldsAndEmptiesThePassword)
+{
+    StoredUser("ABC")->SetPassword(QStringLiteral("old secret"));
+    InsideConfig([&] {
+        TTabSheetUserInfo& page = UserPage();
+        page.ImgBtnEditUserInfo->clicked();
+        SelectIDs({"ABC", "u3"});
+        page.ImgBtnEditUserInfo->clicked();
+        SelectIDs({"ABC", "u3", "xABCx"});
+        page.LVUserInfoListDblClick();
+        EXPECT_EQ(Seam->MessageTexts(), QStringList(3, "編集するユーザーをリストから１つ選択してください"));
+
+        Seam->Clear();
+        SelectIDs({"ABC"});
+        Modals->Queue([] {
+            EXPECT_EQ(FormEditUserInfo->InputMode(), imEdit);
+            EXPECT_FALSE(FormEditUserInfo->EditUserID->isEnabled());
+            EXPECT_EQ(FormEditUserInfo->CBGroup->currentText(), QStringLiteral("2組"));
+            EXPECT_EQ(FormEditUserInfo->lblCardID->text(), QStringLiteral("0000000000000002"));
+            EXPECT_EQ(FormEditUserInfo->windowTitle(), QStringLiteral("ユーザ情報 - 編集 - "));
+            SubmitUser({"", "佐藤花子", "1組", "0000000000000002", "hanako@example.jp", "x@example.jp"})();
+        });
+        page.LVUserInfoListDblClick();
+        EXPECT_EQ(Seam->MessageTexts(), QStringList{"編集しました"});
+        const TThUserInfo* stored = StoredUser("ABC");
+        EXPECT_EQ(stored->GroupID(), class1);
+        EXPECT_EQ(stored->Mail_1(), QStringLiteral("hanako@example.jp"));
+        EXPECT_EQ(stored->Mail_2(), QStringLiteral("x@example.jp"));
+        EXPECT_TRUE(stored->Password().isEmpty());
+        EXPECT_EQ(page.SelectedRows(), QList<int>{1});
+
+        // Cancel changes nothing.
+        Seam->Clear();
+        Modals->Queue([] {
+            FormEditUserInfo->EditUserName->setText("changed");
+            FormEditUserInfo->ImgBtnCancelClick();
+        });
+        page.ImgBtnEditUserInfo->clicked();
+        EXPECT_TRUE(Seam->MessageTexts().isEmpty());
+        EXPECT_EQ(StoredUser("ABC")->UserName(), QStringLiteral("佐藤花子"));
+    });
+}
+
+TEST_F(UserPageTest, DeletingAsksTwiceAndRemovesTheUsersWithTheirStampRecords)
+{
+    ClockGuard clock(QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
+    auto addRecord = [&](const QString& id) {
+        auto w = std::make_unique<TThWorkTimeInfo>();
+        w->SetUserID(id);
+        w->SetWorkStartDateTime(DateTime::Now());
+        Recorder().ThWorkTimeInfoManager()->Add(std::move(w));
+    };
+    for (const char* id : {"xABCx", "ABC", "u3", "ABC"})
+        addRecord(QString::fromLatin1(id));
+    InsideConfig([&] {
+        TTabSheetUserInfo& page = UserPage();
+        page.ImgBtnDeleteUserInfo->clicked();
+        EXPECT_EQ(Seam->MessageTexts(), QStringList{"削除するユーザーをリストから選択してください"});
+
+        // The stamp-record page opens on today's records: all four are listed.
+        EXPECT_EQ(FormConfig->PreviewWorkTimeInfoManager().Count(), 4);
+        SelectIDs({"xABCx", "ABC"});
+        for (const QList<bool>& answers : {QList<bool>{false}, QList<bool>{true, false}}) {
+            Seam->Clear();
+            Seam->QueueAnswers(answers);
+            page.ImgBtnDeleteUserInfo->clicked();
+            EXPECT_EQ(Seam->Messages().size(), answers.size());
+            EXPECT_EQ(Recorder().ThUserInfoManager()->Count(), 3) << "No at either question stops";
+            EXPECT_EQ(Recorder().ThWorkTimeInfoManager()->Count(), 4);
+        }
+
+        Seam->Clear();
+        Seam->QueueAnswers({true, true});
+        page.ImgBtnDeleteUserInfo->clicked();
+        EXPECT_EQ(Seam->MessageTexts(),
+                  (QStringList{
+                      "選択したユーザー情報及び打刻記録を全て削除してよろしいですか？",
+                      "削除したデータは永久に失われます。\r\n処理を続ける場合は、「はい」を選択してください",
+                      "削除しました"}));
+        EXPECT_EQ(Seam->Messages().at(0).kind, TMessageKind::Question);
+        EXPECT_EQ(Seam->Messages().at(1).kind, TMessageKind::Question);
+        EXPECT_EQ(ListedIDs(), QStringList{"u3"});
+        EXPECT_EQ(Recorder().ThUserInfoManager()->Count(), 1);
+        ASSERT_EQ(Recorder().ThWorkTimeInfoManager()->Count(), 1);
+        EXPECT_EQ(Recorder().ThWorkTimeInfoManager()->GetItem(0)->UserID(), QStringLiteral("u3"));
+        EXPECT_TRUE(page.SelectedRows().isEmpty());
+        EXPECT_EQ(page.CBSearchConditionUserInfoCardID->count(), 0);
+        ASSERT_EQ(FormConfig->PreviewWorkTimeInfoManager().Count(), 1) << "the stamp-record page was filtered again";
+        EXPECT_EQ(FormConfig->PreviewWorkTimeInfoManager().GetItem(0)->UserID(), QStringLiteral("u3"));
+    });
+}
+
+TEST_F(UserPageTest, CardIDListKeepsItsChoiceByMode)
+{
+    InsideConfig([&] {
+        TTabSheetUserInfo& page = UserPage();
+        QComboBox* combo = page.CBSearchConditionUserInfoCardID;
+        EXPECT_EQ(combo->currentIndex(), 0) << "imInit chooses the first";
+        combo->setCurrentIndex(1);
+        StoredUser("xABCx")->SetCardID({});
+        page.FillSearchCombos(imAdd);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("0000000000000002")) << "imAdd: the same text";
+        AddUser("z", "z", "0000000000000009");
+        page.FillSearchCombos(imEdit);
+        EXPECT_EQ(combo->currentIndex(), 0) << "imEdit: the same index";
+        StoredUser("ABC")->SetCardID({});
+        page.FillSearchCombos(imDelete);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("0000000000000009"))
+            << "imDelete: the first when gone";
+    });
+}
+
+struct CheckCase
+{
+    const char* what;
+    bool editing; // edit the stored user "ABC" instead of adding
+    Entries entries;
+    QString message; // empty: the dialog closes with OK
+};
+
+TEST_F(UserPageTest, DialogChecksInTheirOrder)
+{
+    const CheckCase cases[] = {
+        {"ID empty", false, {"", "", "", "", "bad", ""}, "ユーザーIDが未入力です"},
+        {"name empty", false, {"n1", "", "", "", "bad", ""}, "氏名が未入力です"},
+        {"mail 1 format",
+         false,
+         {"n1", "名前", "", "", "bad", "also bad"},
+         "メール１に入力されたメールアドレスが正しい形式ではありません"},
+        {"mail 2 format",
+         false,
+         {"n1", "名前", "", "", "", "also bad"},
+         "メール２に入力されたメールアドレスが正しい形式ではありません"},
+        {"equal mails",
+         false,
+         {"n1", "名前", "", "", "a@example.com", "a@example.com"},
+         "メール１とメール２に入力されたメールアドレスが重複しています"},
+        {"mails differing in case pass", false, {"n1", "名前", "", "", "a@example.com", "A@example.com"}, ""},
+        {"existing ID, exact",
+         false,
+         {"ABC", "名前", "", "", "", ""},
+         "入力されたユーザーIDは既に存在します"},
+        {"ID differing in case passes", false, {"abc", "名前", "", "", "", ""}, ""},
+        {"existing card", false, {"n1", "名前", "", "0000000000000001", "", ""}, "既に存在するカードIDです"},
+        {"an ID the data file cannot hold",
+         false,
+         {QStringLiteral("ab\U0001F600"), "名前", "", "", "", ""},
+         "ユーザーIDに使用できない文字が含まれています"},
+        {"an ID in code page 932 passes", false, {QStringLiteral("ｱｲｳ①"), "名前", "", "", "", ""}, ""},
+        {"own card on edit passes", true, {"", "佐藤花子", "", "0000000000000002", "", ""}, ""},
+        {"another user's card on edit",
+         true,
+         {"", "佐藤花子", "", "0000000000000001", "", ""},
+         "既に存在するカードIDです"},
+        {"no card on edit passes", true, {"", "佐藤花子", "", "", "", ""}, ""},
+    };
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Seam->Clear();
+        TThUserInfo user;
+        if (c.editing)
+            user = *StoredUser("ABC");
+        Modals->Queue(SubmitUser(c.entries));
+        const int result = FormEditUserInfo->ShowModal(user, Recorder(), true);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(result, 1);
+            EXPECT_TRUE(Seam->MessageTexts().isEmpty()) << Seam->MessageTexts().join('|').toStdString();
+            EXPECT_EQ(user.CardID(), c.entries.card);
+            EXPECT_EQ(user.Mail_1(), c.entries.mail1);
+        } else {
+            EXPECT_EQ(result, 2);
+            EXPECT_EQ(Seam->MessageTexts(), QStringList{c.message});
+        }
+    }
+    EXPECT_EQ(Recorder().ThUserInfoManager()->Count(), 3) << "the dialog itself stores nothing";
+}
+
+TEST_F(UserPageTest, DialogOpensEmptyForAddAndShowsTheModeEverywhere)
+{
+    TThUserInfo existing = *StoredUser("xABCx");
+    Modals->Queue([] { FormEditUserInfo->ImgBtnCancelClick(); });
+    FormEditUserInfo->ShowModal(existing, Recorder(), true);
+    TThUserInfo fresh;
+    Modals->Queue([&] {
+        TFormEditUserInfo* d = FormEditUserInfo;
+        EXPECT_EQ(d->InputMode(), imAdd);
+        EXPECT_TRUE(d->EditUserID->text().isEmpty());
+        EXPECT_TRUE(d->EditUserName->text().isEmpty());
+        EXPECT_TRUE(d->lblCardID->text().isEmpty());
+        EXPECT_EQ(d->CBGroup->currentText(), QStringLiteral("未設定"));
+        EXPECT_EQ(d->CBGroup->count(), 3);
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("ユーザ情報 - 追加 - "));
+        EXPECT_EQ(d->lblMsg_3->text(), QStringLiteral("カードがない場合は、未入力で追加してください"));
+        EXPECT_EQ(d->ImgBtnOK->BaseName(), QStringLiteral("btn_config_add"));
+        EXPECT_FALSE(d->ImgBtnReadCardInfo->isEnabled()) << "no reader at start-up";
+        EXPECT_EQ(d->EditUserID->maxLength(), 15);
+        EXPECT_EQ(d->EditUserName->maxLength(), 20);
+        d->ImgBtnCancelClick();
+    });
+    EXPECT_EQ(FormEditUserInfo->ShowModal(fresh, Recorder(), false), 2);
+}
+
+TEST_F(UserPageTest, CardReadsThroughTheFileAndNoneReaders)
+{
+    QTemporaryDir dir;
+    const QString cardFile = dir.filePath("card");
+    CardReaderGuard reader(QStringLiteral("file:") + cardFile);
+    TThUserInfo user;
+    Modals->Queue([&] {
+        TFormEditUserInfo* d = FormEditUserInfo;
+        // A card on the reader.
+        QFile f(cardFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("0123456789ABCDEF");
+        f.close();
+        d->ImgBtnReadCardInfoClick();
+        EXPECT_EQ(d->lblCardID->text(), QStringLiteral("0123456789ABCDEF"));
+        EXPECT_EQ(Sounds, QList<bool>{true});
+        EXPECT_TRUE(Seam->MessageTexts().isEmpty());
+        // The delete button empties it.
+        d->ImgBtnDeleteCardInfoClick();
+        EXPECT_TRUE(d->lblCardID->text().isEmpty());
+        // No card: the failure sound and message, the card ID emptied.
+        d->lblCardID->setText("FFFFFFFFFFFFFFFF");
+        QFile::remove(cardFile);
+        Sounds.clear();
+        d->ImgBtnReadCardInfoClick();
+        EXPECT_TRUE(d->lblCardID->text().isEmpty());
+        EXPECT_EQ(Sounds, QList<bool>{false});
+        EXPECT_EQ(Seam->MessageTexts(), QStringList{"読み取りに失敗しました"});
+        d->ImgBtnCancelClick();
+    });
+    FormEditUserInfo->ShowModal(user, Recorder(), true);
+
+    // A reader that cannot be opened: both messages, each with the failure sound.
+    CardReaderGuard none(QStringLiteral("none"));
+    Seam->Clear();
+    Sounds.clear();
+    Modals->Queue([&] {
+        FormEditUserInfo->lblCardID->setText("FFFFFFFFFFFFFFFF");
+        FormEditUserInfo->ImgBtnReadCardInfoClick();
+        EXPECT_TRUE(FormEditUserInfo->lblCardID->text().isEmpty());
+        FormEditUserInfo->ImgBtnCancelClick();
+    });
+    FormEditUserInfo->ShowModal(user, Recorder(), true);
+    EXPECT_EQ(Seam->MessageTexts(),
+              (QStringList{"カードリーダーが認識できません", "読み取りに失敗しました"}));
+    EXPECT_EQ(Sounds, (QList<bool>{false, false}));
+}
+
+TEST_F(UserPageTest, PicturesOfThePageAndTheDialog)
+{
+    InsideConfig([&] {
+        FormConfig->resize(942, 645);
+        FormConfig->PCConfig->setCurrentWidget(FormConfig->TabSheetUserInfo);
+        UserPage().ChkBSearchConditionUserInfoMail->setChecked(true);
+        SelectIDs({"ABC"});
+        Snapshot(FormConfig, "user_page");
+    });
+    TThUserInfo user = *StoredUser("xABCx");
+    Modals->Queue([&] {
+        Snapshot(FormEditUserInfo, "user_dialog_edit");
+        FormEditUserInfo->ImgBtnCancelClick();
+    });
+    FormEditUserInfo->ShowModal(user, Recorder(), true);
+    TThUserInfo fresh;
+    Modals->Queue([&] {
+        Snapshot(FormEditUserInfo, "user_dialog_add");
+        FormEditUserInfo->ImgBtnCancelClick();
+    });
+    FormEditUserInfo->ShowModal(fresh, Recorder(), true);
+}
+
+} // namespace
