@@ -53,6 +53,9 @@ public:
         return removed;
     }
     void Reserve(size_t n) { FItems.reserve(n); }
+    // Exchanges the items of two lists without copying or freeing any (a restore hands over a
+    // data set loaded on the side in one step).
+    void SwapItems(TOwningList& other) noexcept { FItems.swap(other.FItems); }
 
     auto begin() const { return FItems.begin(); }
     auto end() const { return FItems.end(); }
