@@ -2,8 +2,11 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# make fuzz: seconds per fuzz target, and the build folder of the clang/libFuzzer build.
+FUZZ_SECONDS ?= 300
+FUZZ_BUILD_DIR ?= build-fuzz
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run bench fuzz clean
 
 all: build
 
@@ -25,5 +28,8 @@ run: build
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
+fuzz: deps
+	FUZZ_JOBS=$(JOBS) ./scripts/run-fuzz.sh $(FUZZ_SECONDS) $(FUZZ_BUILD_DIR)
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -139,6 +139,36 @@ QByteArray unstructuredValue(const QString& value, qsizetype nameLength)
     return out;
 }
 
+// text folded before spaces so that its lines keep to the recommended length where a space
+// allows and never pass the hard limit; used: what the first line holds before the text.
+// Empty when a run without spaces cannot fit a line.
+QByteArray foldAtSpaces(const QByteArray& text, qsizetype used)
+{
+    QByteArray out;
+    qsizetype lineLen = used;
+    qsizetype pos = 0;
+    while (lineLen + text.size() - pos > kLineSoftLimit) {
+        qsizetype cut = -1;
+        for (qsizetype i = pos + 1; i < text.size() && lineLen + (i - pos) <= kLineSoftLimit; ++i)
+            if (text[i] == ' ')
+                cut = i;
+        if (cut < 0)
+            cut = text.indexOf(' ', pos + 1);
+        if (cut < 0)
+            break;
+        if (lineLen + (cut - pos) > kLineHardLimit)
+            return {};
+        out.append(text.mid(pos, cut - pos));
+        out.append(kCrlf);
+        pos = cut;
+        lineLen = 0;
+    }
+    if (lineLen + text.size() - pos > kLineHardLimit)
+        return {};
+    out.append(text.mid(pos));
+    return out;
+}
+
 bool isAtext(char c)
 {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
@@ -177,16 +207,27 @@ QByteArray displayNamePhrase(const QString& name, qsizetype maxWord)
     for (char c : sjis)
         if (c != ' ' && !isAtext(c))
             atoms = false;
-    if (atoms)
-        return sjis;
-    QByteArray quoted("\"");
-    for (char c : sjis) {
-        if (c == '"' || c == '\\')
-            quoted.append('\\');
-        quoted.append(c);
+    QByteArray phrase;
+    if (atoms) {
+        phrase = sjis;
+    } else {
+        phrase = "\"";
+        for (char c : sjis) {
+            if (c == '"' || c == '\\')
+                phrase.append('\\');
+            phrase.append(c);
+        }
+        phrase.append('"');
     }
-    quoted.append('"');
-    return quoted;
+    if (phrase.size() <= maxWord)
+        return phrase;
+    // Longer than a line may be: folded at its spaces (unfolding gives the same name back),
+    // or, for a run without spaces too long for any line, as encoded words that fold between
+    // each other.
+    const QByteArray folded = foldAtSpaces(phrase, kLineHardLimit - maxWord);
+    if (!folded.isEmpty())
+        return folded;
+    return joinWords(encodedWords(sjis, kWordLimit, kWordLimit));
 }
 
 qsizetype lastLineLength(const QByteArray& text)

@@ -154,14 +154,32 @@ bool TThTimeRecorder::LoadFromFile(const QString& fname)
     if (QFileInfo::exists(fname)) {
         TFileStream file(fname, TFileStream::fmOpenRead);
         TNkBufferedStream fs(file, kBufferSize);
-        // A section that fails still lets the later ones run, each from where the last stopped.
-        result = FThUserInfoManager->LoadFromStream(fs) && result;
-        result = FThGroupInfoManager->LoadFromStream(fs) && result;
-        result = FThConfigInfo->LoadFromStream(fs) && result;
-        result = FThWorkTimeInfoManager->LoadFromStream(fs) && result;
+        result = LoadFromStream(fs);
     }
     qCDebug(lcTallyport).noquote() << QStringLiteral("Load Complete : ") + DateTime::FormatElapsed(timer.elapsed());
     return result;
+}
+
+bool TThTimeRecorder::LoadFromStream(TStream& fs)
+{
+    // A section that fails still lets the later ones run, each from where the last stopped.
+    bool result = FThUserInfoManager->LoadFromStream(fs);
+    result = FThGroupInfoManager->LoadFromStream(fs) && result;
+    result = FThConfigInfo->LoadFromStream(fs) && result;
+    result = FThWorkTimeInfoManager->LoadFromStream(fs) && result;
+    return result;
+}
+
+void TThTimeRecorder::SaveToStream(TStream& fs)
+{
+    if (!FThUserInfoManager->SaveToStream(fs))
+        throw ESaveError("UserInfomanager save Failed");
+    if (!FThGroupInfoManager->SaveToStream(fs))
+        throw ESaveError("GroupInfomanager save Failed");
+    if (!FThConfigInfo->SaveToStream(fs))
+        throw ESaveError("ConfigClass save Failed");
+    if (!FThWorkTimeInfoManager->SaveToStream(fs))
+        throw ESaveError("workTimeInfo save Failed");
 }
 
 bool TThTimeRecorder::SaveToFile(const QString& fname)
@@ -184,14 +202,7 @@ bool TThTimeRecorder::SaveToFile(const QString& fname)
         TFileStream file(fd, tmpName);
         {
             TNkBufferedStream fs(file, kBufferSize);
-            if (!FThUserInfoManager->SaveToStream(fs))
-                throw ESaveError("UserInfomanager save Failed");
-            if (!FThGroupInfoManager->SaveToStream(fs))
-                throw ESaveError("GroupInfomanager save Failed");
-            if (!FThConfigInfo->SaveToStream(fs))
-                throw ESaveError("ConfigClass save Failed");
-            if (!FThWorkTimeInfoManager->SaveToStream(fs))
-                throw ESaveError("workTimeInfo save Failed");
+            SaveToStream(fs);
             // The last block is still in the buffer; a disk that does not take it fails the
             // save like any other write.
             const std::int64_t expected = fs.Position();

@@ -41,6 +41,11 @@ public:
     // Replaces the data set by the file's content. True when every section was read whole or
     // no file exists; throws EFileError when an existing file cannot be opened.
     bool LoadFromFile(const QString& fname);
+    // The four sections read from / written to fs as the file holds them; the data set is not
+    // cleared first. Loading gives false when a section could not be read whole (the later
+    // ones still run); saving throws ESaveError naming the section that failed.
+    bool LoadFromStream(TStream& fs);
+    void SaveToStream(TStream& fs);
     // Writes the whole data set. The file is replaced only once everything reached the disk,
     // so a failure leaves the previous file as it was. Throws ESaveError (the failed section)
     // or EFileError/EStreamError.

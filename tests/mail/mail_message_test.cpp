@@ -275,6 +275,10 @@ TEST(MailMessageTest, AsciiHeaders)
         {QStringLiteral("Tallyport, Front Desk"), QStringLiteral("a"), "From: \"Tallyport, Front Desk\" <front@example.com>\r", ""},
         {QStringLiteral("Desk \"A\" \\ B"), QStringLiteral("a"), "From: \"Desk \\\"A\\\" \\\\ B\" <front@example.com>\r", ""},
         {QString(), QStringLiteral("=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?="), "From: front@example.com\r", ""},
+        // Names longer than a line may be, as words and as a quoted string: folded at their
+        // spaces instead of one line over the limit.
+        {QStringLiteral("Front Desk ").repeated(100).trimmed(), QStringLiteral("a"), "", ""},
+        {QStringLiteral("\"Desk\", ").repeated(150), QStringLiteral("a"), "", ""},
     };
     for (const Case& c : cases) {
         TMailMessage msg;

@@ -85,6 +85,7 @@ TEST(PrintCups, TwoPagesReachThePrinterAsTheyArePreviewed)
     const int result = RunOpen(
         menu, [&] { return menu.ShowModal(otNotCalculation, WorkTimeLines(35)); },
         [&] {
+            menu.grab().save(ShotFolder() + QStringLiteral("/print_menu_printers.png"));
             Click(menu.ImgBtnPrint);
             EXPECT_TRUE(menu.isVisible());
             EXPECT_EQ(menu.ThPrintManager().Count(), 0);

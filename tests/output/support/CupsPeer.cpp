@@ -8,7 +8,9 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <cstdlib>
+#include <csignal>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -114,6 +116,8 @@ bool TCupsPeer::Start()
     }
 
     FProcess.setProcessChannelMode(QProcess::MergedChannels);
+    // The server ends with the test that started it, even when the test crashes.
+    FProcess.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     FProcess.start(QStringLiteral("/usr/sbin/cupsd"),
                    {QStringLiteral("-f"), QStringLiteral("-c"), dir.filePath(QStringLiteral("cupsd.conf")),
                     QStringLiteral("-s"), dir.filePath(QStringLiteral("cups-files.conf"))});
