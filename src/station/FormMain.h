@@ -94,6 +94,8 @@ public:
     // The key handler of the station, also fed by the backdrop.
     void FormKeyDown(int key);
 
+    // Plays one of the station's sounds (also for the user dialog's card reads).
+    void PlaySound(const QByteArray& wav) const;
     // Replaces the sound output (tests); an empty function restores PlaySoundStream.
     static void SetPlaySoundHandler(std::function<void(const QByteArray&)> handler);
 
@@ -142,7 +144,6 @@ private:
     void FormDestroy();
     void CreateControls();
     void LoadSounds();
-    void PlaySound(const QByteArray& wav) const;
     void SendMailThreadTerminate(const QString& msgError);
     void SaveDataFile() { SaveStationData(*FThTimeRecorder, GetSaveFilePath()); }
     void ReportError(const QString& text);

@@ -9,20 +9,30 @@
 #include "output/FormPreviewMetafileList.h"
 #include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
-#include "platform/SoundPlayer.h"
 #include "station/FormBackGround.h"
 #include "station/FormMain.h"
 #include "station/FormPasswordAuth.h"
+
+namespace {
+
+bool StationReaderFound()
+{
+    return FormMain && FormMain->FInstalledFelicaPort;
+}
+
+void PlayStationSound(bool success)
+{
+    if (FormMain)
+        FormMain->PlaySound(success ? FormMain->FMSSoundTrue : FormMain->FMSSoundFalse);
+}
+
+} // namespace
 
 void CreateStationForms()
 {
     new TFormMain();
     // The administrator dialogs read the reader flag and play the station's sounds.
-    StationLink::SetStationLink({[] { return FormMain && FormMain->FInstalledFelicaPort; },
-                                 [](bool success) {
-                                     if (FormMain)
-                                         PlaySoundStream(success ? FormMain->FMSSoundTrue : FormMain->FMSSoundFalse);
-                                 }});
+    StationLink::SetStationLink({StationReaderFound, PlayStationSound});
     new TFormBackGround();
     new TFormConfig();
     new TFormEditGroupInfo();

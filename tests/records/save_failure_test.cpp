@@ -168,6 +168,14 @@ TEST(SaveFailure, UncreatableFileIsReported)
     ASSERT_TRUE(dir.isValid());
     TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
     EXPECT_THROW(rec.SaveToFile(dir.filePath(QStringLiteral("missing/access.dat"))), EFileError);
+
+    // Written whole but not renamed into place (a folder holds the name): the save fails and
+    // takes its temporary file with it.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("access.dat")));
+    RecordsTest::WriteAll(dir.filePath(QStringLiteral("access.dat/inside")), "x");
+    EXPECT_THROW(rec.SaveToFile(dir.filePath(QStringLiteral("access.dat"))), EFileError);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("access.dat")});
 }
 
 TEST(SaveFailure, TracesTheElapsedTimeOfLoadAndSave)

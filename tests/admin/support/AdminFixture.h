@@ -6,6 +6,7 @@
 // sounds come from the test. Modal dialogs that a click opens are answered by handlers queued
 // before the click.
 
+#include "AdminGuards.h"
 #include "PlatformGuards.h"
 #include "WidgetGuards.h"
 #include "admin/FormConfig.h"
@@ -30,22 +31,6 @@
 #include <memory>
 
 namespace AdminTest {
-
-// Installs the station link for as long as it lives; puts the previous one back.
-class StationLinkGuard
-{
-public:
-    explicit StationLinkGuard(StationLink::TStationLink link)
-        : FOld(StationLink::SetStationLink(std::move(link)))
-    {
-    }
-    ~StationLinkGuard() { StationLink::SetStationLink(std::move(FOld)); }
-    StationLinkGuard(const StationLinkGuard&) = delete;
-    StationLinkGuard& operator=(const StationLinkGuard&) = delete;
-
-private:
-    StationLink::TStationLink FOld;
-};
 
 // Answers the modal dialogs opened while it lives: each new modal window (other than the
 // administrator window) gets the next queued handler, which must close it. A modal window
