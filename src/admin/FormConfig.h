@@ -5,10 +5,14 @@
 #include "records/ThWorkTimeInfoManager.h"
 
 #include <QDialog>
+#include <QString>
+#include <functional>
 #include <memory>
 
 class QLabel;
 class QStackedWidget;
+class QWidget;
+class TImageButton;
 class TThTimeRecorder;
 class TTabSheetAdminConfig;
 class TTabSheetBackup;
@@ -18,9 +22,21 @@ class TTabSheetMailContent;
 class TTabSheetUserInfo;
 class TTabSheetWorkTime;
 
-// The administrator window: the menu bar and the seven pages, each page its own class. The
-// pages reach the recorder and the two listed copies through this frame; the routines the pages
-// call on each other are forwarded here.
+// What one of the window's file dialogs opens with; prepared when the window is created and
+// passed to GetOpenFileNameDialog / GetSaveFileNameDialog by the page that uses it.
+struct TFileDialogSetup
+{
+    QString InitialPath; // proposed file (folder + "/" + name)
+    QString Filter;      // Qt form, empty for all files
+    QString DefaultExt;  // appended to a typed name without extension (save dialogs)
+};
+
+// The administrator window: the menu bar of image buttons and the seven pages (hidden tabs),
+// each page its own class. The pages reach the recorder and the two listed copies through this
+// frame; the routines the pages call on each other are forwarded here.
+//
+// Every way of closing the window (the menu's close button, Esc, the window manager's close)
+// runs the two close checks; the column widths of both lists are stored whenever it closes.
 class TFormConfig : public QDialog
 {
     Q_OBJECT
@@ -29,12 +45,18 @@ public:
     explicit TFormConfig(QWidget* parent = nullptr);
     ~TFormConfig() override;
 
-    // Shows the window modally over the recorder; returns the modal result.
+    // Shows the window modally over the recorder; returns the modal result. Each opening starts
+    // on the stamp-record page. When filling the pages fails, the data file is reloaded; when
+    // that fails too, the administrator is asked whether to clear the data (No: the program
+    // ends, ProgramEnding() turns true and the window is not shown).
     int ShowModal(TThTimeRecorder& thTimeRecorder);
     // Fills every page from the recorder.
     void LoadAllTabs();
     // The window asked the program to end without the exit work (a reload answered No).
     bool ProgramEnding() const { return FProgramEnding; }
+    // The data were cleared at the last opening after an unreadable data file (answered Yes);
+    // the station writes no automatic backup from them.
+    bool DataCleared() const { return FDataCleared; }
 
     TThTimeRecorder* ThTimeRecorder() const { return FThTimeRecorder; }
     TThUserInfoManager& PreviewUserInfoManager() { return *FThPreviewUserInfoManager; }
@@ -45,6 +67,8 @@ public:
     void FilterUserInfo();
     void FillSearchCombos(thInputMode mode);
     void FillGroupList();
+    void RefreshAutoBackupList();
+    void ShowLogo();
 
     // Shows the number of listed records, or users, followed by "件" in the page's result label.
     void ShowWorkTimeInfoResultCount();
@@ -54,10 +78,46 @@ public:
     // The one handler of every search-condition tick box (connect it to toggled).
     void ChkBSearchConditionClick();
 
-    // The result labels: created by the frame on their pages, right-aligned and transparent; each
-    // page places its label in its own layout.
+    // Gives every page button its picture for the page on show ("_on") or not ("_off").
+    void RefreshMenuImages();
+    // The click of the eight tagged menu buttons: 0-4, 6, 7 show a page (4 refreshes the
+    // automatic-backup list first), 5 closes the window after the two checks.
+    void ImgBtnMenuClick(int tag);
+    void ImgBtnManualClick();
+    void ImgBtnQAClick();
+
+    // Esc and the window manager's close take the menu's close path.
+    void reject() override;
+    // Whatever ends the modal loop, the column widths are stored first.
+    void done(int result) override;
+
+    // For tests: runs before the pages are filled on each opening; a throw stands for a page
+    // that cannot be filled.
+    static void SetLoadAllTabsProbe(std::function<void()> probe);
+
+    // The result labels: created by the frame on their pages, right-aligned and transparent;
+    // each page places its label in its own layout.
     QLabel* lblSearchResultCountWorkTime = nullptr;
     QLabel* lblSearchResultCountUserInfo = nullptr;
+
+    // File dialogs used by the pages (CSV export and import, backup and restore).
+    TFileDialogSetup SaveDialogCsv;
+    TFileDialogSetup OpenDialogCSV;
+    TFileDialogSetup SaveDialogBackup;
+    TFileDialogSetup OpenDialogBackup;
+
+    QWidget* PanelMenu = nullptr;
+    QLabel* ImgBG = nullptr;
+    TImageButton* ImgBtnMenuWorkTime = nullptr;
+    TImageButton* ImgBtnMenuUserInfo = nullptr;
+    TImageButton* ImgBtnMenuGroupInfo = nullptr;
+    TImageButton* ImgBtnMenuConfigAdmin = nullptr;
+    TImageButton* ImgBtnMenuBackup = nullptr;
+    TImageButton* ImgBtnMenuClose = nullptr;
+    TImageButton* ImgBtnMenuConfigMail = nullptr;
+    TImageButton* ImgBtnMenuMailContent = nullptr;
+    TImageButton* ImgBtnManual = nullptr;
+    TImageButton* ImgBtnQA = nullptr;
 
     QStackedWidget* PCConfig = nullptr;
     TTabSheetWorkTime* TabSheetWorkTime = nullptr;
@@ -68,11 +128,25 @@ public:
     TTabSheetMailConfig* TabSheetMailConfig = nullptr;
     TTabSheetMailContent* TabSheetMailContent = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void FormCreate();
+    void CreateMenu();
+    void FormShow();
+    void FormCloseQuery();
+    // The two checks of the close button; false (with the message shown) keeps the window open.
+    bool CanClose();
+    void LoadAllTabsOrRecover();
+    // The page each page button shows, by tag; null for the close button and unknown tags.
+    QWidget* PageOfTag(int tag) const;
+
     TThTimeRecorder* FThTimeRecorder = nullptr;
     std::unique_ptr<TThUserInfoManager> FThPreviewUserInfoManager;
     std::unique_ptr<TThWorkTimeInfoManager> FThPreviewWorkTimeInfoManager;
     bool FProgramEnding = false;
+    bool FDataCleared = false;
 };
 
 extern TFormConfig* FormConfig;

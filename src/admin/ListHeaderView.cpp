@@ -28,6 +28,8 @@ TListHeaderView::TListHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, 
     setSectionsClickable(true);
     setFont(CaptionFont());
     setHighlightSections(false);
+    // Columns read from the left unless the list's model aligns a caption otherwise.
+    setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // A column dragged to nothing stays at nothing, and comes back so from the settings.
     setMinimumSectionSize(0);
 }

@@ -7,6 +7,7 @@
 #include "mail/ThSendMailThread.h"
 #include "platform/AppPaths.h"
 #include "platform/CardReader.h"
+#include "platform/DamagedFileAside.h"
 #include "platform/SoundPlayer.h"
 #include "records/InstallSettings.h"
 #include "records/TallyportError.h"
@@ -39,7 +40,7 @@ TFormMain* FormMain = nullptr;
 
 namespace {
 
-const QString kVersionText = QStringLiteral("0.1");
+const QString kVersionText = ApplicationVersionText();
 
 std::function<void(const QByteArray&)> g_playSoundHandler;
 
@@ -51,11 +52,10 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
 {
     FormMain = this;
     // Every image button of every window loads its pictures from the station's image folder,
-    // the dialogs stay on top exactly while the station stands on its backdrop, and they
-    // centre over the station.
+    // and the dialogs stay on top exactly while the station stands on its backdrop (they centre
+    // over the station through StationAccess, see StationForms).
     TImageButton::SetImageFolderProvider([]() -> QString { return StationProgramDir() + QStringLiteral("img/"); });
     SetTopMostSource([] { return FormMain && FormMain->FIsBackColor; });
-    SetCentreWindowSource([]() -> QWidget* { return FormMain; });
     CreateControls();
     FormCreate();
 }
@@ -195,6 +195,13 @@ void TFormMain::FormCreate()
             FSkipExitWork = true;
             return;
         }
+        // The unreadable file is kept before cleared data are saved over it.
+        try {
+            KeepDamagedFileAside(GetSaveFilePath());
+        } catch (const std::exception&) {
+            ReportError(ExceptionText());
+        }
+        FSkipAutoBackup = true;
         TThLockHolder lock(FThTimeRecorder->DataLock());
         FThTimeRecorder->Clear();
     }
@@ -353,7 +360,7 @@ void TFormMain::SendMailThreadTerminate(const QString& msgError)
 
 bool TFormMain::RegistWorkTime(const TThUserInfo& userInfo, TDateTime dateTime)
 {
-    const TStampResult stamp = StampWorkTime(*FThTimeRecorder, userInfo, dateTime, FStampMode, FPaths);
+    const TStampResult stamp = StampWorkTime(*FThTimeRecorder, userInfo, dateTime, FStampMode, FPaths, !FSkipAutoBackup);
     if (stamp.ok)
         FReaderDisabledSec = 3;
     ShowMessageArea(stamp.text, stamp.color, 5);
@@ -404,10 +411,14 @@ void TFormMain::ImgBtnConfigClick()
         if (FThTimeRecorder->ThConfigInfo()->UseAdminPasswordFlg())
             granted = FormPasswordAuth->ShowModal(*FThTimeRecorder) == 1;
         if (granted) {
-            const QString backupError = TryAutoBackup(*FThTimeRecorder, GetAutoBackupDir());
-            if (!backupError.isEmpty())
-                ReportError(backupError);
+            if (!FSkipAutoBackup) {
+                const QString backupError = TryAutoBackup(*FThTimeRecorder, GetAutoBackupDir());
+                if (!backupError.isEmpty())
+                    ReportError(backupError);
+            }
             FormConfig->ShowModal(*FThTimeRecorder);
+            if (FormConfig->DataCleared())
+                FSkipAutoBackup = true;
             if (FormConfig->ProgramEnding()) {
                 FTerminateRequested = true;
                 FSkipExitWork = true;

@@ -58,6 +58,8 @@ public:
     // The exit work must not run (failed load answered No, or the administrator window's
     // reload answered No).
     bool SkipExitWork() const { return FSkipExitWork; }
+    // No automatic backup is written for the rest of the run (the data were cleared).
+    bool AutoBackupSkipped() const { return FSkipAutoBackup; }
     bool SendMailThreadRunning() const { return !FThSendMailThread.isNull(); }
 
     TStationTimer& TimerUpdateDateTime() { return *FTimerUpdateDateTime; }
@@ -161,6 +163,9 @@ private:
     bool FTerminateRequested = false;
     bool FSkipExitWork = false;
     bool FExitWorkDone = false;
+    // The data were cleared after an unreadable data file: no automatic backup is written from
+    // them for the rest of the run, so the good backups of the days before stay.
+    bool FSkipAutoBackup = false;
     bool FInUpdateLayout = false;
     bool FShownOnce = false;
 

@@ -1,6 +1,7 @@
 #include "station/StationForms.h"
 
 #include "admin/FormConfig.h"
+#include "admin/FormEditAdminPassword.h"
 #include "admin/FormEditGroupInfo.h"
 #include "admin/FormEditUserInfo.h"
 #include "admin/FormEditWorkTimeData.h"
@@ -12,6 +13,7 @@
 #include "station/FormBackGround.h"
 #include "station/FormMain.h"
 #include "station/FormPasswordAuth.h"
+#include "widgets/StationAccess.h"
 
 namespace {
 
@@ -31,10 +33,22 @@ void PlayStationSound(bool success)
 void CreateStationForms()
 {
     new TFormMain();
+    // The windows below the station in the layers reach its window and paths through this.
+    TStationAccess access;
+    access.MainForm = []() -> QWidget* { return FormMain; };
+    access.GetSaveDirPath = [] { return FormMain ? FormMain->GetSaveDirPath() : QString(); };
+    access.GetSaveFilePath = [] { return FormMain ? FormMain->GetSaveFilePath() : QString(); };
+    access.GetAutoBackupDir = [] { return FormMain ? FormMain->GetAutoBackupDir() : QString(); };
+    access.GetLogoImgFilePath = [] { return FormMain ? FormMain->GetLogoImgFilePath() : QString(); };
+    access.GetMyDocumentPath = [] { return FormMain ? FormMain->GetMyDocumentPath() : QString(); };
+    access.GetPathImgPath = [] { return FormMain ? FormMain->GetPathImgPath() : QString(); };
+    access.GetPathDataPath = [] { return FormMain ? FormMain->GetPathDataPath() : QString(); };
+    SetStationAccess(std::move(access));
     // The administrator dialogs read the reader flag and play the station's sounds.
     StationLink::SetStationLink({StationReaderFound, PlayStationSound});
     new TFormBackGround();
     new TFormConfig();
+    new TFormEditAdminPassword();
     new TFormEditGroupInfo();
     new TFormEditUserInfo();
     new TFormEditWorkTimeData();
@@ -63,6 +77,8 @@ void DestroyStationForms()
     FormEditUserInfo = nullptr;
     delete FormEditGroupInfo;
     FormEditGroupInfo = nullptr;
+    delete FormEditAdminPassword;
+    FormEditAdminPassword = nullptr;
     delete FormConfig;
     FormConfig = nullptr;
     StationLink::SetStationLink({});
@@ -70,4 +86,5 @@ void DestroyStationForms()
     FormBackGround = nullptr;
     delete FormMain;
     FormMain = nullptr;
+    SetStationAccess(TStationAccess());
 }

@@ -62,7 +62,7 @@ bool OpenStationData(TThTimeRecorder& recorder, const TStationPaths& paths)
 }
 
 TStampResult StampWorkTime(TThTimeRecorder& recorder, const TThUserInfo& user, TDateTime dateTime,
-                           thStampMode mode, const TStationPaths& paths)
+                           thStampMode mode, const TStationPaths& paths, bool autoBackup)
 {
     TStampResult result;
     // The stamp, its notice, the backup and the save are one operation on the data.
@@ -93,7 +93,8 @@ TStampResult StampWorkTime(TThTimeRecorder& recorder, const TThUserInfo& user, T
                   QStringLiteral("処理を行いました");
     if (recorder.ThConfigInfo()->UseSendMailFlg())
         recorder.ReserveSendStampMail(user, dateTime, mode);
-    result.backupError = TryAutoBackup(recorder, paths.AutoBackupDir());
+    if (autoBackup)
+        result.backupError = TryAutoBackup(recorder, paths.AutoBackupDir());
     try {
         SaveStationData(recorder, paths.SaveFile());
     } catch (...) {

@@ -43,9 +43,10 @@ bool OpenStationData(TThTimeRecorder& recorder, const TStationPaths& paths);
 
 // Records an entry or exit of user at dateTime in the given mode, as one operation under the
 // data lock: the rule of the stamp records, the greeting, the notice queued when notices are on,
-// then the daily backup and the save. A refused stamp changes and writes nothing.
+// then the daily backup (unless autoBackup is false: the data were cleared after an unreadable
+// data file) and the save. A refused stamp changes and writes nothing.
 TStampResult StampWorkTime(TThTimeRecorder& recorder, const TThUserInfo& user, TDateTime dateTime,
-                           thStampMode mode, const TStationPaths& paths);
+                           thStampMode mode, const TStationPaths& paths, bool autoBackup = true);
 
 // The daily backup into backupDir; the error text of a failure (traced), empty on success.
 QString TryAutoBackup(TThTimeRecorder& recorder, const QString& backupDir);

@@ -1,5 +1,7 @@
 #include "widgets/FormConventions.h"
 
+#include "widgets/StationAccess.h"
+
 #include <QGuiApplication>
 #include <QRect>
 #include <QStringList>
@@ -8,12 +10,6 @@
 #include <QWindow>
 
 namespace {
-
-std::function<QWidget*()>& CentreSource()
-{
-    static std::function<QWidget*()> source;
-    return source;
-}
 
 QFont MakeFont(const QStringList& families, int pixelSize)
 {
@@ -94,16 +90,11 @@ QFont FixedDialogFont(int pixelSize)
     return MakeFont({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("IPAGothic")}, pixelSize);
 }
 
-void SetCentreWindowSource(std::function<QWidget*()> source)
-{
-    CentreSource() = std::move(source);
-}
-
 void CentreOverMainForm(QWidget* form)
 {
     if (!form)
         return;
-    QWidget* over = CentreSource() ? CentreSource()() : nullptr;
+    QWidget* over = StationAccess().MainForm();
     if (!over || over == form || !over->isVisible())
         over = form->parentWidget() ? form->parentWidget()->window() : nullptr;
     if (!over || !over->isVisible())

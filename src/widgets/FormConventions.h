@@ -36,7 +36,6 @@ QFont DialogFont(int pixelSize = 20);
 // "ＭＳ ゴシック", the fixed-pitch face (IPA Gothic).
 QFont FixedDialogFont(int pixelSize = 20);
 
-// The window every dialog centres over (the station). The station registers it; without it a
-// dialog centres over its parent or stays where the window system puts it.
-void SetCentreWindowSource(std::function<QWidget*()> source);
+// Centres a window over the station window (StationAccess().MainForm); without a shown station,
+// over its parent, or it stays where the window system puts it.
 void CentreOverMainForm(QWidget* form);

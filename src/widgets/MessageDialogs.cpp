@@ -98,6 +98,11 @@ QString ApplicationTitle()
     return QStringLiteral("タリポート");
 }
 
+QString ApplicationVersionText()
+{
+    return QStringLiteral("0.1");
+}
+
 TMessageHandler SetMessageBoxHandler(TMessageHandler handler)
 {
     TMessageHandler old = std::move(MessageHandler());

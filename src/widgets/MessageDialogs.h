@@ -13,6 +13,8 @@ class QWidget;
 
 // The application title: the caption of every message box.
 QString ApplicationTitle();
+// The edition's version text that follows " ver." in the windows' captions.
+QString ApplicationVersionText();
 
 enum class TMessageKind {
     Information,  // plain box, OK button, no icon

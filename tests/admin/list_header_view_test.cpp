@@ -70,7 +70,9 @@ TEST_F(ListHeaderViewTest, CellsAreFlatGreyWithBlackCaptionsAndTheRestIsGreyToo)
         EXPECT_EQ(image.pixel(left + 2, h / 2), grey); // inside the left margin
         const QRect ink = Ink(image, left, kWidths[i]);
         ASSERT_FALSE(ink.isEmpty());
-        EXPECT_GE(ink.left(), left + 1 + 4); // left aligned, 4 pixels in
+        // Left aligned, 4 pixels in (the first glyph's own side bearing aside).
+        EXPECT_GE(ink.left(), left + 1 + 4);
+        EXPECT_LE(ink.left(), left + 1 + 4 + 3);
         // Captions are black: the darkest ink pixel is black.
         int darkest = 255;
         for (int y = ink.top(); y <= ink.bottom(); ++y)

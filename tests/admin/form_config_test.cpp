@@ -1,0 +1,407 @@
+// The administrator window's frame, driven through the station's administrator button as the
+// program opens it: the page each opening starts on and the menu pictures, the menu's page
+// switching and its hover pictures, the close checks on every way out, the column widths that
+// survive closing, saving and a restart, the topmost rule, the manual and FAQ links, and the
+// reload and question when the pages cannot be filled.
+#include "admin/TabSheetAdminConfig.h"
+#include "admin/TabSheetBackup.h"
+#include "admin/TabSheetGroupInfo.h"
+#include "admin/TabSheetMailConfig.h"
+#include "admin/TabSheetMailContent.h"
+#include "admin/TabSheetUserInfo.h"
+#include "admin/TabSheetWorkTime.h"
+#include "station_admin_fixture.h"
+#include "records/InstallSettings.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHeaderView>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QUrl>
+#include <QWindow>
+#include <stdexcept>
+
+using namespace StationAdminTest;
+
+namespace {
+
+// Counts how often a window is shown.
+class ShowCounter : public QObject
+{
+public:
+    explicit ShowCounter(QWidget* w) { w->installEventFilter(this); }
+    int Shows = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++Shows;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public Q_SLOTS:
+    void Open(const QUrl& url) { Urls.append(url); }
+};
+
+// The seven page buttons with their pages and base names, in menu order.
+struct MenuPage
+{
+    TImageButton* button;
+    QWidget* page;
+    const char* base;
+};
+
+QList<MenuPage> Pages()
+{
+    TFormConfig* f = FormConfig;
+    return {
+        {f->ImgBtnMenuWorkTime, f->TabSheetWorkTime, "btn_work_time"},
+        {f->ImgBtnMenuUserInfo, f->TabSheetUserInfo, "btn_user_info"},
+        {f->ImgBtnMenuGroupInfo, f->TabSheetGroupInfo, "btn_group_info"},
+        {f->ImgBtnMenuConfigAdmin, f->TabSheetAdminConfig, "btn_admin_config"},
+        {f->ImgBtnMenuBackup, f->TabSheetBackup, "btn_backup"},
+        {f->ImgBtnMenuConfigMail, f->TabSheetMailConfig, "btn_mail_config"},
+        {f->ImgBtnMenuMailContent, f->TabSheetMailContent, "btn_mail_content"},
+    };
+}
+
+// Each page button shows "_on" for the page on show and "_off" for the others.
+void ExpectMenuPictures(TImageButton* onShow)
+{
+    for (const MenuPage& page : Pages()) {
+        const QString ending = page.button == onShow ? QStringLiteral("_on.png") : QStringLiteral("_off.png");
+        EXPECT_EQ(ImageOf(page.button), PictureFile(QLatin1String(page.base) + ending)) << page.base;
+    }
+}
+
+void Hover(QWidget* w)
+{
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(w, &enter);
+}
+
+void Unhover(QWidget* w)
+{
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(w, &leave);
+}
+
+const QString kPasswordMessage = QStringLiteral(
+    "[管理者画面にパスワードロックをかける]にチェックを入れる場合は、パスワードを設定してください");
+const QString kLogoMessage =
+    QStringLiteral("[打刻画面に画像を表示する]にチェックを入れる場合は、画像を設定してください");
+const QString kReloadQuestion =
+    QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読み込みに"
+                   "失敗しました。\r\n\r\n") +
+    QStringLiteral("保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
+
+class FormConfigTest : public StationAdminFixture
+{
+};
+
+TEST_F(FormConfigTest, EveryOpeningStartsOnTheStampRecordPageAndTheMenuSwitchesPages)
+{
+    WriteDataFile([](TThTimeRecorder& r) {
+        r.ThConfigInfo()->SetUseAdminPasswordFlg(true);
+        r.ThConfigInfo()->SetAdminPassword(QStringLiteral("secret"));
+    });
+    StartStation();
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_TRUE(OpenAdmin(
+            [&] {
+                EXPECT_EQ(FormConfig->PCConfig->currentWidget(), FormConfig->TabSheetWorkTime);
+                ExpectMenuPictures(FormConfig->ImgBtnMenuWorkTime);
+                EXPECT_EQ(FormConfig->windowTitle(),
+                          QStringLiteral("タリポート ver.") + ApplicationVersionText());
+                // Every page button shows its page; the last page stays on show at closing.
+                for (const MenuPage& page : Pages()) {
+                    ClickMenu(page.button);
+                    EXPECT_EQ(FormConfig->PCConfig->currentWidget(), page.page) << page.base;
+                    Unhover(page.button);
+                    ExpectMenuPictures(page.button);
+                }
+                ClickClose();
+            },
+            QStringLiteral("secret")));
+        EXPECT_FALSE(FormConfig->isVisible());
+    }
+}
+
+// Rule of the page buttons: hovering ends on "_on" for the page on show and "_off" for the
+// others; a press shows "_on", the click switches the page and reloads all pictures, and the
+// release then shows "_over".
+TEST_F(FormConfigTest, PageButtonsRestOnTheirPageAndShowOverAfterTheClick)
+{
+    StartStation();
+    ASSERT_TRUE(OpenAdmin([&] {
+        ClickMenu(FormConfig->ImgBtnMenuUserInfo);
+        TImageButton* user = FormConfig->ImgBtnMenuUserInfo;
+        TImageButton* group = FormConfig->ImgBtnMenuGroupInfo;
+        Hover(user);
+        EXPECT_EQ(ImageOf(user), PictureFile(QStringLiteral("btn_user_info_over.png")));
+        Unhover(user);
+        EXPECT_EQ(ImageOf(user), PictureFile(QStringLiteral("btn_user_info_on.png")));
+        Hover(group);
+        Unhover(group);
+        EXPECT_EQ(ImageOf(group), PictureFile(QStringLiteral("btn_group_info_off.png")));
+
+        QTest::mousePress(group, Qt::LeftButton);
+        EXPECT_EQ(ImageOf(group), PictureFile(QStringLiteral("btn_group_info_on.png")));
+        QTest::mouseRelease(group, Qt::LeftButton);
+        EXPECT_EQ(FormConfig->PCConfig->currentWidget(), FormConfig->TabSheetGroupInfo);
+        EXPECT_EQ(ImageOf(group), PictureFile(QStringLiteral("btn_group_info_over.png")));
+        EXPECT_EQ(ImageOf(user), PictureFile(QStringLiteral("btn_user_info_off.png")));
+        ClickClose();
+    }));
+}
+
+// The password message wins over the logo message; the menu's close button, Esc and the
+// window manager's close all run the same checks, and none of them gets past them.
+TEST_F(FormConfigTest, CloseChecksInTheirOrderOnEveryWayOut)
+{
+    StartStation();
+    ASSERT_TRUE(OpenAdmin([&] {
+        TTabSheetAdminConfig* page = FormConfig->TabSheetAdminConfig;
+        page->ChkBUseAdminPassword->setChecked(true);
+        page->ChkBUseLogo->setChecked(true);
+        ClickMenu(FormConfig->ImgBtnMenuConfigAdmin);
+        Unhover(FormConfig->ImgBtnMenuConfigAdmin);
+        const std::function<void()> ways[] = {
+            [] { ClickClose(); },
+            [] { QTest::keyClick(FormConfig, Qt::Key_Escape); },
+            [] { FormConfig->close(); },
+        };
+        for (const auto& way : ways) {
+            Seam().Clear();
+            way();
+            EXPECT_TRUE(FormConfig->isVisible());
+            EXPECT_EQ(Seam().MessageTexts(), QStringList{kPasswordMessage});
+        }
+        // A refused close leaves the menu pictures as they were.
+        ExpectMenuPictures(FormConfig->ImgBtnMenuConfigAdmin);
+
+        page->ChkBUseAdminPassword->setChecked(false);
+        for (const auto& way : ways) {
+            Seam().Clear();
+            way();
+            EXPECT_TRUE(FormConfig->isVisible());
+            EXPECT_EQ(Seam().MessageTexts(), QStringList{kLogoMessage});
+        }
+        page->ChkBUseLogo->setChecked(false);
+        Seam().Clear();
+        QTest::keyClick(FormConfig, Qt::Key_Escape);
+        EXPECT_FALSE(FormConfig->isVisible());
+        EXPECT_TRUE(Seam().MessageTexts().isEmpty());
+    }));
+    // The settings made on the page reached the data file with the station's save.
+    EXPECT_FALSE(LoadBack(DataFile())->ThConfigInfo()->UseLogoFlg());
+}
+
+// Column widths dragged on both lists come back at the next opening, after the station's save
+// and after a restart of the program; a column dragged to nothing comes back at nothing.
+TEST_F(FormConfigTest, ColumnWidthsSurviveClosingSavingAndARestart)
+{
+    StartStation();
+    const QList<int> recordWidths{120, 0, 150, 160, 170, 210, 220, 300};
+    const QList<int> userWidths{0, 140, 150, 160, 170, 180};
+    auto widths = [](QTableView* view) {
+        QList<int> w;
+        for (int i = 0; i < view->horizontalHeader()->count(); ++i)
+            w.append(view->horizontalHeader()->sectionSize(i));
+        return w;
+    };
+    ASSERT_TRUE(OpenAdmin([&] {
+        QHeaderView* header = FormConfig->TabSheetWorkTime->LVWorkTimeInfoList->horizontalHeader();
+        // One border dragged with the mouse as a user drags it: the first column's right edge.
+        const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+        const int y = header->height() / 2;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+        QTest::mouseMove(header->viewport(), QPoint(edge - 30, y));
+        QTest::mouseMove(header->viewport(), QPoint(edge - 60, y));
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge - 60, y));
+        EXPECT_EQ(header->sectionSize(0), 180 - 60);
+        for (int i = 1; i < 8; ++i)
+            header->resizeSection(i, recordWidths[i]);
+        QHeaderView* users = FormConfig->TabSheetUserInfo->LVUserInfoList->horizontalHeader();
+        for (int i = 0; i < 6; ++i)
+            users->resizeSection(i, userWidths[i]);
+        ClickClose();
+    }));
+    const TThConfigInfo* config = Recorder().ThConfigInfo();
+    EXPECT_EQ(config->WidthTimeRecUserId(), 120);
+    EXPECT_EQ(config->WidthTimeRecName(), 0);
+    EXPECT_EQ(config->WidthTimeRecNote(), 300);
+    EXPECT_EQ(config->WidthUserUserId(), 0);
+    EXPECT_EQ(config->WidthUserMail2(), 180);
+
+    auto expectWidthsOnOpening = [&] {
+        ASSERT_TRUE(OpenAdmin([&] {
+            EXPECT_EQ(widths(FormConfig->TabSheetWorkTime->LVWorkTimeInfoList), recordWidths);
+            EXPECT_EQ(widths(FormConfig->TabSheetUserInfo->LVUserInfoList), userWidths);
+            ClickClose();
+        }));
+    };
+    expectWidthsOnOpening();
+    const auto stored = LoadBack(DataFile());
+    EXPECT_EQ(stored->ThConfigInfo()->WidthTimeRecName(), 0);
+    EXPECT_EQ(stored->ThConfigInfo()->WidthUserCardId(), 160);
+
+    DestroyStationForms();
+    StartStation();
+    expectWidthsOnOpening();
+}
+
+TEST_F(FormConfigTest, TopMostFollowsTheBackdropSetting)
+{
+    for (bool backColor : {true, false}) {
+        SCOPED_TRACE(backColor);
+        WriteDataFile([backColor](TThTimeRecorder& r) { r.ThConfigInfo()->SetUseAppBGColorFlg(backColor); });
+        StartStation();
+        // The station stands on top of its backdrop when the setting is on.
+        SetFormTopMost(FormMain, backColor);
+        bool configOnTop = false;
+        bool stationOnTop = false;
+        QRect stationBefore;
+        QRect stationDuring;
+        stationBefore = FormMain->geometry();
+        ASSERT_TRUE(OpenAdmin([&] {
+            configOnTop = FormConfig->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            stationOnTop = FormMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            stationDuring = FormMain->geometry();
+            ClickClose();
+        }));
+        EXPECT_EQ(configOnTop, backColor);
+        EXPECT_EQ(stationOnTop, backColor);
+        EXPECT_EQ(stationDuring, stationBefore);
+        DestroyStationForms();
+    }
+}
+
+TEST_F(FormConfigTest, ManualAndFaqOpenTheirAddresses)
+{
+    InstallSettings settings;
+    settings.SetManualUrl(QStringLiteral("https://example.com/manual"));
+    settings.SetFaqUrl(QStringLiteral("https://example.com/faq"));
+    FSettings.Set(settings);
+    StartStation();
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "Open");
+    ASSERT_TRUE(OpenAdmin([&] {
+        ClickMenu(FormConfig->ImgBtnManual);
+        ClickMenu(FormConfig->ImgBtnQA);
+        ClickClose();
+    }));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(recorder.Urls, (QList<QUrl>{QUrl(QStringLiteral("https://example.com/manual")),
+                                          QUrl(QStringLiteral("https://example.com/faq"))}));
+}
+
+TEST_F(FormConfigTest, ResultCountsShowTheListedNumberWithTheCounter)
+{
+    StartStation();
+    ASSERT_TRUE(OpenAdmin([&] {
+        FormConfig->ShowWorkTimeInfoResultCount();
+        FormConfig->ShowUserInfoResultCount();
+        EXPECT_EQ(FormConfig->lblSearchResultCountWorkTime->text(), QStringLiteral("0件"));
+        EXPECT_EQ(FormConfig->lblSearchResultCountUserInfo->text(), QStringLiteral("0件"));
+        EXPECT_TRUE(FormConfig->lblSearchResultCountWorkTime->alignment().testFlag(Qt::AlignRight));
+        ClickClose();
+    }));
+}
+
+// When the pages cannot be filled the data file is read again; if that fails as well, No ends
+// the program and leaves the file's bytes alone, Yes keeps the unreadable file aside and opens
+// on cleared data, which the station then saves without making an automatic backup of them.
+class ReloadTest : public StationAdminFixture
+{
+protected:
+    void StartWithDamageAfterStart()
+    {
+        WriteDataFile(
+            [](TThTimeRecorder& r) { r.ThUserInfoManager()->Add(MakeUser("U1", "山田太郎", "01")); });
+        StartStation();
+        ASSERT_EQ(Recorder().ThUserInfoManager()->Count(), 1);
+        FDamaged = ReadBytes(DataFile());
+        FDamaged.truncate(FDamaged.size() / 2);
+        WriteBytes(DataFile(), FDamaged);
+    }
+
+    QStringList Backups() const { return QDir(SaveDir() + QStringLiteral("backup")).entryList(QDir::Files); }
+
+    QByteArray FDamaged;
+    int FProbeCalls = 0;
+    LoadAllTabsProbeGuard FProbe{[this] {
+        if (++FProbeCalls == 1)
+            throw std::runtime_error("damaged in memory");
+    }};
+};
+
+TEST_F(ReloadTest, NoEndsTheProgramWithoutTouchingTheFile)
+{
+    StartWithDamageAfterStart();
+    Seam().QueueAnswers({false});
+    ShowCounter shown(FormConfig);
+    QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton);
+    EXPECT_EQ(shown.Shows, 0);
+    EXPECT_EQ(Seam().MessageTexts(), QStringList{kReloadQuestion});
+    EXPECT_TRUE(FormConfig->ProgramEnding());
+    EXPECT_TRUE(FormMain->SkipExitWork());
+    DestroyStationForms();
+    EXPECT_EQ(ReadBytes(DataFile()), FDamaged);
+    EXPECT_TRUE(QDir(SaveDir()).entryList({QStringLiteral("*.broken-*")}).isEmpty());
+}
+
+TEST_F(ReloadTest, YesKeepsTheDamagedFileAsideAndOpensOnClearedData)
+{
+    StartWithDamageAfterStart();
+    Seam().QueueAnswers({true});
+    int users = -1;
+    ASSERT_TRUE(OpenAdmin([&] {
+        users = FormConfig->ThTimeRecorder()->ThUserInfoManager()->Count();
+        ClickClose();
+    }));
+    EXPECT_EQ(users, 0);
+    EXPECT_TRUE(FormConfig->DataCleared());
+    EXPECT_FALSE(FormConfig->ProgramEnding());
+    const QStringList aside = QDir(SaveDir()).entryList({QStringLiteral("access.dat.broken-*")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(aside.first(), QStringLiteral("access.dat.broken-20240507-084500"));
+    EXPECT_EQ(ReadBytes(SaveDir() + aside.first()), FDamaged);
+    // The station saved the cleared data; no backup list offers the kept file.
+    EXPECT_EQ(LoadBack(DataFile())->ThUserInfoManager()->Count(), 0);
+    EXPECT_FALSE(aside.first().endsWith(QStringLiteral(".dat")));
+    // No automatic backup is made from cleared data, also on the next day.
+    const QStringList backupsBefore = Backups();
+    FNow = FNow.addDays(1);
+    ASSERT_TRUE(OpenAdmin([&] { ClickClose(); }));
+    EXPECT_EQ(Backups(), backupsBefore);
+}
+
+TEST_F(ReloadTest, AReadableFileIsReloadedAndTheWindowOpensOnIt)
+{
+    WriteDataFile([](TThTimeRecorder& r) { r.ThUserInfoManager()->Add(MakeUser("U1", "山田太郎", "01")); });
+    StartStation();
+    Recorder().ThUserInfoManager()->Clear(); // the memory went wrong, the file is fine
+    int users = -1;
+    ASSERT_TRUE(OpenAdmin([&] {
+        users = FormConfig->ThTimeRecorder()->ThUserInfoManager()->Count();
+        ClickClose();
+    }));
+    EXPECT_EQ(users, 1);
+    EXPECT_TRUE(Seam().MessageTexts().isEmpty());
+    EXPECT_EQ(FProbeCalls, 2);
+}
+
+} // namespace
+
+#include "form_config_test.moc"

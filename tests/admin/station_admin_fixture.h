@@ -1,0 +1,113 @@
+#pragma once
+
+// The administrator window reached as the program reaches it: the station runs for real (see
+// station_fixture.h) and its administrator button opens the window; the test acts while the
+// window's modal loop runs.
+
+#include "../station/station_fixture.h"
+#include "admin/FormConfig.h"
+#include "admin/FormEditAdminPassword.h"
+#include "station/FormPasswordAuth.h"
+#include "widgets/ImageButton.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace StationAdminTest {
+
+using namespace StationTest;
+
+// Runs body once on the modal window of type W as soon as it is up (polled every 10 ms,
+// bounded to 5 s so that a window that never appears fails the test instead of hanging it).
+template <typename W> void OnModal(std::function<void(W*)> body)
+{
+    auto deadline = std::make_shared<QDeadlineTimer>(5000);
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, body] {
+        if (auto* window = qobject_cast<W*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            body(window);
+        } else if (deadline->hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            ADD_FAILURE() << "no modal " << W::staticMetaObject.className() << " appeared";
+        }
+    });
+    timer->start();
+}
+
+inline QImage ImageOf(const QLabel* label)
+{
+    return label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+inline QImage PictureFile(const QString& fileName)
+{
+    return QImage(ProgramDirOfBuild() + QStringLiteral("img/") + fileName)
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// Where the tests leave the pictures of the windows for a person to look at.
+inline QString PictureDir()
+{
+    const QString dir = QStringLiteral(TALLYPORT_BINARY_DIR "/test-pictures/admin/");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// A probe run before the administrator window fills its pages (a throw stands for a page that
+// cannot be filled); none again when the guard goes.
+class LoadAllTabsProbeGuard
+{
+public:
+    explicit LoadAllTabsProbeGuard(std::function<void()> probe)
+    {
+        TFormConfig::SetLoadAllTabsProbe(std::move(probe));
+    }
+    ~LoadAllTabsProbeGuard() { TFormConfig::SetLoadAllTabsProbe({}); }
+    LoadAllTabsProbeGuard(const LoadAllTabsProbeGuard&) = delete;
+    LoadAllTabsProbeGuard& operator=(const LoadAllTabsProbeGuard&) = delete;
+};
+
+class StationAdminFixture : public StationFixture
+{
+protected:
+    // Clicks the station's administrator button and runs whileOpen inside the window's modal
+    // loop. The prompt, when the lock is on, is answered with password. Returns whether the
+    // window opened. When whileOpen leaves the window open, it is closed through done() and the
+    // test fails: every test closes the window the way it means to.
+    bool OpenAdmin(const std::function<void()>& whileOpen, const QString& password = QString())
+    {
+        bool opened = false;
+        if (Recorder().ThConfigInfo()->UseAdminPasswordFlg()) {
+            OnModal<TFormPasswordAuth>([password](TFormPasswordAuth* prompt) {
+                QTest::keyClicks(prompt->EditPassword, password);
+                QTest::mouseClick(prompt->ImgBtnOK, Qt::LeftButton);
+            });
+        }
+        OnModal<TFormConfig>([&](TFormConfig* form) {
+            opened = true;
+            whileOpen();
+            if (form->isVisible()) {
+                ADD_FAILURE() << "the test left the administrator window open";
+                form->done(2);
+            }
+        });
+        QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton);
+        return opened;
+    }
+
+    // The menu's close button, clicked as a user clicks it.
+    static void ClickClose() { QTest::mouseClick(FormConfig->ImgBtnMenuClose, Qt::LeftButton); }
+    static void ClickMenu(TImageButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+};
+
+} // namespace StationAdminTest
