@@ -10,8 +10,8 @@
 #include "admin/TabSheetMailContent.h"
 #include "admin/TabSheetUserInfo.h"
 #include "admin/TabSheetWorkTime.h"
-#include "station_admin_fixture.h"
 #include "records/InstallSettings.h"
+#include "station_admin_fixture.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -385,6 +385,24 @@ TEST_F(ReloadTest, YesKeepsTheDamagedFileAsideAndOpensOnClearedData)
     FNow = FNow.addDays(1);
     ASSERT_TRUE(OpenAdmin([&] { ClickClose(); }));
     EXPECT_EQ(Backups(), backupsBefore);
+}
+
+// The station's own start-up question behaves the same way: Yes keeps the unreadable file aside
+// and no automatic backup is made from the cleared data.
+TEST_F(StationAdminFixture, StartUpYesKeepsTheDamagedFileAsideAndMakesNoBackupOfClearedData)
+{
+    WriteDataFile([](TThTimeRecorder& r) { r.ThUserInfoManager()->Add(MakeUser("U1", "山田太郎", "01")); });
+    QByteArray damaged = ReadBytes(DataFile());
+    damaged.truncate(damaged.size() / 2);
+    WriteBytes(DataFile(), damaged);
+    Seam().QueueAnswers({true});
+    StartStation();
+    EXPECT_EQ(Seam().MessageTexts(), QStringList{kReloadQuestion});
+    EXPECT_TRUE(FormMain->AutoBackupSkipped());
+    EXPECT_EQ(ReadBytes(SaveDir() + QStringLiteral("access.dat.broken-20240507-084500")), damaged);
+    ASSERT_TRUE(OpenAdmin([&] { ClickClose(); }));
+    EXPECT_TRUE(QDir(SaveDir() + QStringLiteral("backup")).entryList(QDir::Files).isEmpty());
+    EXPECT_EQ(LoadBack(DataFile())->ThUserInfoManager()->Count(), 0);
 }
 
 TEST_F(ReloadTest, AReadableFileIsReloadedAndTheWindowOpensOnIt)

@@ -13,6 +13,7 @@ reply can read them at once. AUTH events carry the user name and the outcome, ne
 
 import argparse
 import asyncio
+import errno
 import fnmatch
 import json
 import logging
@@ -22,6 +23,7 @@ import socket
 import ssl
 import sys
 import threading
+import time
 import warnings
 
 from aiosmtpd.controller import Controller
@@ -185,7 +187,17 @@ def main():
 
     sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    sock.bind(("127.0.0.1", args.port))
+    # A fixed port (587, 465) may be held for a moment by another test run on the same machine,
+    # which CTest's resource lock does not see: wait for it, within the starter's bound.
+    bind_deadline = time.monotonic() + 15
+    while True:
+        try:
+            sock.bind(("127.0.0.1", args.port))
+            break
+        except OSError as error:
+            if error.errno != errno.EADDRINUSE or args.port == 0 or time.monotonic() > bind_deadline:
+                raise
+            time.sleep(0.2)
     sock.listen(16)
 
     controller = BoundController(

@@ -201,8 +201,8 @@ void DrawMenuButtons(const QDir& dir)
                        const qreal iconSize = 13;
                        icon(p, QPointF(r.left() + 4 + iconSize / 2, r.center().y()), iconSize, l.content);
                        const qreal textLeft = r.left() + 4 + iconSize + 2;
-                       DrawCentredText(p, QPointF((textLeft + r.right() - 2) / 2, r.center().y()), DialogFont(11),
-                                       label, l.content);
+                       DrawCentredText(p, QPointF((textLeft + r.right() - 2) / 2, r.center().y()),
+                                       DialogFont(11), label, l.content);
                    });
     }
 }

@@ -1,0 +1,131 @@
+// Opening the administrator window on the large data set: from the click on the station's
+// administrator button to the window's first paint (the daily backup, filling every page with
+// the stamp-record page's opening search, showing the window), beside the same click when
+// the window is opened on an empty data set.
+//
+//   opening on 1,000,000 stamp records     target: 150 ms
+//
+// The first opening of a day also writes the daily backup of the whole data set; it is printed
+// on its own line. The clock stands on the last day of the data set, so the opening search
+// lists that day's 400 records out of all of them.
+//
+//   bench_admin_open [openings]      (default 7)
+#include "admin/FormConfig.h"
+#include "records/DateTime.h"
+#include "station/FormMain.h"
+#include "station/StationForms.h"
+#include "station/StationPaths.h"
+#include "support/BenchDataSet.h"
+#include "widgets/ImageButton.h"
+#include "widgets/MessageDialogs.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+using namespace benchdata;
+
+// Stops the clock at the window's first paint and closes the window from its own event loop.
+class OpeningTimer : public QObject
+{
+public:
+    QElapsedTimer Clock;
+    double ShownMs = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FormConfig && event->type() == QEvent::Paint && ShownMs < 0) {
+            ShownMs = Clock.nsecsElapsed() / 1e6;
+            QTimer::singleShot(0, FormConfig, [] { FormConfig->done(2); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// One click on the administrator button; the milliseconds to the window's first paint.
+double OpenOnce()
+{
+    OpeningTimer timer;
+    FormConfig->installEventFilter(&timer);
+    timer.Clock.start();
+    QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton);
+    FormConfig->removeEventFilter(&timer);
+    return timer.ShownMs;
+}
+
+struct Result
+{
+    double first = 0;
+    std::vector<double> later;
+};
+
+// Each data set in a data folder of its own, so each first opening makes its own daily backup.
+Result Measure(const QString& dataHome, int records, int openings)
+{
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    CreateStationForms();
+    TThTimeRecorder& recorder = *FormMain->ThTimeRecorder();
+    Build(recorder, records);
+    recorder.SaveToFile(FormMain->GetSaveFilePath());
+    std::printf("  data file: %lld bytes, %d stamp records\n",
+                static_cast<long long>(QFileInfo(FormMain->GetSaveFilePath()).size()),
+                recorder.ThWorkTimeInfoManager()->Count());
+    Result result;
+    result.first = OpenOnce();
+    for (int i = 0; i < openings; ++i)
+        result.later.push_back(OpenOnce());
+    std::printf("  the stamp-record page listed %s\n",
+                qPrintable(FormConfig->lblSearchResultCountWorkTime->text()));
+    DestroyStationForms();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "tallyport.debug=false;tallyport.info=false");
+    QTemporaryDir tmp;
+    qputenv("HOME", QFile::encodeName(tmp.path() + QStringLiteral("/home")));
+    QApplication app(argc, argv);
+    const int openings = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+
+    SetProgramDirForTesting(QStringLiteral(TALLYPORT_BINARY_DIR "/bin/"));
+    SetMessageBoxHandler([](const TMessageRequest& request) {
+        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
+        return false; // the station's closing question: stay
+    });
+    TFormMain::SetPlaySoundHandler([](const QByteArray&) {});
+    TStationTimer::SetManualTicks(true);
+    // The last day of the data set (400 visits a day from 2015-04-06).
+    const QDateTime lastDay =
+        DateTime::ToQDateTime(DateTime::EncodeDateTime(2015, 4, 6) + 2499).addSecs(20 * 3600);
+    DateTime::SetClock([lastDay] { return lastDay; });
+
+    std::printf("opening on an empty data set...\n");
+    const Result empty = Measure(tmp.path() + QStringLiteral("/empty"), 0, openings);
+    std::printf("building 1,000,000 stamp records for %d users...\n", kUsers);
+    const Result large = Measure(tmp.path() + QStringLiteral("/large"), 1'000'000, openings);
+
+    const double emptyMedian = Median(empty.later);
+    const double largeMedian = Median(large.later);
+    std::printf("%-58s %10s %10s\n", "click -> administrator window painted", "median ms", "best ms");
+    std::printf("%-58s %10.1f %10.1f\n", "empty data set", emptyMedian, Best(empty.later));
+    std::printf("%-58s %10.1f %10.1f\n", "1,000,000 stamp records (target 150 ms)", largeMedian,
+                Best(large.later));
+    std::printf("%-58s %10.2f\n", "ratio large / target", largeMedian / 150.0);
+    std::printf("%-58s %10.1f\n", "first opening of the day (with the daily backup)", large.first);
+    std::printf("%-58s %10.1f\n", "first opening of the day, empty data set", empty.first);
+    return largeMedian <= 150.0 ? 0 : 1;
+}
