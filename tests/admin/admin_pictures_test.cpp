@@ -20,7 +20,15 @@ TEST_F(AdminPictures, WindowOnEveryPageAndThePasswordDialog)
     WriteDataFile([](TThTimeRecorder& r) {
         r.ThConfigInfo()->SetUseAppBGColorFlg(true);
         r.ThConfigInfo()->SetAppBGColor(0x7E4334);
+        r.ThConfigInfo()->SetUseLogoFlg(true);
     });
+    // A wide logo, so the preview shows it scaled and centred.
+    QImage logo(300, 120, QImage::Format_RGB32);
+    logo.fill(QColor(0xE0, 0x6A, 0x2C));
+    for (int x = 0; x < 300; x += 30)
+        for (int y = 0; y < 120; ++y)
+            logo.setPixelColor(x, y, Qt::white);
+    ASSERT_TRUE(logo.save(SaveDir() + QStringLiteral("logo.png"), "png"));
     StartStation();
     QImage menuBar;
     QImage passwordDialog;

@@ -1,7 +1,7 @@
 // The data-file loader on any bytes: it never crashes, never allocates more than the input
 // can hold, and what it accepted (whole or in part) saves, and that file loads whole and saves
 // to the same bytes again.
-#include "records/InstallSettings.h"
+#include "TestGuards.h"
 #include "records/NkBufferedStream.h"
 #include "records/ThTimeRecorder.h"
 
@@ -22,11 +22,8 @@ QByteArray Save(TThTimeRecorder& rec)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool settings = [] {
-        InstallSettings::SetCurrent(InstallSettings()); // the built-in cipher key, no file read
-        return true;
-    }();
-    (void)settings;
+    // The built-in cipher key for the whole run, whatever install.ini the environment names.
+    static const InstallSettingsGuard installation;
 
     TThTimeRecorder rec(QStringLiteral("subject"), QStringLiteral("body"));
     TMemoryStream file(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
