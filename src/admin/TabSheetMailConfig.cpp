@@ -1,12 +1,332 @@
 #include "admin/TabSheetMailConfig.h"
 
 #include "admin/FormConfig.h"
+#include "mail/MailAddress.h"
+#include "mail/ThMailClients.h"
+#include "records/DateTime.h"
+#include "records/ThLockHolder.h"
+#include "records/ThTimeRecorder.h"
+#include "widgets/FormConventions.h"
+#include "widgets/ImageButton.h"
+#include "widgets/MessageDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <exception>
+
+namespace {
+
+constexpr int kSmtpDefaultPort = 25;
+constexpr int kSmtpSslPort = 465;
+constexpr int kPop3DefaultPort = 110;
+constexpr int kPop3SslPort = 995;
+
+constexpr int kFieldWidth = 404;
+constexpr int kPortWidth = 100;
+constexpr int kEditHeight = 30;
+
+QLineEdit* makeEdit(const QString& name, QWidget* parent, int x, int y, int w, bool inputMethod = false)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(x, y, w, kEditHeight);
+    edit->setAttribute(Qt::WA_InputMethodEnabled, inputMethod);
+    return edit;
+}
+
+QLineEdit* makePasswordEdit(const QString& name, QWidget* parent, int x, int y)
+{
+    QLineEdit* edit = makeEdit(name, parent, x, y, kFieldWidth);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*" per character
+    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    return edit;
+}
+
+QLabel* makeLabel(const QString& text, QWidget* parent, int x, int y)
+{
+    auto* label = new QLabel(text, parent);
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+QCheckBox* makeCheck(const QString& name, const QString& text, QWidget* parent, int x, int y)
+{
+    auto* check = new QCheckBox(text, parent);
+    check->setObjectName(name);
+    check->move(x, y);
+    check->adjustSize();
+    return check;
+}
+
+// A group box whose tick box sits on its top edge in place of a caption.
+QGroupBox* makeTickedGroup(const QString& name, QWidget* parent, const QRect& rect, QCheckBox*& check,
+                           const QString& checkName, const QString& text)
+{
+    auto* group = new QGroupBox(parent);
+    group->setObjectName(name);
+    group->setGeometry(rect);
+    check = makeCheck(checkName, text, parent, rect.x() + 12, rect.y() - 14);
+    check->setAutoFillBackground(true);
+    check->resize(check->width() + 6, check->height());
+    check->raise();
+    return group;
+}
+
+void setTextIfChanged(QLineEdit* edit, const QString& text)
+{
+    // Setting the same text again would move the caret to the end while the user types.
+    if (edit->text() != text)
+        edit->setText(text);
+}
+
+void setCheckedIfChanged(QCheckBox* check, bool checked)
+{
+    if (check->isChecked() != checked)
+        check->setChecked(checked);
+}
+
+int portOrDefault(const QString& text, int defaultPort)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok ? value : defaultPort;
+}
+
+} // namespace
 
 TTabSheetMailConfig::TTabSheetMailConfig(TFormConfig& owner, QWidget* parent) : QWidget(parent), FOwner(owner)
 {
     setObjectName(QStringLiteral("TabSheetMailConfig"));
+
+    GBSendMail = makeTickedGroup(QStringLiteral("GBSendMail"), this, QRect(10, 18, 922, 536), ChkBSendMail,
+                                 QStringLiteral("ChkBSendMail"), QStringLiteral("打刻時にメール配信を行う"));
+
+    GBConfigSMTP = new QGroupBox(QStringLiteral("送信サーバー設定"), GBSendMail);
+    GBConfigSMTP->setObjectName(QStringLiteral("GBConfigSMTP"));
+    GBConfigSMTP->setGeometry(16, 30, 436, 302);
+    makeLabel(QStringLiteral("SMTPサーバーのアドレス"), GBConfigSMTP, 16, 36);
+    EditSmtpAddress = makeEdit(QStringLiteral("EditSmtpAddress"), GBConfigSMTP, 16, 62, kFieldWidth);
+    makeLabel(QStringLiteral("SMTP接続に使うポート番号"), GBConfigSMTP, 16, 102);
+    EditSMTPPort = makeEdit(QStringLiteral("EditSMTPPort"), GBConfigSMTP, 16, 128, kPortWidth);
+    ChkBUseSmtpSsl =
+        makeCheck(QStringLiteral("ChkBUseSmtpSsl"), QStringLiteral("SSL接続"), GBConfigSMTP, 132, 130);
+    lblFromAddress = makeLabel(QStringLiteral("送信に使用するメールアドレス"), GBConfigSMTP, 16, 168);
+    lblFromAddress->setObjectName(QStringLiteral("lblFromAddress"));
+    EditFromAddress = makeEdit(QStringLiteral("EditFromAddress"), GBConfigSMTP, 16, 194, kFieldWidth);
+    makeLabel(QStringLiteral("送信者名"), GBConfigSMTP, 16, 234);
+    // The sender name is the one Japanese text of the page: the input method stays available.
+    EditSenderName = makeEdit(QStringLiteral("EditSenderName"), GBConfigSMTP, 16, 260, kFieldWidth, true);
+
+    GBSendRetryMail = makeTickedGroup(QStringLiteral("GBSendRetryMail"), GBSendMail, QRect(16, 366, 436, 86),
+                                      ChkBSendRetryMail, QStringLiteral("ChkBSendRetryMail"),
+                                      QStringLiteral("送信失敗の際に再送する"));
+    makeLabel(QStringLiteral("再送を行う回数"), GBSendRetryMail, 16, 34);
+    CBMailRetryCount = new QComboBox(GBSendRetryMail);
+    CBMailRetryCount->setObjectName(QStringLiteral("CBMailRetryCount"));
+    CBMailRetryCount->addItems({QStringLiteral("１回"), QStringLiteral("２回"), QStringLiteral("３回"),
+                                QStringLiteral("４回"), QStringLiteral("５回")});
+    CBMailRetryCount->setEditable(false);
+    CBMailRetryCount->setGeometry(180, 30, 120, kEditHeight + 2);
+
+    ImgBtnSendTestMail = new TImageButton(QStringLiteral("btn_config_mail_test"), GBSendMail);
+    ImgBtnSendTestMail->setObjectName(QStringLiteral("ImgBtnSendTestMail"));
+    ImgBtnSendTestMail->setFocusPolicy(Qt::NoFocus);
+    ImgBtnSendTestMail->SetHasDisablePicture(true);
+    ImgBtnSendTestMail->move(16, 470);
+    ImgBtnSendTestMail->LoadStatePicture(TImageButton::Off);
+    ImgBtnSendTestMail->adjustSize();
+
+    GBConfigSMTPAuth =
+        makeTickedGroup(QStringLiteral("GBConfigSMTPAuth"), GBSendMail, QRect(470, 44, 436, 170),
+                        ChkBSmtpAuth, QStringLiteral("ChkBSmtpAuth"), QStringLiteral("SMTP認証が必要"));
+    makeLabel(QStringLiteral("SMTPのアカウント"), GBConfigSMTPAuth, 16, 28);
+    EditSmtpAccount = makeEdit(QStringLiteral("EditSmtpAccount"), GBConfigSMTPAuth, 16, 54, kFieldWidth);
+    makeLabel(QStringLiteral("SMTPのパスワード"), GBConfigSMTPAuth, 16, 94);
+    EditSmtpPassword = makePasswordEdit(QStringLiteral("EditSmtpPassword"), GBConfigSMTPAuth, 16, 120);
+
+    GBConfigPopBeforeSMTP = makeTickedGroup(
+        QStringLiteral("GBConfigPopBeforeSMTP"), GBSendMail, QRect(470, 236, 436, 296), ChkBUsePop3,
+        QStringLiteral("ChkBUsePop3"), QStringLiteral("POP Before SMTPによる認証が必要"));
+    makeLabel(QStringLiteral("POP3サーバーのアドレス"), GBConfigPopBeforeSMTP, 16, 28);
+    EditPop3Address = makeEdit(QStringLiteral("EditPop3Address"), GBConfigPopBeforeSMTP, 16, 54, kFieldWidth);
+    makeLabel(QStringLiteral("ポート番号"), GBConfigPopBeforeSMTP, 16, 94);
+    EditPop3Port = makeEdit(QStringLiteral("EditPop3Port"), GBConfigPopBeforeSMTP, 16, 120, kPortWidth);
+    ChkBUsePop3Ssl = makeCheck(QStringLiteral("ChkBUsePop3Ssl"), QStringLiteral("SSL接続"),
+                               GBConfigPopBeforeSMTP, 132, 122);
+    makeLabel(QStringLiteral("POP3のアカウント"), GBConfigPopBeforeSMTP, 16, 160);
+    EditPop3Account =
+        makeEdit(QStringLiteral("EditPop3Account"), GBConfigPopBeforeSMTP, 16, 186, kFieldWidth);
+    makeLabel(QStringLiteral("POP3のパスワード"), GBConfigPopBeforeSMTP, 16, 226);
+    EditPop3Password = makePasswordEdit(QStringLiteral("EditPop3Password"), GBConfigPopBeforeSMTP, 16, 252);
+
+    connect(ImgBtnSendTestMail, &TImageButton::clicked, this, &TTabSheetMailConfig::ImgBtnSendTestMailClick);
+    SetMailConfigEvents(true);
+}
+
+QList<QLineEdit*> TTabSheetMailConfig::Edits() const
+{
+    return {EditSmtpAddress,  EditSMTPPort,    EditFromAddress, EditSenderName,  EditSmtpAccount,
+            EditSmtpPassword, EditPop3Address, EditPop3Port,    EditPop3Account, EditPop3Password};
+}
+
+void TTabSheetMailConfig::SetMailConfigEvents(bool Enable)
+{
+    for (const QMetaObject::Connection& c : FEvents)
+        disconnect(c);
+    FEvents.clear();
+    if (!Enable)
+        return;
+    for (QCheckBox* check : {ChkBSendMail, ChkBSmtpAuth, ChkBUsePop3, ChkBSendRetryMail})
+        FEvents << connect(check, &QCheckBox::clicked, this, &TTabSheetMailConfig::MailConfigUpdateEvent);
+    for (QLineEdit* edit : Edits())
+        FEvents << connect(edit, &QLineEdit::textChanged, this, &TTabSheetMailConfig::MailConfigUpdateEvent);
+    FEvents << connect(CBMailRetryCount, &QComboBox::currentIndexChanged, this,
+                       &TTabSheetMailConfig::MailConfigUpdateEvent);
+    FEvents << connect(ChkBUseSmtpSsl, &QCheckBox::clicked, this, &TTabSheetMailConfig::ChkBUseSmtpSslClick);
+    FEvents << connect(ChkBUsePop3Ssl, &QCheckBox::clicked, this, &TTabSheetMailConfig::ChkBUsePop3SslClick);
 }
 
 void TTabSheetMailConfig::LoadMailConfig()
 {
+    TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
+    if (!recorder)
+        return;
+    SetMailConfigEvents(false);
+    bool send = false;
+    {
+        TThLockHolder lock(recorder->DataLock());
+        const TThConfigInfo& config = *recorder->ThConfigInfo();
+        send = config.UseSendMailFlg();
+        setCheckedIfChanged(ChkBSendMail, send);
+        setTextIfChanged(EditSmtpAddress, config.SmtpServer());
+        setTextIfChanged(EditSMTPPort, QString::number(config.SmtpPortNo()));
+        setCheckedIfChanged(ChkBUseSmtpSsl, config.SmtpUseSSLFlg());
+        setTextIfChanged(EditFromAddress, config.SmtpSenderMailAddress());
+        setTextIfChanged(EditSenderName, config.SmtpSenderName());
+        setCheckedIfChanged(ChkBSmtpAuth, config.UseSMTPAuthFlg());
+        setTextIfChanged(EditSmtpAccount, config.SmtpAccount());
+        setTextIfChanged(EditSmtpPassword, config.SmtpPassword());
+        setCheckedIfChanged(ChkBUsePop3, config.UsePopBeforeSmtpFlg());
+        setTextIfChanged(EditPop3Address, config.Pop3Server());
+        setTextIfChanged(EditPop3Port, QString::number(config.Pop3PortNo()));
+        setCheckedIfChanged(ChkBUsePop3Ssl, config.Pop3UseSslFlg());
+        setTextIfChanged(EditPop3Account, config.Pop3Account());
+        setTextIfChanged(EditPop3Password, config.Pop3Password());
+        setCheckedIfChanged(ChkBSendRetryMail, config.SendRetryMailFlg());
+        const int index = config.SendRetryLimitCount() - 1;
+        const int shown = index >= 0 && index < CBMailRetryCount->count() ? index : -1;
+        if (CBMailRetryCount->currentIndex() != shown)
+            CBMailRetryCount->setCurrentIndex(shown);
+    }
+
+    const bool auth = send && ChkBSmtpAuth->isChecked();
+    const bool pop = send && ChkBUsePop3->isChecked();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{EditSmtpAddress, EditSMTPPort, ChkBUseSmtpSsl, EditFromAddress,
+                                         EditSenderName, ChkBSmtpAuth, ChkBUsePop3, ChkBSendRetryMail})
+        w->setEnabled(send);
+    for (QWidget* w : std::initializer_list<QWidget*>{EditSmtpAccount, EditSmtpPassword})
+        w->setEnabled(auth);
+    for (QWidget* w : std::initializer_list<QWidget*>{EditPop3Address, EditPop3Port, ChkBUsePop3Ssl,
+                                                      EditPop3Account, EditPop3Password})
+        w->setEnabled(pop);
+    CBMailRetryCount->setEnabled(send && ChkBSendRetryMail->isChecked());
+    ImgBtnSendTestMail->setEnabled(send);
+    ImgBtnSendTestMail->ShowRestingPicture();
+
+    for (QLineEdit* edit : Edits()) {
+        QPalette pal = edit->palette();
+        pal.setColor(QPalette::Base, GetEditColor(edit->isEnabled()));
+        edit->setPalette(pal);
+    }
+    SetMailConfigEvents(true);
+}
+
+void TTabSheetMailConfig::MailConfigUpdateEvent()
+{
+    TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
+    if (!recorder) {
+        SetMailConfigEvents(true);
+        return;
+    }
+    {
+        TThLockHolder lock(recorder->DataLock());
+        TThConfigInfo& config = *recorder->ThConfigInfo();
+        config.SetUseSendMailFlg(ChkBSendMail->isChecked());
+        config.SetSmtpServer(EditSmtpAddress->text());
+        config.SetSmtpPortNo(portOrDefault(EditSMTPPort->text(), kSmtpDefaultPort));
+        config.SetSmtpUseSSLFlg(ChkBUseSmtpSsl->isChecked());
+        config.SetSmtpSenderMailAddress(EditFromAddress->text());
+        config.SetSmtpSenderName(EditSenderName->text());
+        config.SetUseSMTPAuthFlg(ChkBSmtpAuth->isChecked());
+        config.SetSmtpAccount(EditSmtpAccount->text());
+        config.SetSmtpPassword(EditSmtpPassword->text());
+        config.SetUsePopBeforeSmtpFlg(ChkBUsePop3->isChecked());
+        config.SetPop3Server(EditPop3Address->text());
+        config.SetPop3PortNo(portOrDefault(EditPop3Port->text(), kPop3DefaultPort));
+        config.SetPop3UseSslFlg(ChkBUsePop3Ssl->isChecked());
+        config.SetPop3Account(EditPop3Account->text());
+        config.SetPop3Password(EditPop3Password->text());
+        config.SetSendRetryMailFlg(ChkBSendRetryMail->isChecked());
+        config.SetSendRetryLimitCount(CBMailRetryCount->currentIndex() + 1);
+    }
+    LoadMailConfig();
+}
+
+void TTabSheetMailConfig::ChkBUseSmtpSslClick()
+{
+    SetMailConfigEvents(false);
+    EditSMTPPort->setText(QString::number(ChkBUseSmtpSsl->isChecked() ? kSmtpSslPort : kSmtpDefaultPort));
+    MailConfigUpdateEvent();
+}
+
+void TTabSheetMailConfig::ChkBUsePop3SslClick()
+{
+    SetMailConfigEvents(false);
+    EditPop3Port->setText(QString::number(ChkBUsePop3Ssl->isChecked() ? kPop3SslPort : kPop3DefaultPort));
+    MailConfigUpdateEvent();
+}
+
+void TTabSheetMailConfig::ImgBtnSendTestMailClick()
+{
+    TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
+    if (!recorder)
+        return;
+    const QString address = EditFromAddress->text();
+    const QString name = EditSenderName->text();
+    if (!IsMailAddress(address)) {
+        ShowMessage(QStringLiteral("「") + lblFromAddress->text() +
+                        QStringLiteral("」に入力されたメールアドレスの形式が正しくありません"),
+                    this);
+        return;
+    }
+    if (!AskYesNo(QStringLiteral("「") + address +
+                      QStringLiteral("」にテストメールを送信してよろしいですか？"),
+                  this))
+        return;
+
+    TThUserInfo sample;
+    sample.SetUserID(QStringLiteral("SAMPLE_ID"));
+    sample.SetUserName(name);
+    sample.SetGroupID(0);
+    sample.SetCardID(QStringLiteral("01234567890123456789"));
+    sample.SetMail_1(address);
+    bool sent = false;
+    try {
+        // The mail lock for the whole connection, and never the data lock around the
+        // network: the send takes that itself for its short reads of the settings.
+        TThLockHolder mail(recorder->MailLock());
+        sent = TThMailClientsImpl::Of(*recorder).SendStampMail(sample, DateTime::Now(), smWorkStart, true);
+    } catch (const std::exception& e) {
+        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+        return;
+    }
+    ShowMessage(sent ? QStringLiteral("「") + address + QStringLiteral("」にテストメールを送信しました")
+                     : QStringLiteral("送信に失敗しました。設定に誤りがある可能性があります"),
+                this);
 }

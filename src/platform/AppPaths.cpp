@@ -44,6 +44,11 @@ QString MyDocumentsDir()
     return IncludeTrailingPathDelimiter(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
+QString SaveDir()
+{
+    return CommonAppDataDir() + QStringLiteral("MIRELO/Tallyport/");
+}
+
 QString InitSaveDirs()
 {
     const QString common = CommonAppDataDir();
@@ -54,7 +59,7 @@ QString InitSaveDirs()
 
     const QString mirelo = common + QStringLiteral("MIRELO/");
     createOneLevel(mirelo);
-    const QString saveDir = mirelo + QStringLiteral("Tallyport/");
+    const QString saveDir = SaveDir();
     createOneLevel(saveDir, kUserOnly);
     // The daily backup runs before every stamp's save; with the folder in place that save is
     // never lost to a missing folder.

@@ -53,6 +53,9 @@ public:
         return removed;
     }
     void Reserve(size_t n) { m_items.reserve(n); }
+    // Exchanges the items of two lists without copying or freeing any (a restore hands over a
+    // data set loaded on the side in one step).
+    void SwapItems(TOwningList& other) noexcept { m_items.swap(other.m_items); }
 
     auto begin() const { return m_items.begin(); }
     auto end() const { return m_items.end(); }

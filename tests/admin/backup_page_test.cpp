@@ -1,0 +1,578 @@
+// The backup page with real files in a temporary data home: the automatic-backup list, the
+// manual backup, restores with every failure and its roll-back, and deleting a listed backup.
+// Failures a test cannot cause as root (a file that cannot be renamed or deleted) come from a
+// file-operation stand-in that fails one chosen step and does the others for real.
+
+#include "AdminTestSupport.h"
+#include "admin/BackupRestore.h"
+#include "admin/FormConfig.h"
+#include "admin/TabSheetBackup.h"
+#include "admin/TabSheetMailConfig.h"
+#include "records/DateTime.h"
+#include "widgets/ImageButton.h"
+#include "widgets/MessageDialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace AdminTest;
+
+namespace {
+
+const QString kRestored = QStringLiteral("復元しました");
+const QString kCopyFailed = QStringLiteral("バックアップデータのコピーに失敗しました");
+const QString kLoadFailed = QStringLiteral("バックアップデータの読み込みに失敗しました");
+const QString kOldDeleteFailed = QStringLiteral("oldファイルの削除に失敗しました");
+const QString kLiveMoveFailed = QStringLiteral("保存データの読み込みに失敗しました");
+const QString kMaybeDamaged = QStringLiteral("データが破損している可能性があります");
+const QByteArray kGarbage("this is not a data file at all");
+
+// Does every file operation for real except the one a test makes fail.
+class FailingOps : public TBackupFileOps
+{
+public:
+    std::function<bool(const QString& from, const QString& to)> FailRename;
+    bool FailCopy = false;
+    bool FailDelete = false;
+
+    bool RenameFile(const QString& from, const QString& to) override
+    {
+        if (FailRename && FailRename(from, to))
+            return false;
+        return TBackupFileOps::RenameFile(from, to);
+    }
+    bool CopyFileNoOverwrite(const QString& from, const QString& to) override
+    {
+        return !FailCopy && TBackupFileOps::CopyFileNoOverwrite(from, to);
+    }
+    bool DeleteFile(const QString& path) override { return !FailDelete && TBackupFileOps::DeleteFile(path); }
+};
+
+QStringList userIds(const TThTimeRecorder& recorder)
+{
+    QStringList ids;
+    for (const auto& user : *recorder.ThUserInfoManager())
+        ids << user->UserID();
+    return ids;
+}
+
+int fileMode(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 0777);
+}
+
+QStringList filesIn(const QString& dir, const QString& pattern)
+{
+    return QDir(dir).entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+class BackupPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FHome.Ok());
+        auto live = NewRecorder();
+        AddUser(*live, QStringLiteral("L1"), QStringLiteral("今の利用者"));
+        live->ThConfigInfo()->SetSmtpServer(QStringLiteral("smtp.live.example"));
+        live->SaveToFile(FHome.LiveFile());
+        FLiveBytes = ReadBytes(FHome.LiveFile());
+
+        auto backup = NewRecorder();
+        AddUser(*backup, QStringLiteral("B1"), QStringLiteral("バックアップの利用者"));
+        backup->ThConfigInfo()->SetSmtpServer(QStringLiteral("smtp.backup.example"));
+        backup->ThConfigInfo()->SetSmtpPassword(QStringLiteral("pw-backup"));
+        FBackupFile = FHome.Documents() + QStringLiteral("backup1.dat");
+        backup->SaveToFile(FBackupFile);
+        FBackupBytes = ReadBytes(FBackupFile);
+
+        // The window works on the live data plus a change not saved yet.
+        FRecorder = NewRecorder();
+        ASSERT_TRUE(FRecorder->LoadFromFile(FHome.LiveFile()));
+        AddUser(*FRecorder, QStringLiteral("NEW"), QStringLiteral("画面で追加"));
+    }
+
+    QString OldFile() const { return FHome.SaveDir() + QStringLiteral("access.old"); }
+
+    // Runs body in the open window; the texts of the boxes shown are in FSeam.
+    void InWindow(const std::function<void(TFormConfig&)>& body)
+    {
+        TFormConfig form;
+        RunInAdminWindow(form, *FRecorder, [&] { body(form); });
+    }
+
+    // Restores file through the page and returns what the mail page shows afterwards (the
+    // pages were filled again when it shows the restored server).
+    QString Restore(const QString& file)
+    {
+        QString shown;
+        InWindow([&](TFormConfig& form) {
+            form.TabSheetBackup->RestoreFromBackupFile(file);
+            shown = form.TabSheetMailConfig->EditSmtpAddress->text();
+        });
+        return shown;
+    }
+
+    DataHome FHome;
+    DialogGuard FSeam;
+    QByteArray FLiveBytes;
+    QString FBackupFile;
+    QByteArray FBackupBytes;
+    std::unique_ptr<TThTimeRecorder> FRecorder;
+};
+
+// ---- automatic-backup list -------------------------------------------------------------------
+
+TEST_F(BackupPage, ListsTheAutomaticBackupsOldestFirstByNameWithoutExtension)
+{
+    for (const QString& name : {QStringLiteral("2024_05_31.dat"), QStringLiteral("2024_05_06.dat"),
+                                QStringLiteral("2023_12_01.dat"), QStringLiteral("notes.txt")})
+        ASSERT_TRUE(WriteBytes(FHome.BackupDir() + name, "x"));
+    QDir().mkpath(FHome.BackupDir() + QStringLiteral("old.dat")); // a folder, not a backup
+
+    QStringList rows;
+    InWindow([&](TFormConfig& form) {
+        form.TabSheetBackup->RefreshAutoBackupList();
+        QTableWidget* list = form.TabSheetBackup->LVBackupFileList;
+        for (int row = 0; row < list->rowCount(); ++row)
+            rows << list->item(row, 0)->text();
+    });
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("2023_12_01"), QStringLiteral("2024_05_06"),
+                                 QStringLiteral("2024_05_31")}));
+}
+
+TEST_F(BackupPage, MissingBackupFolderGivesAnEmptyListAndTheButtonsAskForASelection)
+{
+    QDir(FHome.BackupDir()).removeRecursively();
+    int rows = -1;
+    InWindow([&](TFormConfig& form) {
+        form.TabSheetBackup->RefreshAutoBackupList();
+        rows = form.TabSheetBackup->LVBackupFileList->rowCount();
+        QTest::mouseClick(form.TabSheetBackup->ImgBtnRestoreFromAutoBackup, Qt::LeftButton);
+        QTest::mouseClick(form.TabSheetBackup->ImgBtnDeleteSelectedAutoBackup, Qt::LeftButton);
+    });
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(FSeam.MessageTexts(),
+              (QStringList{QStringLiteral("復元するバックアップファイルをリストから選択してください"),
+                           QStringLiteral("削除するバックアップファイルをリストから選択してください")}));
+    EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
+}
+
+TEST_F(BackupPage, DeletesTheSelectedBackupAfterAskingAndRefillsTheList)
+{
+    for (const QString& name : {QStringLiteral("2024_05_05.dat"), QStringLiteral("2024_05_06.dat")})
+        ASSERT_TRUE(WriteBytes(FHome.BackupDir() + name, "x"));
+    FailingOps ops;
+    TScopedBackupFileOps useOps(ops);
+    QStringList afterNo, afterYes, afterFailure;
+    auto rowsOf = [](QTableWidget* list) {
+        QStringList rows;
+        for (int row = 0; row < list->rowCount(); ++row)
+            rows << list->item(row, 0)->text();
+        return rows;
+    };
+    InWindow([&](TFormConfig& form) {
+        TTabSheetBackup& page = *form.TabSheetBackup;
+        page.RefreshAutoBackupList();
+        page.LVBackupFileList->selectRow(0);
+        FSeam.QueueAnswers({false});
+        page.ImgBtnDeleteSelectedAutoBackupClick();
+        afterNo = rowsOf(page.LVBackupFileList);
+        FSeam.QueueAnswers({true});
+        page.ImgBtnDeleteSelectedAutoBackupClick();
+        afterYes = rowsOf(page.LVBackupFileList);
+        page.LVBackupFileList->selectRow(0);
+        ops.FailDelete = true;
+        FSeam.QueueAnswers({true});
+        page.ImgBtnDeleteSelectedAutoBackupClick();
+        afterFailure = rowsOf(page.LVBackupFileList);
+    });
+    EXPECT_EQ(afterNo, (QStringList{QStringLiteral("2024_05_05"), QStringLiteral("2024_05_06")}));
+    EXPECT_EQ(afterYes, QStringList{QStringLiteral("2024_05_06")});
+    EXPECT_EQ(afterFailure, QStringList{QStringLiteral("2024_05_06")});
+    EXPECT_FALSE(QFileInfo::exists(FHome.BackupDir() + QStringLiteral("2024_05_05.dat")));
+    EXPECT_TRUE(QFileInfo::exists(FHome.BackupDir() + QStringLiteral("2024_05_06.dat")));
+    const QString question = QStringLiteral("選択したバックアップファイルを削除してよろしいですか？");
+    EXPECT_EQ(FSeam.MessageTexts(), (QStringList{question, question, QStringLiteral("削除しました"), question,
+                                                 QStringLiteral("削除に失敗しました")}));
+}
+
+TEST_F(BackupPage, RestoresTheSelectedAutomaticBackupAfterTheQuestion)
+{
+    ASSERT_TRUE(WriteBytes(FHome.BackupDir() + QStringLiteral("2024_05_06.dat"), FBackupBytes));
+    QString shown;
+    InWindow([&](TFormConfig& form) {
+        form.TabSheetBackup->RefreshAutoBackupList();
+        form.TabSheetBackup->LVBackupFileList->selectRow(0);
+        FSeam.QueueAnswers({false, true});
+        QTest::mouseClick(form.TabSheetBackup->ImgBtnRestoreFromAutoBackup, Qt::LeftButton); // No
+        QTest::mouseClick(form.TabSheetBackup->ImgBtnRestoreFromAutoBackup, Qt::LeftButton); // Yes
+        shown = form.TabSheetMailConfig->EditSmtpAddress->text();
+    });
+    const QString question =
+        QStringLiteral("復元を行うと現在のデータは、全て上書きされます。\r\n処理を続行しますか？");
+    EXPECT_EQ(FSeam.MessageTexts(), (QStringList{question, question, kRestored}));
+    EXPECT_EQ(userIds(*FRecorder), QStringList{QStringLiteral("B1")});
+    EXPECT_EQ(shown, QStringLiteral("smtp.backup.example"));
+    EXPECT_EQ(ReadBytes(FHome.LiveFile()), FBackupBytes);
+}
+
+TEST_F(BackupPage, RestoreFromAChosenFileAsksFirstAndCancelChangesNothing)
+{
+    InWindow([&](TFormConfig& form) {
+        form.TabSheetBackup->ImgBtnRestoreFromFileClick(); // dialog cancelled
+        FSeam.QueueFiles({FBackupFile});
+        FSeam.QueueAnswers({false});
+        form.TabSheetBackup->ImgBtnRestoreFromFileClick(); // question answered No
+    });
+    ASSERT_EQ(FSeam.FileDialogs().size(), 2);
+    EXPECT_EQ(FSeam.FileDialogs().at(0).kind, TFileDialogKind::Open);
+    EXPECT_EQ(FSeam.FileDialogs().at(0).filter, QStringLiteral("バックアップファイル (*.dat)"));
+    EXPECT_EQ(FSeam.MessageTexts().size(), 1);
+    EXPECT_EQ(userIds(*FRecorder), (QStringList{QStringLiteral("L1"), QStringLiteral("NEW")}));
+    EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
+}
+
+// ---- manual backup ---------------------------------------------------------------------------
+
+TEST_F(BackupPage, ManualBackupProposesTodaysNameAndWritesTheDatFile)
+{
+    ClockGuard clock(QDateTime(QDate(2024, 6, 1), QTime(10, 0)));
+    const QString chosen = FHome.Root() + QStringLiteral("/elsewhere/mydata.txt");
+    QDir().mkpath(FHome.Root() + QStringLiteral("/elsewhere"));
+    QString secondProposal;
+    InWindow([&](TFormConfig& form) {
+        FSeam.QueueFiles({chosen});
+        form.TabSheetBackup->ImgBtnBackupToFileClick();
+        secondProposal = form.TabSheetBackup->ProposedBackupFileName();
+    });
+
+    ASSERT_EQ(FSeam.FileDialogs().size(), 1);
+    const TFileDialogRequest& dialog = FSeam.FileDialogs().at(0);
+    EXPECT_EQ(dialog.kind, TFileDialogKind::Save);
+    EXPECT_EQ(dialog.initialPath, FHome.Documents() + QStringLiteral("2024_06_01バックアップファイル"));
+    EXPECT_EQ(dialog.defaultSuffix, QStringLiteral("dat"));
+    // The next proposal is in the folder chosen last.
+    EXPECT_EQ(secondProposal, FHome.Root() + QStringLiteral("/elsewhere/2024_06_01バックアップファイル"));
+    EXPECT_EQ(FSeam.MessageTexts(), QStringList{QStringLiteral("バックアップを作成しました")});
+    const QString written = FHome.Root() + QStringLiteral("/elsewhere/mydata.dat");
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+    auto back = NewRecorder();
+    ASSERT_TRUE(back->LoadFromFile(written));
+    EXPECT_EQ(userIds(*back), (QStringList{QStringLiteral("L1"), QStringLiteral("NEW")}));
+    EXPECT_EQ(fileMode(written), 0600);
+}
+
+TEST_F(BackupPage, ManualBackupAsksBeforeReplacingTheDatFileTheExtensionRuleLandsOn)
+{
+    const QString chosen = FHome.Documents() + QStringLiteral("mydata.txt");
+    const QString target = FHome.Documents() + QStringLiteral("mydata.dat");
+    ASSERT_TRUE(WriteBytes(target, "keep me"));
+    InWindow([&](TFormConfig& form) {
+        FSeam.QueueFiles({chosen, chosen});
+        FSeam.QueueAnswers({false, true});
+        form.TabSheetBackup->ImgBtnBackupToFileClick();
+        EXPECT_EQ(ReadBytes(target), QByteArray("keep me"));
+        form.TabSheetBackup->ImgBtnBackupToFileClick();
+    });
+    const QString question = QStringLiteral("「mydata.dat」は既に存在します。\r\n上書きしてよろしいですか？");
+    EXPECT_EQ(FSeam.MessageTexts(),
+              (QStringList{question, question, QStringLiteral("バックアップを作成しました")}));
+    auto back = NewRecorder();
+    ASSERT_TRUE(back->LoadFromFile(target));
+    EXPECT_EQ(userIds(*back).size(), 2);
+}
+
+TEST_F(BackupPage, ManualBackupToAPathThatCannotBeWrittenSaysSo)
+{
+    InWindow([&](TFormConfig& form) {
+        FSeam.QueueFiles({FHome.Root() + QStringLiteral("/no/such/folder/b.dat")});
+        form.TabSheetBackup->ImgBtnBackupToFileClick();
+    });
+    EXPECT_EQ(FSeam.MessageTexts(), QStringList{QStringLiteral("バックアップの作成に失敗しました")});
+}
+
+// ---- restore and its failures ----------------------------------------------------------------
+
+enum class Backup
+{
+    Good,
+    Missing,
+    Unreadable
+};
+enum class Fail
+{
+    None,
+    MoveStaleOldAside,
+    MoveLiveToOld,
+    Copy,
+    RenameBack
+};
+enum class LiveAfter
+{
+    Backup,
+    Previous,
+    Absent
+};
+
+struct RestoreCase
+{
+    const char* name;
+    Backup backup;
+    bool liveDamaged; // the live file itself does not load
+    bool staleOld;    // an ".old" file from an earlier restore lies beside the live file
+    Fail fail;
+    QStringList messages;
+    LiveAfter live;
+    QStringList users; // in memory afterwards
+    bool pagesShowBackup;
+};
+
+class RestoreCases : public BackupPage, public ::testing::WithParamInterface<RestoreCase>
+{
+};
+
+TEST_P(RestoreCases, EndsAsTheFailureTableSays)
+{
+    const RestoreCase& c = GetParam();
+    if (c.liveDamaged) {
+        ASSERT_TRUE(WriteBytes(FHome.LiveFile(), kGarbage));
+        FLiveBytes = kGarbage;
+    }
+    if (c.staleOld) {
+        ASSERT_TRUE(WriteBytes(OldFile(), "stale"));
+    }
+    QString backup = FBackupFile;
+    if (c.backup == Backup::Missing)
+        backup = FHome.Documents() + QStringLiteral("no-such-backup.dat");
+    if (c.backup == Backup::Unreadable) {
+        ASSERT_TRUE(WriteBytes(backup, kGarbage));
+    }
+
+    FailingOps ops;
+    const QString live = FHome.LiveFile();
+    const QString old = OldFile();
+    ops.FailCopy = c.fail == Fail::Copy || c.fail == Fail::RenameBack;
+    ops.FailRename = [&](const QString& from, const QString& to) {
+        switch (c.fail) {
+        case Fail::MoveStaleOldAside:
+            return from == old && to != live;
+        case Fail::MoveLiveToOld:
+            return from == live;
+        case Fail::RenameBack:
+            return from == old && to == live;
+        default:
+            return false;
+        }
+    };
+    TScopedBackupFileOps useOps(ops);
+
+    const QString shown = Restore(backup);
+
+    EXPECT_EQ(FSeam.MessageTexts(), c.messages);
+    switch (c.live) {
+    case LiveAfter::Backup:
+        EXPECT_EQ(ReadBytes(live), FBackupBytes);
+        break;
+    case LiveAfter::Previous:
+        EXPECT_EQ(ReadBytes(live), FLiveBytes);
+        break;
+    case LiveAfter::Absent:
+        EXPECT_FALSE(QFileInfo::exists(live));
+        break;
+    }
+    EXPECT_EQ(userIds(*FRecorder), c.users);
+    if (c.pagesShowBackup) {
+        EXPECT_EQ(shown, QStringLiteral("smtp.backup.example"));
+    }
+    if (c.fail == Fail::RenameBack) {
+        // The previous data wait in the safety copy.
+        EXPECT_EQ(ReadBytes(old), FLiveBytes);
+    } else if (c.staleOld) {
+        EXPECT_EQ(ReadBytes(old), c.fail == Fail::MoveStaleOldAside ? QByteArray("stale") : QByteArray());
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(old));
+    }
+    EXPECT_TRUE(filesIn(FHome.SaveDir(), QStringLiteral("*.tmp-*")).isEmpty());
+}
+
+const QStringList kLiveUsers{QStringLiteral("L1")};
+const QStringList kUnchanged{QStringLiteral("L1"), QStringLiteral("NEW")};
+
+INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
+                         ::testing::Values(RestoreCase{"Success",
+                                                       Backup::Good,
+                                                       false,
+                                                       false,
+                                                       Fail::None,
+                                                       {kRestored},
+                                                       LiveAfter::Backup,
+                                                       {QStringLiteral("B1")},
+                                                       true},
+                                           RestoreCase{"MissingBackup",
+                                                       Backup::Missing,
+                                                       false,
+                                                       false,
+                                                       Fail::None,
+                                                       {kCopyFailed},
+                                                       LiveAfter::Previous,
+                                                       kLiveUsers,
+                                                       false},
+                                           RestoreCase{"UnreadableBackup",
+                                                       Backup::Unreadable,
+                                                       false,
+                                                       false,
+                                                       Fail::None,
+                                                       {kLoadFailed},
+                                                       LiveAfter::Previous,
+                                                       kLiveUsers,
+                                                       false},
+                                           RestoreCase{"UnreadableBackupAndDamagedLiveFile",
+                                                       Backup::Unreadable,
+                                                       true,
+                                                       false,
+                                                       Fail::None,
+                                                       {kLoadFailed, kMaybeDamaged},
+                                                       LiveAfter::Previous,
+                                                       {},
+                                                       false},
+                                           RestoreCase{"StaleOldCannotBeMovedAside",
+                                                       Backup::Good,
+                                                       false,
+                                                       true,
+                                                       Fail::MoveStaleOldAside,
+                                                       {kOldDeleteFailed},
+                                                       LiveAfter::Previous,
+                                                       kUnchanged,
+                                                       false},
+                                           RestoreCase{"LiveCannotBeMoved",
+                                                       Backup::Good,
+                                                       false,
+                                                       false,
+                                                       Fail::MoveLiveToOld,
+                                                       {kLiveMoveFailed},
+                                                       LiveAfter::Previous,
+                                                       kUnchanged,
+                                                       false},
+                                           RestoreCase{"CopyFails",
+                                                       Backup::Good,
+                                                       false,
+                                                       false,
+                                                       Fail::Copy,
+                                                       {kCopyFailed},
+                                                       LiveAfter::Previous,
+                                                       kLiveUsers,
+                                                       false},
+                                           RestoreCase{"PreviousFileCannotBeReloaded",
+                                                       Backup::Good,
+                                                       true,
+                                                       false,
+                                                       Fail::Copy,
+                                                       {kCopyFailed, kMaybeDamaged},
+                                                       LiveAfter::Previous,
+                                                       {},
+                                                       false},
+                                           RestoreCase{"RenameBackFails",
+                                                       Backup::Good,
+                                                       false,
+                                                       false,
+                                                       Fail::RenameBack,
+                                                       {kCopyFailed, kMaybeDamaged},
+                                                       LiveAfter::Absent,
+                                                       kUnchanged,
+                                                       false}),
+                         [](const ::testing::TestParamInfo<RestoreCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(BackupPage, StaleSafetyCopyIsKeptAsideUnderADatedName)
+{
+    ASSERT_TRUE(WriteBytes(OldFile(), "the last copy of something"));
+    ClockGuard clock(QDateTime(QDate(2024, 6, 1), QTime(10, 20, 30)));
+    Restore(FBackupFile);
+    EXPECT_EQ(FSeam.MessageTexts(), QStringList{kRestored});
+    EXPECT_FALSE(QFileInfo::exists(OldFile()));
+    EXPECT_EQ(ReadBytes(FHome.SaveDir() + QStringLiteral("access_2024_06_01_102030.old")),
+              QByteArray("the last copy of something"));
+}
+
+TEST_F(BackupPage, RestoredLiveFileIsReadableByTheOwnerAlone)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(FBackupFile).constData(), 0644), 0);
+    const QString shown = Restore(FBackupFile);
+    EXPECT_EQ(shown, QStringLiteral("smtp.backup.example"));
+    EXPECT_EQ(fileMode(FHome.LiveFile()), 0600);
+    EXPECT_EQ(FRecorder->ThConfigInfo()->SmtpPassword(), QStringLiteral("pw-backup"));
+}
+
+TEST_F(BackupPage, WithoutALiveFile)
+{
+    // A good backup takes the place of the missing file.
+    ASSERT_TRUE(QFile::remove(FHome.LiveFile()));
+    Restore(FBackupFile);
+    EXPECT_EQ(FSeam.MessageTexts(), QStringList{kRestored});
+    EXPECT_EQ(ReadBytes(FHome.LiveFile()), FBackupBytes);
+    EXPECT_FALSE(QFileInfo::exists(OldFile()));
+
+    // An unreadable backup leaves no file behind and memory empty, as the missing file reads.
+    ASSERT_TRUE(QFile::remove(FHome.LiveFile()));
+    ASSERT_TRUE(WriteBytes(FBackupFile, kGarbage));
+    FSeam.Clear();
+    Restore(FBackupFile);
+    EXPECT_EQ(FSeam.MessageTexts(), QStringList{kLoadFailed});
+    EXPECT_FALSE(QFileInfo::exists(FHome.LiveFile()));
+    EXPECT_TRUE(userIds(*FRecorder).isEmpty());
+
+    // A copy that fails after the empty stand-in was moved aside puts the empty file back,
+    // which does not load.
+    ASSERT_TRUE(WriteBytes(FBackupFile, FBackupBytes));
+    FailingOps ops;
+    ops.FailCopy = true;
+    TScopedBackupFileOps useOps(ops);
+    FSeam.Clear();
+    Restore(FBackupFile);
+    EXPECT_EQ(FSeam.MessageTexts(), (QStringList{kCopyFailed, kMaybeDamaged}));
+    EXPECT_EQ(ReadBytes(FHome.LiveFile()), QByteArray());
+    EXPECT_FALSE(QFileInfo::exists(OldFile()));
+}
+
+// ---- the restore routine when refilling the pages fails ---------------------------------------
+
+TEST_F(BackupPage, PagesThatFailToFillOnceAreFilledFromTheLiveFileAgain)
+{
+    QStringList messages;
+    int fills = 0;
+    TRestoreHooks hooks;
+    hooks.ShowMessage = [&](const QString& text) { messages << text; };
+    hooks.LoadAllTabs = [&] {
+        if (++fills == 1)
+            throw std::runtime_error("page failed");
+    };
+    EXPECT_TRUE(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks));
+    EXPECT_EQ(fills, 2);
+    EXPECT_EQ(messages, QStringList{kRestored});
+    EXPECT_EQ(userIds(*FRecorder), QStringList{QStringLiteral("B1")});
+    EXPECT_FALSE(QFileInfo::exists(OldFile()));
+
+    // A second failure reaches the caller; the restore is complete all the same.
+    hooks.LoadAllTabs = [] { throw std::runtime_error("page failed again"); };
+    messages.clear();
+    ASSERT_TRUE(WriteBytes(FBackupFile, FLiveBytes));
+    EXPECT_THROW(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks), std::runtime_error);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
+    EXPECT_EQ(userIds(*FRecorder), QStringList{QStringLiteral("L1")});
+    EXPECT_FALSE(QFileInfo::exists(OldFile()));
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+#include "AdminTestSupport.h"
+
+#include "admin/FormConfig.h"
+#include "mail/ThMailClients.h"
+#include "platform/AppPaths.h"
+#include "widgets/ImageButton.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace AdminTest {
+
+DataHome::DataHome()
+{
+    QDir().mkpath(FFolders.Home() + QStringLiteral("/Documents"));
+    InitSaveDirs();
+}
+
+QString DataHome::SaveDir() const
+{
+    return FFolders.SaveDir();
+}
+
+QString DataHome::LiveFile() const
+{
+    return SaveDir() + QStringLiteral("access.dat");
+}
+
+QString DataHome::BackupDir() const
+{
+    return SaveDir() + QStringLiteral("backup/");
+}
+
+QString DataHome::Documents() const
+{
+    return MyDocumentsDir();
+}
+
+PictureFolder::PictureFolder() : FImages(Path()) {}
+
+void PictureFolder::Add(const QString& fileName, const QColor& colour, int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(colour);
+    image.save(Path() + fileName);
+}
+
+std::unique_ptr<TThTimeRecorder> NewRecorder(const QString& subject, const QString& content)
+{
+    auto recorder = std::make_unique<TThTimeRecorder>(subject, content);
+    TThMailClientsImpl::Install(*recorder); // as the station does with its recorder
+    return recorder;
+}
+
+void AddUser(TThTimeRecorder& recorder, const QString& id, const QString& name, const QString& mail)
+{
+    auto user = std::make_unique<TThUserInfo>();
+    user->SetUserID(id);
+    user->SetUserName(name);
+    user->SetMail_1(mail);
+    recorder.ThUserInfoManager()->Add(std::move(user));
+}
+
+QByteArray ReadBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+void RunInAdminWindow(TFormConfig& form, TThTimeRecorder& recorder, const std::function<void()>& body)
+{
+    QTimer::singleShot(0, &form, [&form, &body] {
+        struct Closer
+        {
+            TFormConfig& f;
+            ~Closer() { f.done(2); }
+        } closer{form};
+        // Focus questions ("has the subject edit the focus?") need the window to be the active one.
+        QApplication::setActiveWindow(&form);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form, 2000));
+        body();
+    });
+    form.ShowModal(recorder);
+}
+
+} // namespace AdminTest

@@ -1,0 +1,72 @@
+#pragma once
+
+// Shared pieces of the administrator window's tests: a temporary data home and documents
+// folder, a picture folder of the test's own, and the window opened over a recorder with the
+// test's body run inside its modal loop.
+
+#include "TestGuards.h"
+#include "WidgetGuards.h"
+#include "records/ThTimeRecorder.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class TFormConfig;
+
+namespace AdminTest {
+
+// The user's folders in a temporary folder while it lives (DataFoldersGuard), with the data
+// folders and the documents folder made.
+class DataHome
+{
+public:
+    DataHome();
+    DataHome(const DataHome&) = delete;
+    DataHome& operator=(const DataHome&) = delete;
+
+    bool Ok() const { return FFolders.IsValid(); }
+    QString Root() const { return FFolders.Root(); }
+    QString SaveDir() const;   // .../MIRELO/Tallyport/
+    QString LiveFile() const;  // SaveDir() + "access.dat"
+    QString BackupDir() const; // SaveDir() + "backup/"
+    QString Documents() const; // the documents folder, with "/"
+
+private:
+    DataFoldersGuard FFolders;
+};
+
+// The image buttons load their pictures from a folder of the test's own while it lives;
+// each picture is a plain block of a colour chosen per file name.
+class PictureFolder
+{
+public:
+    PictureFolder();
+    PictureFolder(const PictureFolder&) = delete;
+    PictureFolder& operator=(const PictureFolder&) = delete;
+
+    // Writes <baseName><ending> as a w × h picture of colour.
+    void Add(const QString& fileName, const QColor& colour, int w = 120, int h = 36);
+    QString Path() const { return FTmp.path() + QLatin1Char('/'); }
+
+private:
+    QTemporaryDir FTmp;
+    ImageFolderGuard FImages;
+};
+
+// A recorder with the given default templates and its mail clients, and nothing else.
+std::unique_ptr<TThTimeRecorder> NewRecorder(const QString& subject = QStringLiteral("subject"),
+                                             const QString& content = QStringLiteral("body"));
+// Adds a user to the recorder (group 0).
+void AddUser(TThTimeRecorder& recorder, const QString& id, const QString& name,
+             const QString& mail = QString());
+QByteArray ReadBytes(const QString& path);
+bool WriteBytes(const QString& path, const QByteArray& bytes);
+
+// Opens the window over recorder, runs body inside its modal loop and closes it again.
+void RunInAdminWindow(TFormConfig& form, TThTimeRecorder& recorder, const std::function<void()>& body);
+
+} // namespace AdminTest
