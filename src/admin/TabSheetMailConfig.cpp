@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,7 +73,7 @@ QGroupBox* makeTickedGroup(const QString& name, QWidget* parent, const QRect& re
     group->setGeometry(rect);
     check = makeCheck(checkName, text, parent, rect.x() + 12, rect.y() - 14);
     check->setAutoFillBackground(true);
-    check->resize(check->width() + 6, check->height());
+    check->setProperty("onGroupEdge", true);
     check->raise();
     return group;
 }
@@ -166,6 +167,33 @@ TTabSheetMailConfig::TTabSheetMailConfig(TFormConfig& owner, QWidget* parent) : 
 
     connect(ImgBtnSendTestMail, &TImageButton::clicked, this, &TTabSheetMailConfig::ImgBtnSendTestMailClick);
     SetMailConfigEvents(true);
+}
+
+void TTabSheetMailConfig::FitTexts()
+{
+    for (QLabel* label : findChildren<QLabel*>()) {
+        if (!qobject_cast<TImageButton*>(label))
+            label->adjustSize();
+    }
+    for (QCheckBox* check : findChildren<QCheckBox*>()) {
+        check->adjustSize();
+        // A little room after the text, so the group's edge does not touch it.
+        if (check->property("onGroupEdge").toBool())
+            check->resize(check->width() + 6, check->height());
+    }
+}
+
+void TTabSheetMailConfig::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        FitTexts();
+}
+
+void TTabSheetMailConfig::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    FitTexts();
 }
 
 QList<QLineEdit*> TTabSheetMailConfig::Edits() const

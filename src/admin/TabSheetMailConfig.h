@@ -60,8 +60,15 @@ public:
     QComboBox* CBMailRetryCount = nullptr;
     TImageButton* ImgBtnSendTestMail = nullptr;
 
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     QList<QLineEdit*> Edits() const;
+    // Sizes the labels and tick boxes to their texts in the font the page has now (the
+    // window gives its pages their font after they were built).
+    void FitTexts();
 
     TFormConfig& FOwner;
     QList<QMetaObject::Connection> FEvents;

@@ -9,8 +9,8 @@
 #include "output/CsvExport.h"
 #include "output/FormPrintMenu.h"
 #include "platform/AppPaths.h"
-#include "records/ThConfigInfo.h"
 #include "records/TallyportError.h"
+#include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
 #include "records/ThStringList.h"
 #include "records/ThTimeRecorder.h"
@@ -252,42 +252,45 @@ void TTabSheetUserInfo::InitUserInfoTab()
 void TTabSheetUserInfo::FilterUserInfo()
 {
     TThUserInfoManager& listed = FOwner.PreviewUserInfoManager();
-    FModel->BeginReset();
-    listed.Clear();
-    if (TThTimeRecorder* recorder = FOwner.ThTimeRecorder()) {
-        const bool byID = ChkBSearchConditionUserInfoUserID->isChecked();
-        const bool byName = ChkBSearchConditionUserInfoUserName->isChecked();
-        const bool byGroup = ChkBSearchConditionUserInfoGroupName->isChecked();
-        const bool byCard = ChkBSearchConditionUserInfoCardID->isChecked();
-        const bool byMail = ChkBSearchConditionUserInfoMail->isChecked();
-        const QString idText = EditSearchConditionUserInfoUserID->text().toUpper();
-        const QString nameText = EditSearchConditionUserInfoUserName->text().toUpper();
-        const QString groupText = EditSearchConditionUserInfoGroupName->text().toUpper();
-        const QString cardText = CBSearchConditionUserInfoCardID->currentText();
-        const QString mailText = EditSearchConditionUserInfoMail->text().toUpper();
+    {
+        const TUserListModel::TResetScope reset(*FModel);
+        listed.Clear();
+        if (TThTimeRecorder* recorder = FOwner.ThTimeRecorder()) {
+            const bool byID = ChkBSearchConditionUserInfoUserID->isChecked();
+            const bool byName = ChkBSearchConditionUserInfoUserName->isChecked();
+            const bool byGroup = ChkBSearchConditionUserInfoGroupName->isChecked();
+            const bool byCard = ChkBSearchConditionUserInfoCardID->isChecked();
+            const bool byMail = ChkBSearchConditionUserInfoMail->isChecked();
+            const QString idText = EditSearchConditionUserInfoUserID->text().toUpper();
+            const QString nameText = EditSearchConditionUserInfoUserName->text().toUpper();
+            const QString groupText = EditSearchConditionUserInfoGroupName->text().toUpper();
+            const QString cardText = CBSearchConditionUserInfoCardID->currentText();
+            const QString mailText = EditSearchConditionUserInfoMail->text().toUpper();
 
-        TThLockHolder lock(recorder->DataLock());
-        QHash<int, QString> groupNames;
-        if (byGroup)
-            for (const auto& g : *recorder->ThGroupInfoManager())
-                groupNames.insert(g->GroupID(), g->GroupName()); // the last of an ID wins, as GetGroupName
-        for (const auto& user : *recorder->ThUserInfoManager()) {
-            if (byID && !ContainsText(user->UserID(), idText))
-                continue;
-            if (byName && !ContainsText(user->UserName(), nameText))
-                continue;
-            if (byGroup && !ContainsText(groupNames.value(user->GroupID()), groupText))
-                continue;
-            if (byCard && user->CardID() != cardText)
-                continue;
-            if (byMail && !ContainsText(user->Mail_1(), mailText) && !ContainsText(user->Mail_2(), mailText))
-                continue;
-            listed.Add(user->Clone());
+            TThLockHolder lock(recorder->DataLock());
+            QHash<int, QString> groupNames;
+            // The last group of an ID wins, as the group list's own lookup answers.
+            if (byGroup)
+                for (const auto& g : *recorder->ThGroupInfoManager())
+                    groupNames.insert(g->GroupID(), g->GroupName());
+            for (const auto& user : *recorder->ThUserInfoManager()) {
+                if (byID && !ContainsText(user->UserID(), idText))
+                    continue;
+                if (byName && !ContainsText(user->UserName(), nameText))
+                    continue;
+                if (byGroup && !ContainsText(groupNames.value(user->GroupID()), groupText))
+                    continue;
+                if (byCard && user->CardID() != cardText)
+                    continue;
+                if (byMail && !ContainsText(user->Mail_1(), mailText) &&
+                    !ContainsText(user->Mail_2(), mailText))
+                    continue;
+                listed.Add(user->Clone());
+            }
         }
+        if (FLastSortProcessUserInfo >= 0)
+            SortUserInfoList(FLastSortProcessUserInfo);
     }
-    if (FLastSortProcessUserInfo >= 0)
-        SortUserInfoList(FLastSortProcessUserInfo);
-    FModel->EndReset();
     FOwner.ShowUserInfoResultCount();
 }
 
@@ -329,10 +332,11 @@ void TTabSheetUserInfo::LVUserInfoListColumnClick(int column)
         const QList<int> selected = SelectedRows();
         const TThUserInfo* remembered = selected.isEmpty() ? nullptr : listed.GetItem(selected.first());
         FSortOrderUserInfoList = !FSortOrderUserInfoList;
-        FModel->BeginReset();
-        SortUserInfoList(column);
-        FLastSortProcessUserInfo = column;
-        FModel->EndReset();
+        {
+            const TUserListModel::TResetScope reset(*FModel);
+            SortUserInfoList(column);
+            FLastSortProcessUserInfo = column;
+        }
         if (remembered) {
             ClearUserInfoSelection();
             const int row = listed.IndexOf(remembered);

@@ -34,8 +34,19 @@ public:
     // The text of one cell (LVUserInfoListData); empty outside the listed users.
     QString CellText(int row, int column) const;
 
-    void BeginReset() { beginResetModel(); }
-    void EndReset() { endResetModel(); }
+    // Holds the model in its reset state while the listed copies are rebuilt or reordered; the
+    // view reads the rows again when it goes, also when the rebuild raised.
+    class TResetScope
+    {
+    public:
+        explicit TResetScope(TUserListModel& model) : FModel(model) { FModel.beginResetModel(); }
+        ~TResetScope() { FModel.endResetModel(); }
+        TResetScope(const TResetScope&) = delete;
+        TResetScope& operator=(const TResetScope&) = delete;
+
+    private:
+        TUserListModel& FModel;
+    };
 
 private:
     TFormConfig& FOwner;
