@@ -211,7 +211,7 @@ TEST_F(GroupPageTest, DialogShowsItsModeAndAPicture)
     EXPECT_EQ(FormEditGroupInfo->ShowModal(existing, Recorder()), 2);
     InsideConfig([&] {
         FormConfig->resize(942, 645);
-        FormConfig->PCConfig->setCurrentWidget(FormConfig->TabSheetGroupInfo);
+        FormConfig->ImgBtnMenuClick(2);
         Select(1);
         Snapshot(FormConfig, "group_page");
     });

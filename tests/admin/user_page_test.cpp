@@ -490,7 +490,7 @@ TEST_F(UserPageTest, PicturesOfThePageAndTheDialog)
 {
     InsideConfig([&] {
         FormConfig->resize(942, 645);
-        FormConfig->PCConfig->setCurrentWidget(FormConfig->TabSheetUserInfo);
+        FormConfig->ImgBtnMenuClick(1);
         UserPage().ChkBSearchConditionUserInfoMail->setChecked(true);
         SelectIDs({"ABC"});
         Snapshot(FormConfig, "user_page");
