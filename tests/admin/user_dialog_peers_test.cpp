@@ -4,12 +4,15 @@
 #include "MailPeers.h"
 #include "PcscPeer.h"
 #include "mail/ThMailClients.h"
+#include "records/ThLockHolder.h"
 #include "widgets/ImageButton.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSemaphore>
 #include <QTest>
+#include <thread>
 
 using namespace AdminTest;
 
@@ -130,6 +133,34 @@ TEST_F(TestMailTest, NoticeGoesToTheChosenAddressAfterTheQuestion)
     });
     EXPECT_EQ(Seam->MessageTexts().value(1),
               QStringLiteral("送信に失敗しました。設定に誤りがある可能性があります"));
+}
+
+// A test notice while another thread (the sending thread's way) holds the mail lock and then
+// wants the data lock: the dialog waits for the mail lock without holding the data lock, so
+// both finish.
+TEST_F(TestMailTest, WaitsForTheMailLockWithoutHoldingTheDataLock)
+{
+    QSemaphore mailTaken;
+    std::atomic<bool> dataTaken{false};
+    std::thread sender([&] {
+        TThLockHolder mail(Recorder().MailLock());
+        mailTaken.release();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        TThLockHolder data(Recorder().DataLock());
+        dataTaken = true;
+    });
+    ASSERT_TRUE(mailTaken.tryAcquire(1, 5000));
+    InsideDialog([&](TFormEditUserInfo& d) {
+        d.EditUserID->setText("T1");
+        d.EditMail_1->setText("taro@example.jp");
+        Seam->QueueAnswers({true});
+        d.ImgBtnSendTestMailClick(1);
+    });
+    sender.join();
+    EXPECT_TRUE(dataTaken);
+    EXPECT_EQ(Seam->MessageTexts().value(1),
+              QStringLiteral("「taro@example.jp」にテストメールを送信しました"));
+    EXPECT_EQ(FServer.Messages().size(), 1);
 }
 
 TEST_F(TestMailTest, SettingOffRefusesBeforeTheAddressIsLookedAt)
