@@ -8,7 +8,6 @@
 #include "output/CsvExport.h"
 #include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
-#include "platform/AppPaths.h"
 #include "records/DateTime.h"
 #include "records/TallyportError.h"
 #include "records/ThConfigInfo.h"
@@ -207,8 +206,6 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
     });
     connect(LVWorkTimeInfoList, &QAbstractItemView::doubleClicked, this,
             [this] { RunGuarded(&TTabSheetWorkTime::LVWorkTimeInfoListDblClick); });
-
-    FSaveDialogCsvFileName = MyDocumentsDir() + QStringLiteral("CSV");
 }
 
 void TTabSheetWorkTime::RunGuarded(void (TTabSheetWorkTime::*action)())
@@ -553,13 +550,15 @@ void TTabSheetWorkTime::ImgBtnWorkTimeSaveToCSVClick()
     thOutputType outputType = otCalculation;
     if (FormSelectOutputType->ShowModal(outputType, otCSVFile) != mrOk)
         return;
-    const QString proposed = IncludeTrailingPathDelimiter(QFileInfo(FSaveDialogCsvFileName).path()) +
-                             QStringLiteral("打刻記録.csv");
+    // The window's CSV save dialog proposes the folder last saved to (the documents folder at first).
+    TFileDialogSetup& dialog = FOwner.SaveDialogCsv;
+    const QString proposed =
+        IncludeTrailingPathDelimiter(QFileInfo(dialog.InitialPath).path()) + QStringLiteral("打刻記録.csv");
     const QString fileName = GetSaveFileNameDialog(
         window(), QString(), proposed, QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv"));
     if (fileName.isEmpty())
         return;
-    FSaveDialogCsvFileName = fileName;
+    dialog.InitialPath = fileName;
     // The lines go straight into the file in the chosen order; the listed copies stay as listed.
     SaveWorkTimeInfoCsvFile(*recorder, outputType, listed, fileName);
 }

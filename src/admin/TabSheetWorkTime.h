@@ -101,5 +101,4 @@ private:
     TFormConfig& FOwner;
     bool FSortOrderWorkTimeInfoList = false;
     int FLastSortColumnWorkTimeInfo = -1;
-    QString FSaveDialogCsvFileName;
 };

@@ -202,11 +202,20 @@ TEST_F(WorkTimePageTest, OneDirectionFlagForAllColumnsAndSearchesKeepTheOrder)
         page.ImgBtnSearchWorkTimeClick();
         EXPECT_EQ(Listed(*FWindows.Config), (QStringList{r6, r3}));
         EXPECT_EQ(page.LastSortColumnWorkTimeInfo(), 3);
+        page.ChkBSearchConditionWorkTimeMail->setChecked(true);
+        page.ChkBSearchConditionWorkTimeGroupName->setChecked(true);
     });
-    // Every opening starts over: stored order, and the next click ascends.
+    // Every opening starts over: stored order, the next click ascends, and only the date is ticked.
     Run([&](TTabSheetWorkTime& page) {
         EXPECT_EQ(page.LastSortColumnWorkTimeInfo(), -1);
         EXPECT_FALSE(page.SortOrderWorkTimeInfoList());
+        for (QCheckBox* box : {page.ChkBSearchConditionWorkTimeUserID, page.ChkBSearchConditionWorkTimeUserName,
+                               page.ChkBSearchConditionWorkTimeGroupName, page.ChkBSearchConditionWorkTimeMail,
+                               page.ChkBSearchConditionWorkTimeEtc})
+            EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+        EXPECT_TRUE(page.ChkBSearchConditionWorkTimeDate->isChecked());
+        EXPECT_TRUE(page.EditSearchConditionWorkTimeUserName->text().isEmpty());
+        EXPECT_EQ(Listed(*FWindows.Config), (QStringList{r2, r5, r6}));
     });
 }
 

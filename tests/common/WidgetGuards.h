@@ -5,6 +5,7 @@
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
+#include "widgets/StationAccess.h"
 
 #include <QColor>
 #include <QList>
@@ -134,4 +135,15 @@ public:
     TopMostSourceGuard& operator=(const TopMostSourceGuard&) = delete;
 
     void Set(std::function<bool()> isBackColor) { SetTopMostSource(std::move(isBackColor)); }
+};
+
+// What the windows below the station see of it (its window and paths, StationAccess()): the
+// given functions while the guard lives, nothing registered again when it goes.
+class StationAccessGuard
+{
+public:
+    explicit StationAccessGuard(TStationAccess access) { SetStationAccess(std::move(access)); }
+    ~StationAccessGuard() { SetStationAccess(TStationAccess()); }
+    StationAccessGuard(const StationAccessGuard&) = delete;
+    StationAccessGuard& operator=(const StationAccessGuard&) = delete;
 };

@@ -1,5 +1,6 @@
 #include "WorkTimePageFixture.h"
 
+#include "platform/AppPaths.h"
 #include "records/UnitCommonProcess.h"
 #include "widgets/ImageButton.h"
 
@@ -16,6 +17,13 @@ namespace WorkTimePage {
 TDateTime At(int month, int day, int hour, int minute)
 {
     return DateTime::EncodeDateTime(2026, month, day, hour, minute);
+}
+
+TStationAccess StationPaths()
+{
+    TStationAccess access;
+    access.GetMyDocumentPath = [] { return MyDocumentsDir(); };
+    return access;
 }
 
 TWindows::TWindows()

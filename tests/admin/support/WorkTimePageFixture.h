@@ -5,15 +5,14 @@
 // fixed at 2026-12-14 12:00, the user's folders in a temporary folder and the drawn pictures.
 // Message boxes and file dialogs are answered by the test's DialogGuard.
 
+#include "TestGuards.h"
+#include "WidgetGuards.h"
 #include "admin/FormConfig.h"
 #include "admin/FormEditWorkTimeData.h"
 #include "admin/TabSheetWorkTime.h"
 #include "output/FormSelectOutputType.h"
 #include "records/ThTimeRecorder.h"
 #include "widgets/MessageDialogs.h"
-
-#include "TestGuards.h"
-#include "WidgetGuards.h"
 
 #include <QStringList>
 #include <functional>
@@ -22,6 +21,9 @@
 namespace WorkTimePage {
 
 TDateTime At(int month, int day, int hour, int minute);
+
+// The station's paths as the program has them (the documents folder below the test's home).
+TStationAccess StationPaths();
 
 class TWindows
 {
@@ -34,6 +36,7 @@ public:
     DataFoldersGuard Folders;
     ClockGuard Clock{QDateTime(QDate(2026, 12, 14), QTime(12, 0))};
     ImageFolderGuard Images{QStringLiteral(TALLYPORT_BINARY_DIR "/bin/img/")};
+    StationAccessGuard Station{StationPaths()};
     TFormConfig* Config = nullptr;
     TFormEditWorkTimeData* Edit = nullptr;
     TFormSelectOutputType* Select = nullptr;
