@@ -10,6 +10,8 @@
 #include "platform/AppPaths.h"
 #include "platform/DamagedFileAside.h"
 #include "records/InstallSettings.h"
+#include "records/TallyportError.h"
+#include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 #include "records/Trace.h"
@@ -47,11 +49,6 @@ std::function<void()>& LoadAllTabsProbe()
 {
     static std::function<void()> probe;
     return probe;
-}
-
-QString ExceptionText(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -189,9 +186,9 @@ void TFormConfig::FormCreate()
         for (TImageButton* button : {ImgBtnMenuClose, ImgBtnManual, ImgBtnQA})
             button->LoadStatePicture(TImageButton::Off);
         RefreshMenuImages();
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         // A damaged picture must not keep the program from starting; the button keeps no picture.
-        qCWarning(lcTallyport).noquote() << QStringLiteral("menu pictures: ") + ExceptionText(e);
+        qCWarning(lcTallyport).noquote() << QStringLiteral("menu pictures: ") + ExceptionText();
     }
 }
 
@@ -222,9 +219,9 @@ void TFormConfig::LoadAllTabsOrRecover()
     try {
         LoadAllTabs();
         return;
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         qCWarning(lcTallyport).noquote()
-            << QStringLiteral("administrator window: filling the pages failed: ") + ExceptionText(e);
+            << QStringLiteral("administrator window: filling the pages failed: ") + ExceptionText();
     }
 
     const QString dataFile = StationAccess().GetSaveFilePath();
@@ -233,9 +230,9 @@ void TFormConfig::LoadAllTabsOrRecover()
         TThLockHolder lock(FThTimeRecorder->DataLock());
         try {
             reloaded = FThTimeRecorder->LoadFromFile(dataFile);
-        } catch (const std::exception& e) {
+        } catch (const std::exception&) {
             qCWarning(lcTallyport).noquote()
-                << QStringLiteral("administrator window: reload failed: ") + ExceptionText(e);
+                << QStringLiteral("administrator window: reload failed: ") + ExceptionText();
             reloaded = false;
         }
     }
@@ -256,8 +253,8 @@ void TFormConfig::LoadAllTabsOrRecover()
             const QString aside = KeepDamagedFileAside(dataFile);
             if (!aside.isEmpty())
                 qCWarning(lcTallyport).noquote() << QStringLiteral("unreadable data file kept as ") + aside;
-        } catch (const std::exception& e) {
-            ShowErrorMessage(ExceptionText(e), this);
+        } catch (const std::exception&) {
+            ShowErrorMessage(ExceptionText(), this);
         }
         TThLockHolder lock(FThTimeRecorder->DataLock());
         FThTimeRecorder->Clear();
@@ -344,8 +341,8 @@ void TFormConfig::ImgBtnMenuClick(int tag)
             PCConfig->setCurrentWidget(page);
         }
         RefreshMenuImages();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(ExceptionText(e), this);
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), this);
     }
 }
 
@@ -406,8 +403,8 @@ void TFormConfig::done(int result)
 {
     try {
         FormCloseQuery();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(ExceptionText(e), this);
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), this);
     }
     QDialog::done(result);
 }

@@ -1,6 +1,8 @@
 #include "admin/FormEditGroupInfo.h"
 
 #include "records/TallyportError.h"
+#include "records/ThGroupInfo.h"
+#include "records/ThGroupInfoManager.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 #include "widgets/FormConventions.h"

@@ -3,6 +3,7 @@
 #include "admin/UserInfoImport.h"
 #include "records/TallyportError.h"
 #include "records/ThStringList.h"
+#include "records/ThTimeRecorder.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"

@@ -2,6 +2,8 @@
 
 #include "admin/FormConfig.h"
 #include "admin/FormEditAdminPassword.h"
+#include "records/TallyportError.h"
+#include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 #include "records/Trace.h"
@@ -22,14 +24,8 @@
 #include <QLineEdit>
 #include <QSaveFile>
 #include <exception>
-#include <stdexcept>
 
 namespace {
-
-QString ErrorText(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, int pixelSize = 20)
 {
@@ -214,8 +210,8 @@ void TTabSheetAdminConfig::AdminConfigUpdateEvent()
                 config->SetWorkTimeClosingDay(cd_EndOfMonth);
         }
         LoadAdminConfig();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(ErrorText(e), this);
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), this);
     }
 }
 
@@ -232,8 +228,8 @@ void TTabSheetAdminConfig::ImgBtnAdminPasswordClick()
         EditAdminPassword->setText(password);
         TThLockHolder lock(FOwner.ThTimeRecorder()->DataLock());
         FOwner.ThTimeRecorder()->ThConfigInfo()->SetAdminPassword(password);
-    } catch (const std::exception& e) {
-        ShowErrorMessage(ErrorText(e), this);
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), this);
     }
 }
 
@@ -249,15 +245,15 @@ void TTabSheetAdminConfig::ImgBtnLoadLogoClick()
         QString error;
         try {
             SaveLogoFrom(fileName);
-        } catch (const std::exception& e) {
-            error = ErrorText(e);
+        } catch (const std::exception&) {
+            error = ExceptionText();
         }
         // Whatever happened, the preview shows what the logo file holds now.
         ShowLogo();
         if (!error.isEmpty())
             ShowErrorMessage(error, this);
-    } catch (const std::exception& e) {
-        ShowErrorMessage(ErrorText(e), this);
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), this);
     }
 }
 
@@ -272,16 +268,15 @@ void TTabSheetAdminConfig::SaveLogoFrom(const QString& fileName)
     else if (ext == QLatin1String(".PNG"))
         format = "png";
     else
-        throw std::runtime_error("非対応のファイルです");
+        throw ETallyportError(QStringLiteral("非対応のファイルです"));
 
     QImageReader reader(fileName, format);
     reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(false);
     QImage picture = reader.read();
     if (picture.isNull()) {
-        throw std::runtime_error(QStringLiteral("画像を読み込めませんでした: %1 (%2)")
-                                     .arg(fileName, reader.errorString())
-                                     .toStdString());
+        throw ETallyportError(QStringLiteral("画像を読み込めませんでした: %1 (%2)")
+                                     .arg(fileName, reader.errorString()));
     }
     // A photograph carries no transparency: it is drawn into an opaque picture first.
     if (format == "jpeg")
@@ -291,9 +286,8 @@ void TTabSheetAdminConfig::SaveLogoFrom(const QString& fileName)
     // never leaves a torn logo and the previous one stays.
     QSaveFile file(StationAccess().GetLogoImgFilePath());
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
-        throw std::runtime_error(QStringLiteral("ロゴを保存できませんでした: %1 (%2)")
-                                     .arg(file.fileName(), file.errorString())
-                                     .toStdString());
+        throw ETallyportError(QStringLiteral("ロゴを保存できませんでした: %1 (%2)")
+                                     .arg(file.fileName(), file.errorString()));
     }
 }
 
@@ -308,8 +302,8 @@ void TTabSheetAdminConfig::ImgBtnDelLogoClick()
         if (!QFile::remove(path))
             ShowMessage(QStringLiteral("ロゴの削除に失敗しました"), this);
         ShowLogo();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(ErrorText(e), this);
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), this);
     }
 }
 
@@ -323,9 +317,9 @@ void TTabSheetAdminConfig::ShowLogo()
     try {
         if (!LoadPictureIfExists(FLogo, path))
             return;
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         // An unreadable logo file shows as no logo; the window still opens.
-        qCWarning(lcTallyport).noquote() << QStringLiteral("logo: ") + ErrorText(e);
+        qCWarning(lcTallyport).noquote() << QStringLiteral("logo: ") + ExceptionText();
         FLogo = QPixmap();
         return;
     }
@@ -341,7 +335,7 @@ void TTabSheetAdminConfig::ImgBtnChageAppBGColorDblClick()
             return;
         SetSwatchColor(BgrFromColor(color));
         AdminConfigUpdateEvent();
-    } catch (const std::exception& e) {
-        ShowErrorMessage(ErrorText(e), this);
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), this);
     }
 }

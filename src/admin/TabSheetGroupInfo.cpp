@@ -3,6 +3,8 @@
 #include "admin/FormConfig.h"
 #include "admin/FormEditGroupInfo.h"
 #include "records/TallyportError.h"
+#include "records/ThGroupInfo.h"
+#include "records/ThGroupInfoManager.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 #include "records/Trace.h"

@@ -14,6 +14,8 @@
 #include "records/ThLockHolder.h"
 #include "records/ThStringList.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThUserInfoManager.h"
 #include "records/UnitCommonProcess.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"

@@ -1,9 +1,13 @@
 #include "admin/UserInfoImport.h"
 
 #include "mail/MailAddress.h"
+#include "records/ThGroupInfo.h"
+#include "records/ThGroupInfoManager.h"
 #include "records/ThLockHolder.h"
 #include "records/ThStringList.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThUserInfoManager.h"
 
 #include <QHash>
 #include <QSet>

@@ -3,6 +3,8 @@
 #include "admin/FormConfig.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
+#include "records/ThUserInfoManager.h"
 
 TUserListModel::TUserListModel(TFormConfig& owner, QObject* parent)
     : QAbstractTableModel(parent), FOwner(owner)

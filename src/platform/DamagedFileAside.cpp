@@ -1,10 +1,10 @@
 #include "platform/DamagedFileAside.h"
 
 #include "records/DateTime.h"
+#include "records/TallyportError.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <stdexcept>
 
 QString KeepDamagedFileAside(const QString& path)
 {
@@ -16,9 +16,8 @@ QString KeepDamagedFileAside(const QString& path)
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = base + QLatin1Char('-') + QString::number(n);
     if (!QFile::copy(path, aside)) {
-        throw std::runtime_error(QStringLiteral("読み込めなかったデータファイルを退避できませんでした: %1")
-                                     .arg(aside)
-                                     .toStdString());
+        throw ETallyportError(QStringLiteral("読み込めなかったデータファイルを退避できませんでした: %1")
+                                     .arg(aside));
     }
     // The copy holds the same mail passwords as the data file: readable by the user alone.
     QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

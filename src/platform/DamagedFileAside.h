@@ -5,5 +5,5 @@
 // Keeps a copy of a data file that could not be read, before the program writes fresh data over
 // it: <path>.broken-<yyyyMMdd-HHmmss> beside it (a further number when that name is taken). The
 // name ends in no ".dat", so no backup list offers it. Returns the copy's path; an empty path
-// when there is no file to keep. Throws std::runtime_error when the copy cannot be made.
+// when there is no file to keep. Throws ETallyportError when the copy cannot be made.
 QString KeepDamagedFileAside(const QString& path);

@@ -2,6 +2,7 @@
 
 #include "records/DateTime.h"
 #include "records/Enums.h"
+#include "records/Stream.h"
 #include "records/ThConfigInfo.h"
 #include "records/TallyportError.h"
 #include "records/ThGroupInfoManager.h"
