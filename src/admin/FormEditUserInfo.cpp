@@ -1,6 +1,5 @@
 #include "admin/FormEditUserInfo.h"
 
-#include "admin/StationLink.h"
 #include "mail/MailAddress.h"
 #include "platform/CardReader.h"
 #include "records/CodePage932.h"
@@ -13,6 +12,7 @@
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
+#include "widgets/StationAccess.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -292,15 +292,15 @@ void TFormEditUserInfo::ImgBtnReadCardInfoClick()
     Guarded([&] {
         QString cardID;
         if (!ReadFelicaCardID(cardID)) {
-            StationLink::PlayStampSound(false);
+            StationAccess().PlayStampSound(false);
             ShowMessage(QStringLiteral("カードリーダーが認識できません"), this);
             cardID.clear();
         }
         if (!cardID.isEmpty()) {
             SetCardID(cardID);
-            StationLink::PlayStampSound(true);
+            StationAccess().PlayStampSound(true);
         } else {
-            StationLink::PlayStampSound(false);
+            StationAccess().PlayStampSound(false);
             ShowMessage(QStringLiteral("読み取りに失敗しました"), this);
             SetCardID(QString());
         }

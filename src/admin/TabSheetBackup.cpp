@@ -9,6 +9,7 @@
 #include "records/UnitCommonProcess.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
+#include "widgets/StationAccess.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -25,17 +26,6 @@ namespace {
 const QString kDialogFilter = QStringLiteral("バックアップファイル (*.dat)");
 const QString kRestoreQuestion =
     QStringLiteral("復元を行うと現在のデータは、全て上書きされます。\r\n処理を続行しますか？");
-
-// The station's data file and backup folder (the save folder of the data folders).
-QString liveDataFile()
-{
-    return SaveDir() + QStringLiteral("access.dat");
-}
-
-QString autoBackupDir()
-{
-    return SaveDir() + QStringLiteral("backup/");
-}
 
 // name with ".dat" in place of its extension, or added when it has none.
 QString withDatExtension(const QString& path)
@@ -144,7 +134,7 @@ TTabSheetBackup::TTabSheetBackup(TFormConfig& owner, QWidget* parent) : QWidget(
 void TTabSheetBackup::RefreshAutoBackupList()
 {
     QStringList files;
-    FindFilesByExtension(autoBackupDir().chopped(1), QStringLiteral(".dat"), files, false);
+    FindFilesByExtension(StationAccess().GetAutoBackupDir().chopped(1), QStringLiteral(".dat"), files, false);
     std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
     });
@@ -259,7 +249,7 @@ void TTabSheetBackup::RestoreFromBackupFile(const QString& FileName)
         TRestoreHooks hooks;
         hooks.LoadAllTabs = [this] { FOwner.LoadAllTabs(); };
         hooks.ShowMessage = [&messages](const QString& text) { messages << text; };
-        RestoreDataFromBackup(*recorder, liveDataFile(), FileName, hooks);
+        RestoreDataFromBackup(*recorder, StationAccess().GetSaveFilePath(), FileName, hooks);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     } catch (...) {

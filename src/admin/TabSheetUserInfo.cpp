@@ -4,7 +4,6 @@
 #include "admin/FormEditUserInfo.h"
 #include "admin/FormImportUserInfo.h"
 #include "admin/ListHeaderView.h"
-#include "admin/StationLink.h"
 #include "admin/UserListModel.h"
 #include "output/CsvExport.h"
 #include "output/FormPrintMenu.h"
@@ -20,6 +19,7 @@
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
+#include "widgets/StationAccess.h"
 
 #include <QCheckBox>
 #include <QCollator>
@@ -428,7 +428,7 @@ void TTabSheetUserInfo::ImgBtnAddUserInfoClick()
         if (!recorder || !FormEditUserInfo)
             return;
         auto user = std::make_unique<TThUserInfo>();
-        if (FormEditUserInfo->ShowModal(*user, *recorder, StationLink::InstalledFelicaPort()) != kModalOk)
+        if (FormEditUserInfo->ShowModal(*user, *recorder, StationAccess().InstalledFelicaPort()) != kModalOk)
             return;
         {
             TThLockHolder lock(recorder->DataLock());
@@ -456,7 +456,7 @@ void TTabSheetUserInfo::ImgBtnEditUserInfoClick()
             return;
         }
         auto copy = FOwner.PreviewUserInfoManager().GetItem(selected.first())->Clone();
-        if (FormEditUserInfo->ShowModal(*copy, *recorder, StationLink::InstalledFelicaPort()) != kModalOk)
+        if (FormEditUserInfo->ShowModal(*copy, *recorder, StationAccess().InstalledFelicaPort()) != kModalOk)
             return;
         {
             TThLockHolder lock(recorder->DataLock());

@@ -44,11 +44,6 @@ QString MyDocumentsDir()
     return IncludeTrailingPathDelimiter(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
-QString SaveDir()
-{
-    return CommonAppDataDir() + QStringLiteral("MIRELO/Tallyport/");
-}
-
 QString InitSaveDirs()
 {
     const QString common = CommonAppDataDir();
@@ -59,7 +54,7 @@ QString InitSaveDirs()
 
     const QString mirelo = common + QStringLiteral("MIRELO/");
     createOneLevel(mirelo);
-    const QString saveDir = SaveDir();
+    const QString saveDir = mirelo + QStringLiteral("Tallyport/");
     createOneLevel(saveDir, kUserOnly);
     // The daily backup runs before every stamp's save; with the folder in place that save is
     // never lost to a missing folder.

@@ -11,9 +11,6 @@ QString CommonAppDataDir();
 // The user's documents folder.
 QString MyDocumentsDir();
 
-// The save folder, CommonAppDataDir() + "MIRELO/Tallyport/", whether it exists or not.
-QString SaveDir();
-
 // Creates the data folders when missing: CommonAppDataDir() + "MIRELO/", its "Tallyport/"
 // and that folder's "backup/" (the last two readable by the user alone, since the data file
 // holds mail passwords). Failures are not reported here; loading and saving then fail in

@@ -6,7 +6,6 @@
 #include "admin/FormEditUserInfo.h"
 #include "admin/FormEditWorkTimeData.h"
 #include "admin/FormImportUserInfo.h"
-#include "admin/StationLink.h"
 #include "output/FormPreviewMetafileList.h"
 #include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
@@ -33,7 +32,8 @@ void PlayStationSound(bool success)
 void CreateStationForms()
 {
     new TFormMain();
-    // The windows below the station in the layers reach its window and paths through this.
+    // The windows below the station in the layers reach its window, paths, reader flag and
+    // sounds through this.
     TStationAccess access;
     access.MainForm = []() -> QWidget* { return FormMain; };
     access.GetSaveDirPath = [] { return FormMain ? FormMain->GetSaveDirPath() : QString(); };
@@ -43,9 +43,9 @@ void CreateStationForms()
     access.GetMyDocumentPath = [] { return FormMain ? FormMain->GetMyDocumentPath() : QString(); };
     access.GetPathImgPath = [] { return FormMain ? FormMain->GetPathImgPath() : QString(); };
     access.GetPathDataPath = [] { return FormMain ? FormMain->GetPathDataPath() : QString(); };
+    access.InstalledFelicaPort = StationReaderFound;
+    access.PlayStampSound = PlayStationSound;
     SetStationAccess(std::move(access));
-    // The administrator dialogs read the reader flag and play the station's sounds.
-    StationLink::SetStationLink({StationReaderFound, PlayStationSound});
     new TFormBackGround();
     new TFormConfig();
     new TFormEditAdminPassword();
@@ -81,7 +81,6 @@ void DestroyStationForms()
     FormEditAdminPassword = nullptr;
     delete FormConfig;
     FormConfig = nullptr;
-    StationLink::SetStationLink({});
     delete FormBackGround;
     FormBackGround = nullptr;
     delete FormMain;

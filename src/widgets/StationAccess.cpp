@@ -1,5 +1,7 @@
 #include "widgets/StationAccess.h"
 
+#include <utility>
+
 namespace {
 
 TStationAccess& Access()
@@ -15,7 +17,7 @@ const TStationAccess& StationAccess()
     return Access();
 }
 
-void SetStationAccess(TStationAccess access)
+TStationAccess SetStationAccess(TStationAccess access)
 {
-    Access() = std::move(access);
+    return std::exchange(Access(), std::move(access));
 }

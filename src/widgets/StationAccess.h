@@ -6,8 +6,9 @@
 class QWidget;
 
 // What the windows below the station in the layers (the administrator window, its dialogs, the
-// output windows) need of the station: its window and its paths. The station registers them
-// once it is created; until then every path is empty and there is no station window.
+// output windows) need of the station: its window, its paths, whether a card reader was found
+// at start-up and its two sounds. The station registers them once it is created; until then
+// every path is empty, there is no station window, no reader and no sound.
 // Every folder path ends with "/".
 struct TStationAccess
 {
@@ -19,8 +20,13 @@ struct TStationAccess
     std::function<QString()> GetMyDocumentPath = [] { return QString(); };
     std::function<QString()> GetPathImgPath = [] { return QString(); };
     std::function<QString()> GetPathDataPath = [] { return QString(); };
+    // The station's flag that a card reader is usable (its FInstalledFelicaPort).
+    std::function<bool()> InstalledFelicaPort = [] { return false; };
+    // Plays the station's success (true) or failure (false) sound.
+    std::function<void(bool success)> PlayStampSound = [](bool) {};
 };
 
 const TStationAccess& StationAccess();
-// Replaces what the station registered; a default-constructed one unregisters it.
-void SetStationAccess(TStationAccess access);
+// Replaces what the station registered and returns it; a default-constructed one unregisters
+// the station.
+TStationAccess SetStationAccess(TStationAccess access);

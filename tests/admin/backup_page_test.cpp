@@ -124,6 +124,7 @@ protected:
     }
 
     DataHome FHome;
+    StationAccessGuard FStation{FHome.StationPaths()};
     DialogGuard FSeam;
     QByteArray FLiveBytes;
     QString FBackupFile;

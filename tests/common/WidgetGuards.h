@@ -137,13 +137,17 @@ public:
     void Set(std::function<bool()> isBackColor) { SetTopMostSource(std::move(isBackColor)); }
 };
 
-// What the windows below the station see of it (its window and paths, StationAccess()): the
-// given functions while the guard lives, nothing registered again when it goes.
+// What the windows below the station see of it (its window, paths, reader flag and sounds,
+// StationAccess()): the given functions while the guard lives; what was registered before is
+// back when it goes.
 class StationAccessGuard
 {
 public:
-    explicit StationAccessGuard(TStationAccess access) { SetStationAccess(std::move(access)); }
-    ~StationAccessGuard() { SetStationAccess(TStationAccess()); }
+    explicit StationAccessGuard(TStationAccess access) : FOld(SetStationAccess(std::move(access))) {}
+    ~StationAccessGuard() { SetStationAccess(std::move(FOld)); }
     StationAccessGuard(const StationAccessGuard&) = delete;
     StationAccessGuard& operator=(const StationAccessGuard&) = delete;
+
+private:
+    TStationAccess FOld;
 };

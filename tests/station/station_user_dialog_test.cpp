@@ -1,8 +1,8 @@
 // The user dialog as the program creates it: it learns from the station whether a reader was
 // found and plays the station's own two sounds for a card read.
 #include "admin/FormEditUserInfo.h"
-#include "admin/StationLink.h"
 #include "station_fixture.h"
+#include "widgets/StationAccess.h"
 
 #include <QLabel>
 #include <QTimer>
@@ -19,7 +19,7 @@ TEST_F(StationUserDialogTest, CardReadPlaysTheStationSounds)
 {
     StartStation();
     ASSERT_NE(FormEditUserInfo, nullptr);
-    EXPECT_TRUE(StationLink::InstalledFelicaPort()) << "the file reader was found at start-up";
+    EXPECT_TRUE(StationAccess().InstalledFelicaPort()) << "the file reader was found at start-up";
 
     TThUserInfo user;
     PutCard(QStringLiteral("0123456789ABCDEF"));
@@ -28,7 +28,7 @@ TEST_F(StationUserDialogTest, CardReadPlaysTheStationSounds)
         FormEditUserInfo->ImgBtnCancelClick();
     });
     const int played = Sounds().size();
-    FormEditUserInfo->ShowModal(user, Recorder(), StationLink::InstalledFelicaPort());
+    FormEditUserInfo->ShowModal(user, Recorder(), StationAccess().InstalledFelicaPort());
     ASSERT_EQ(Sounds().size(), played + 1);
     EXPECT_EQ(Sounds().last(), FormMain->FMSSoundTrue);
     EXPECT_EQ(FormEditUserInfo->lblCardID->text(), QStringLiteral("0123456789ABCDEF"));
@@ -44,7 +44,7 @@ TEST_F(StationUserDialogTest, CardReadPlaysTheStationSounds)
     EXPECT_EQ(Seam().MessageTexts().last(), QStringLiteral("読み取りに失敗しました"));
 
     DestroyStationForms();
-    EXPECT_FALSE(StationLink::InstalledFelicaPort()) << "the link goes with the station";
+    EXPECT_FALSE(StationAccess().InstalledFelicaPort()) << "the link goes with the station";
 }
 
 } // namespace

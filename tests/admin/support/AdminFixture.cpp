@@ -50,8 +50,10 @@ void AdminFixture::SetUp()
 {
     Seam = std::make_unique<DialogGuard>();
     FImages = std::make_unique<::ImageFolderGuard>(QStringLiteral(TALLYPORT_BINARY_DIR "/bin/img/"));
-    FLink = std::make_unique<StationLinkGuard>(
-        StationLink::TStationLink{[this] { return ReaderFound; }, [this](bool ok) { Sounds.append(ok); }});
+    TStationAccess station;
+    station.InstalledFelicaPort = [this] { return ReaderFound; };
+    station.PlayStampSound = [this](bool ok) { Sounds.append(ok); };
+    FLink = std::make_unique<StationAccessGuard>(std::move(station));
     FRecorder = std::make_unique<TThTimeRecorder>(QStringLiteral("件名"), QStringLiteral("本文"));
     FConfig = std::make_unique<TFormConfig>();
     FEditGroup = std::make_unique<TFormEditGroupInfo>();

@@ -6,14 +6,12 @@
 // sounds come from the test. Modal dialogs that a click opens are answered by handlers queued
 // before the click.
 
-#include "AdminGuards.h"
 #include "PlatformGuards.h"
 #include "WidgetGuards.h"
 #include "admin/FormConfig.h"
 #include "admin/FormEditGroupInfo.h"
 #include "admin/FormEditUserInfo.h"
 #include "admin/FormImportUserInfo.h"
-#include "admin/StationLink.h"
 #include "admin/TabSheetGroupInfo.h"
 #include "admin/TabSheetUserInfo.h"
 #include "platform/FelicaLib.h"
@@ -91,7 +89,7 @@ protected:
 
 private:
     std::unique_ptr<TThTimeRecorder> FRecorder;
-    std::unique_ptr<StationLinkGuard> FLink;
+    std::unique_ptr<StationAccessGuard> FLink;
     std::unique_ptr<::ImageFolderGuard> FImages;
     std::unique_ptr<TFormConfig> FConfig;
     std::unique_ptr<TFormEditUserInfo> FEditUser;

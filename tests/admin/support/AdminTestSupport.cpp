@@ -41,6 +41,16 @@ QString DataHome::Documents() const
     return MyDocumentsDir();
 }
 
+TStationAccess DataHome::StationPaths() const
+{
+    TStationAccess access;
+    access.GetSaveDirPath = [dir = SaveDir()] { return dir; };
+    access.GetSaveFilePath = [file = LiveFile()] { return file; };
+    access.GetAutoBackupDir = [dir = BackupDir()] { return dir; };
+    access.GetMyDocumentPath = [dir = Documents()] { return dir; };
+    return access;
+}
+
 PictureFolder::PictureFolder() : FImages(Path()) {}
 
 void PictureFolder::Add(const QString& fileName, const QColor& colour, int w, int h)

@@ -34,6 +34,8 @@ public:
     QString LiveFile() const;  // SaveDir() + "access.dat"
     QString BackupDir() const; // SaveDir() + "backup/"
     QString Documents() const; // the documents folder, with "/"
+    // The station's paths below this home, as the station would register them.
+    TStationAccess StationPaths() const;
 
 private:
     DataFoldersGuard FFolders;
