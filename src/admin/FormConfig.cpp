@@ -24,6 +24,7 @@
 #include "widgets/StyledDialog.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -212,6 +213,16 @@ int TFormConfig::ShowModal(TThTimeRecorder& thTimeRecorder)
     CentreOverMainForm(this);
     setResult(0);
     return exec();
+}
+
+QString TFormConfig::AskCsvSaveFileName(QWidget* parent, const QString& name)
+{
+    const QString proposed = IncludeTrailingPathDelimiter(QFileInfo(SaveDialogCsv.InitialPath).path()) + name;
+    const QString fileName =
+        GetSaveFileNameDialog(parent, QString(), proposed, QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv"));
+    if (!fileName.isEmpty())
+        SaveDialogCsv.InitialPath = fileName;
+    return fileName;
 }
 
 void TFormConfig::LoadAllTabsOrRecover()

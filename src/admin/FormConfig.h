@@ -70,6 +70,11 @@ public:
     void RefreshAutoBackupList();
     void ShowLogo();
 
+    // The CSV exports of both list pages share the window's one save dialog (SaveDialogCsv):
+    // proposes name in the folder last saved to (the documents folder at first) and remembers
+    // the choice. Empty when cancelled.
+    QString AskCsvSaveFileName(QWidget* parent, const QString& name);
+
     // Shows the number of listed records, or users, followed by "件" in the page's result label.
     void ShowWorkTimeInfoResultCount();
     void ShowUserInfoResultCount();

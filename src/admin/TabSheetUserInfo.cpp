@@ -25,7 +25,6 @@
 #include <QCollator>
 #include <QComboBox>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
 #include <QLabel>
@@ -555,14 +554,9 @@ void TTabSheetUserInfo::ImgBtnUserInfoSaveToCSVClick()
         const std::unique_ptr<TThUserInfoManager> copy = listed.Clone();
         QStringList lines;
         MakeUserInfoCsv(*recorder, *copy, lines);
-        const QString folder =
-            FSaveDialogCsvFile.isEmpty() ? MyDocumentsDir() : QFileInfo(FSaveDialogCsvFile).absolutePath();
-        const QString fileName = GetSaveFileNameDialog(
-            this, QString(), IncludeTrailingPathDelimiter(folder) + QStringLiteral("ユーザー情報.csv"),
-            QStringLiteral("CSVファイル (*.csv)"), QStringLiteral("csv"));
+        const QString fileName = FOwner.AskCsvSaveFileName(this, QStringLiteral("ユーザー情報.csv"));
         if (fileName.isEmpty())
             return;
-        FSaveDialogCsvFile = fileName;
         SaveCsvLinesToFile(lines, fileName);
     });
 }

@@ -95,8 +95,4 @@ private:
     TUserListModel* FModel = nullptr;
     bool FSortOrderUserInfoList = false;
     int FLastSortProcessUserInfo = -1;
-    // The save dialog's last file: the next export proposes its folder.
-    QString FSaveDialogCsvFile;
-    // The open dialog's last file.
-    QString FOpenDialogCsvFile;
 };

@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -550,15 +549,9 @@ void TTabSheetWorkTime::ImgBtnWorkTimeSaveToCSVClick()
     thOutputType outputType = otCalculation;
     if (FormSelectOutputType->ShowModal(outputType, otCSVFile) != mrOk)
         return;
-    // The window's CSV save dialog proposes the folder last saved to (the documents folder at first).
-    TFileDialogSetup& dialog = FOwner.SaveDialogCsv;
-    const QString proposed =
-        IncludeTrailingPathDelimiter(QFileInfo(dialog.InitialPath).path()) + QStringLiteral("打刻記録.csv");
-    const QString fileName = GetSaveFileNameDialog(
-        window(), QString(), proposed, QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv"));
+    const QString fileName = FOwner.AskCsvSaveFileName(window(), QStringLiteral("打刻記録.csv"));
     if (fileName.isEmpty())
         return;
-    dialog.InitialPath = fileName;
     // The lines go straight into the file in the chosen order; the listed copies stay as listed.
     SaveWorkTimeInfoCsvFile(*recorder, outputType, listed, fileName);
 }
