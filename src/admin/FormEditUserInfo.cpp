@@ -1,10 +1,10 @@
 #include "admin/FormEditUserInfo.h"
 
+#include "admin/TestMailPrompts.h"
 #include "mail/MailAddress.h"
 #include "platform/CardReader.h"
 #include "records/CodePage932.h"
 #include "records/DateTime.h"
-#include "records/TallyportError.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 #include "records/ThUserInfo.h"
@@ -139,15 +139,6 @@ void TFormEditUserInfo::CreateControls()
     BtnCancel = AddResultButton(QStringLiteral("BtnCancel"), QStringLiteral("キャンセル"), mrCancel);
 }
 
-template <typename F> void TFormEditUserInfo::Guarded(F&& action)
-{
-    try {
-        action();
-    } catch (...) {
-        ShowErrorMessage(ExceptionText(), this);
-    }
-}
-
 TFormEditUserInfo::~TFormEditUserInfo()
 {
     if (FormEditUserInfo == this)
@@ -269,7 +260,7 @@ QString TFormEditUserInfo::CheckEntries(const TThUserInfo& user) const
 
 void TFormEditUserInfo::ImgBtnOKClick()
 {
-    Guarded([&] {
+    RunShowingErrors(this, [&] {
         if (!FThUserInfo || !FThTimeRecorder)
             return;
         EntriesToUser(*FThUserInfo);
@@ -289,7 +280,7 @@ void TFormEditUserInfo::ImgBtnCancelClick()
 
 void TFormEditUserInfo::ImgBtnReadCardInfoClick()
 {
-    Guarded([&] {
+    RunShowingErrors(this, [&] {
         QString cardID;
         if (!ReadFelicaCardID(cardID)) {
             StationAccess().PlayStampSound(false);
@@ -314,7 +305,7 @@ void TFormEditUserInfo::ImgBtnDeleteCardInfoClick()
 
 void TFormEditUserInfo::ImgBtnSendTestMailClick(int tag)
 {
-    Guarded([&] {
+    RunShowingErrors(this, [&] {
         if (!FThTimeRecorder || (tag != 1 && tag != 2))
             return;
         bool sendOn = false;
@@ -330,15 +321,7 @@ void TFormEditUserInfo::ImgBtnSendTestMailClick(int tag)
         }
         const QString address = (tag == 1 ? EditMail_1 : EditMail_2)->text();
         const QString caption = (tag == 1 ? lblMail_1 : lblMail_2)->text();
-        if (!IsMailAddress(address)) {
-            ShowMessage(QStringLiteral("「") + caption +
-                            QStringLiteral("」に入力されたメールアドレスの形式が正しくありません"),
-                        this);
-            return;
-        }
-        if (!AskYesNo(QStringLiteral("「") + address +
-                          QStringLiteral("」にテストメールを送信してよろしいですか？"),
-                      this))
+        if (!ConfirmTestMailAddress(caption, address, this))
             return;
 
         TThUserInfo user;
@@ -353,10 +336,6 @@ void TFormEditUserInfo::ImgBtnSendTestMailClick(int tag)
             TThLockHolder mail(FThTimeRecorder->MailLock());
             sent = FThTimeRecorder->SendStampMail(user, DateTime::Now(), smWorkStart, true);
         }
-        if (sent)
-            ShowMessage(QStringLiteral("「") + address + QStringLiteral("」にテストメールを送信しました"),
-                        this);
-        else
-            ShowMessage(QStringLiteral("送信に失敗しました。設定に誤りがある可能性があります"), this);
+        ShowTestMailResult(sent, address, this);
     });
 }

@@ -64,7 +64,6 @@ private:
     // The first failed check's message, empty when every check passes.
     QString CheckEntries(const TThUserInfo& user) const;
     void SetCardID(const QString& cardID);
-    template <typename F> void Guarded(F&& action);
 
     TThUserInfo* FThUserInfo = nullptr;
     TThTimeRecorder* FThTimeRecorder = nullptr;

@@ -2,7 +2,6 @@
 
 #include "admin/FormConfig.h"
 #include "admin/FormEditGroupInfo.h"
-#include "records/TallyportError.h"
 #include "records/ThGroupInfo.h"
 #include "records/ThGroupInfoManager.h"
 #include "records/ThLockHolder.h"
@@ -65,15 +64,6 @@ TTabSheetGroupInfo::TTabSheetGroupInfo(TFormConfig& owner, QWidget* parent) : QW
                &TTabSheetGroupInfo::ImgBtnDeleteGroupClick);
 }
 
-template <typename F> void TTabSheetGroupInfo::Guarded(F&& action)
-{
-    try {
-        action();
-    } catch (...) {
-        ShowErrorMessage(ExceptionText(), this);
-    }
-}
-
 bool TTabSheetGroupInfo::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == LBGroupList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
@@ -99,7 +89,7 @@ void TTabSheetGroupInfo::FillGroupList()
 
 void TTabSheetGroupInfo::ImgBtnAddGroupClick()
 {
-    Guarded([&] {
+    RunShowingErrors(this, [&] {
         TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
         if (!recorder || !FormEditGroupInfo)
             return;
@@ -124,7 +114,7 @@ void TTabSheetGroupInfo::LBGroupListDblClick()
 
 void TTabSheetGroupInfo::ImgBtnEditGroupClick()
 {
-    Guarded([&] {
+    RunShowingErrors(this, [&] {
         TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
         if (!recorder || !FormEditGroupInfo)
             return;
@@ -164,7 +154,7 @@ void TTabSheetGroupInfo::ImgBtnEditGroupClick()
 
 void TTabSheetGroupInfo::ImgBtnDeleteGroupClick()
 {
-    Guarded([&] {
+    RunShowingErrors(this, [&] {
         TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
         if (!recorder)
             return;

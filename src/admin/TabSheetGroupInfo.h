@@ -37,7 +37,5 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    template <typename F> void Guarded(F&& action);
-
     TFormConfig& FOwner;
 };

@@ -1,7 +1,7 @@
 #include "admin/TabSheetMailConfig.h"
 
 #include "admin/FormConfig.h"
-#include "mail/MailAddress.h"
+#include "admin/TestMailPrompts.h"
 #include "mail/ThMailClients.h"
 #include "records/DateTime.h"
 #include "records/ThLockHolder.h"
@@ -327,15 +327,7 @@ void TTabSheetMailConfig::ImgBtnSendTestMailClick()
         return;
     const QString address = EditFromAddress->text();
     const QString name = EditSenderName->text();
-    if (!IsMailAddress(address)) {
-        ShowMessage(QStringLiteral("「") + lblFromAddress->text() +
-                        QStringLiteral("」に入力されたメールアドレスの形式が正しくありません"),
-                    this);
-        return;
-    }
-    if (!AskYesNo(QStringLiteral("「") + address +
-                      QStringLiteral("」にテストメールを送信してよろしいですか？"),
-                  this))
+    if (!ConfirmTestMailAddress(lblFromAddress->text(), address, this))
         return;
 
     TThUserInfo sample;
@@ -354,7 +346,5 @@ void TTabSheetMailConfig::ImgBtnSendTestMailClick()
         ShowErrorMessage(QString::fromUtf8(e.what()), this);
         return;
     }
-    ShowMessage(sent ? QStringLiteral("「") + address + QStringLiteral("」にテストメールを送信しました")
-                     : QStringLiteral("送信に失敗しました。設定に誤りがある可能性があります"),
-                this);
+    ShowTestMailResult(sent, address, this);
 }

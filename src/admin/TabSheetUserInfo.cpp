@@ -8,7 +8,6 @@
 #include "output/CsvExport.h"
 #include "output/FormPrintMenu.h"
 #include "platform/AppPaths.h"
-#include "records/TallyportError.h"
 #include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
 #include "records/ThStringList.h"
@@ -179,15 +178,6 @@ void TTabSheetUserInfo::CreateControls()
     UpdateSearchConditionControls();
 }
 
-template <typename F> void TTabSheetUserInfo::Guarded(F&& action)
-{
-    try {
-        action();
-    } catch (...) {
-        ShowErrorMessage(ExceptionText(), this);
-    }
-}
-
 bool TTabSheetUserInfo::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == LVUserInfoList->viewport() && event->type() == QEvent::MouseButtonDblClick) {
@@ -326,7 +316,7 @@ void TTabSheetUserInfo::LVUserInfoListColumnClick(int column)
 {
     if (column < 0 || column >= TUserListModel::ColumnCount)
         return;
-    Guarded([&] {
+    RunShowingErrors(this, [&] {
         TThUserInfoManager& listed = FOwner.PreviewUserInfoManager();
         const QList<int> selected = SelectedRows();
         const TThUserInfo* remembered = selected.isEmpty() ? nullptr : listed.GetItem(selected.first());
@@ -417,12 +407,12 @@ void TTabSheetUserInfo::FillSearchCombos(thInputMode mode)
 
 void TTabSheetUserInfo::ImgBtnSearchUserInfoClick()
 {
-    Guarded([&] { FilterUserInfo(); });
+    RunShowingErrors(this, [&] { FilterUserInfo(); });
 }
 
 void TTabSheetUserInfo::ImgBtnAddUserInfoClick()
 {
-    Guarded([&] {
+    RunShowingErrors(this, [&] {
         TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
         if (!recorder || !FormEditUserInfo)
             return;
@@ -445,7 +435,7 @@ void TTabSheetUserInfo::ImgBtnAddUserInfoClick()
 
 void TTabSheetUserInfo::ImgBtnEditUserInfoClick()
 {
-    Guarded([&] {
+    RunShowingErrors(this, [&] {
         TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
         if (!recorder || !FormEditUserInfo)
             return;
@@ -486,7 +476,7 @@ void TTabSheetUserInfo::LVUserInfoListDblClick()
 
 void TTabSheetUserInfo::ImgBtnDeleteUserInfoClick()
 {
-    Guarded([&] {
+    RunShowingErrors(this, [&] {
         TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
         if (!recorder)
             return;
@@ -518,7 +508,7 @@ void TTabSheetUserInfo::ImgBtnDeleteUserInfoClick()
 
 void TTabSheetUserInfo::ImgBtnUserInfoLoadFromCSVClick()
 {
-    Guarded([&] {
+    RunShowingErrors(this, [&] {
         TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
         if (!recorder || !FormImportUserInfo)
             return;
@@ -542,7 +532,7 @@ void TTabSheetUserInfo::ImgBtnUserInfoLoadFromCSVClick()
 
 void TTabSheetUserInfo::ImgBtnUserInfoSaveToCSVClick()
 {
-    Guarded([&] {
+    RunShowingErrors(this, [&] {
         TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
         if (!recorder)
             return;
@@ -563,7 +553,7 @@ void TTabSheetUserInfo::ImgBtnUserInfoSaveToCSVClick()
 
 void TTabSheetUserInfo::ImgBtnUserInfoPrintClick()
 {
-    Guarded([&] {
+    RunShowingErrors(this, [&] {
         TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
         if (!recorder || !FormPrintMenu)
             return;

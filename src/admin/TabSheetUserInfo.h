@@ -88,8 +88,6 @@ private:
     void CreateControls();
     // Sorts the listed copies by the column's text in the current direction.
     void SortUserInfoList(int column);
-    // Runs an action of a button; an exception ends in the error box instead of the event loop.
-    template <typename F> void Guarded(F&& action);
 
     TFormConfig& FOwner;
     TUserListModel* FModel = nullptr;

@@ -1,5 +1,7 @@
 #include "widgets/MessageDialogs.h"
 
+#include "records/TallyportError.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -123,6 +125,15 @@ bool AskYesNo(const QString& text, QWidget* parent)
 void ShowErrorMessage(const QString& text, QWidget* parent)
 {
     RunMessageBox(TMessageKind::Error, text, parent);
+}
+
+void RunShowingErrors(QWidget* parent, const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (...) {
+        ShowErrorMessage(ExceptionText(), parent);
+    }
 }
 
 TFileDialogHandler SetFileDialogHandler(TFileDialogHandler handler)

@@ -40,6 +40,9 @@ void ShowMessage(const QString& text, QWidget* parent = nullptr);
 bool AskYesNo(const QString& text, QWidget* parent = nullptr);
 // The error box for an action that failed with an exception.
 void ShowErrorMessage(const QString& text, QWidget* parent = nullptr);
+// Runs a button's action; an exception it throws ends in the error box over parent instead of
+// the event loop.
+void RunShowingErrors(QWidget* parent, const std::function<void()>& action);
 
 enum class TFileDialogKind { Open, Save };
 
