@@ -42,7 +42,7 @@ TEST(PrintButtons, StampRecordsGoToThePrintDialogAsListed)
                 printed = print.PrintCsvList();
                 target = print.PrintTarget();
                 type = print.OutputType();
-                RenderPng(&print, QStringLiteral("FormPrintMenu"));
+                RenderWidgetPng(&print, QStringLiteral("FormPrintMenu"));
                 QTest::mouseClick(print.ImgBtnCancel, Qt::LeftButton);
             });
             QTest::mouseClick(windows.Select->ImgBtnOK, Qt::LeftButton);

@@ -5,6 +5,7 @@
 // window's modal loop runs.
 
 #include "../station/station_fixture.h"
+#include "WidgetTestTools.h"
 #include "admin/FormConfig.h"
 #include "admin/FormEditAdminPassword.h"
 #include "station/FormPasswordAuth.h"
@@ -22,27 +23,6 @@
 namespace StationAdminTest {
 
 using namespace StationTest;
-
-// Runs body once on the modal window of type W as soon as it is up (polled every 10 ms,
-// bounded to 5 s so that a window that never appears fails the test instead of hanging it).
-template <typename W> void OnModal(std::function<void(W*)> body)
-{
-    auto deadline = std::make_shared<QDeadlineTimer>(5000);
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, deadline, body] {
-        if (auto* window = qobject_cast<W*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            body(window);
-        } else if (deadline->hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no modal " << W::staticMetaObject.className() << " appeared";
-        }
-    });
-    timer->start();
-}
 
 inline QImage ImageOf(const QLabel* label)
 {

@@ -71,7 +71,7 @@ TEST_F(WorkTimePageTest, OpeningListsTodaysRecordsAndTheirCount)
         const QAbstractItemModel* model = page.LVWorkTimeInfoList->model();
         for (int c = 0; c < model->columnCount(); ++c)
             firstRow << model->index(0, c).data().toString();
-        RenderPng(FWindows.Config, QStringLiteral("FormConfig_TabSheetWorkTime"));
+        RenderWidgetPng(FWindows.Config, QStringLiteral("FormConfig_TabSheetWorkTime"));
     });
     // Entered yesterday and left today: listed; entered yesterday and still inside: not.
     EXPECT_EQ(listed, (QStringList{r2, r5, r6}));
@@ -243,7 +243,7 @@ TEST_F(WorkTimePageTest, AddPlacesTheRecordSelectsItAndSaysSo)
             d->CBUserName->setCurrentIndex(2); // 鈴木 一郎
             d->DTPWorkStartTime->setTime(QTime(11, 30));
             d->EditEtc->setText(QStringLiteral("追加テスト"));
-            RenderPng(d, QStringLiteral("FormEditWorkTimeData_add"));
+            RenderWidgetPng(d, QStringLiteral("FormEditWorkTimeData_add"));
             QTest::mouseClick(d->ImgBtnOK, Qt::LeftButton);
         });
         QTest::mouseClick(page.ImgBtnAddWorkTime, Qt::LeftButton);
@@ -289,7 +289,7 @@ TEST_F(WorkTimePageTest, EditChangesOnlyWhatTheDialogSetsAndKeepsTheFreshestSend
             stored.SetRetryMailCountWorkFinish(2);
             EXPECT_FALSE(FWindows.Edit->CBUserName->isEnabled());
             FWindows.Edit->EditEtc->setText(QStringLiteral("変更"));
-            RenderPng(FWindows.Edit, QStringLiteral("FormEditWorkTimeData_edit"));
+            RenderWidgetPng(FWindows.Edit, QStringLiteral("FormEditWorkTimeData_edit"));
             QTest::mouseClick(FWindows.Edit->ImgBtnOK, Qt::LeftButton);
         });
         page.LVWorkTimeInfoListDblClick();

@@ -2,6 +2,7 @@
 // for tests, and the real boxes as the user sees them (caption, no icon, Japanese Yes/No buttons).
 #include "TestGuards.h"
 #include "WidgetGuards.h"
+#include "WidgetTestTools.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QAbstractButton>
@@ -116,28 +117,6 @@ TEST(MessageDialogs, ColorDialogSeamChangesTheColourOnlyOnOk)
     ASSERT_EQ(seam.ColorDialogs().size(), 3);
     EXPECT_EQ(seam.ColorDialogs()[0].initial, QColor(0xF5, 0xF7, 0xF8));
     EXPECT_EQ(seam.ColorDialogs()[1].initial, QColor(0x12, 0x34, 0x56));
-}
-
-// Runs body on the modal window of type W once it is up; bounded, so a box that never appears fails the
-// test instead of hanging it.
-template <typename W>
-void OnModal(std::function<void(W*)> body)
-{
-    auto deadline = std::make_shared<QDeadlineTimer>(5000);
-    auto timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, deadline, body] {
-        if (auto* window = qobject_cast<W*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            body(window);
-        } else if (deadline->hasExpired()) {
-            timer->stop();
-            timer->deleteLater();
-            ADD_FAILURE() << "no modal window appeared";
-        }
-    });
-    timer->start();
 }
 
 void OnModalBox(std::function<void(QMessageBox*)> body)

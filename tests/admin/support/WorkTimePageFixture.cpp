@@ -122,13 +122,4 @@ void SelectRows(TTabSheetWorkTime& page, const QList<int>& rows)
         selection->select(model->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
-QString RenderPng(QWidget* widget, const QString& name)
-{
-    const QString folder = QStringLiteral(TALLYPORT_BINARY_DIR "/test-pictures");
-    QDir().mkpath(folder);
-    const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-    widget->grab().save(path);
-    return path;
-}
-
 } // namespace WorkTimePage

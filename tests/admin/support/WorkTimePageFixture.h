@@ -7,6 +7,7 @@
 
 #include "TestGuards.h"
 #include "WidgetGuards.h"
+#include "WidgetTestTools.h"
 #include "admin/FormConfig.h"
 #include "admin/FormEditWorkTimeData.h"
 #include "admin/TabSheetWorkTime.h"
@@ -66,7 +67,5 @@ QStringList ListedIds(TFormConfig& config);
 // Selects the given rows of the list (replacing the selection).
 void SelectRows(TTabSheetWorkTime& page, const QList<int>& rows);
 
-// Renders a widget to <build>/test-pictures/<name>.png.
-QString RenderPng(QWidget* widget, const QString& name);
 
 } // namespace WorkTimePage

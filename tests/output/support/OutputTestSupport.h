@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WidgetGuards.h"
+#include "WidgetTestTools.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -19,5 +20,3 @@ private:
     ImageFolderGuard FImages{Path()};
 };
 
-// Renders the widget into a PNG under the build tree's test-pictures folder; returns its path.
-QString RenderWidgetPng(QWidget* widget, const QString& name);
