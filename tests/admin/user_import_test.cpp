@@ -407,4 +407,22 @@ TEST_F(UserImportTest, ExportedUserCsvImportsBackIntoAnEmptyRegister)
     EXPECT_EQ(ImportUserInfo(csv, Recorder(), AllColumns(true)).Errors, existing);
 }
 
+// Both list pages share the window's one CSV save dialog: the user export proposes the folder
+// the last export of either page went to, and its own choice is what the next one proposes.
+TEST_F(UserImportTest, UserExportSharesTheWindowsCsvSaveFolder)
+{
+    AddUser("T-01", QStringLiteral("佐藤"));
+    const QString chosen = FDir.filePath(QStringLiteral("users.csv"));
+    InsideConfig([&] {
+        UserPage().InitUserInfoTab();
+        FormConfig->SaveDialogCsv.InitialPath = FDir.filePath(QStringLiteral("打刻記録.csv"));
+        Seam->QueueFiles({chosen});
+        UserPage().ImgBtnUserInfoSaveToCSV->clicked();
+        ASSERT_EQ(Seam->FileDialogs().size(), 1);
+        EXPECT_EQ(Seam->FileDialogs()[0].initialPath, FDir.filePath(QStringLiteral("ユーザー情報.csv")));
+        EXPECT_EQ(FormConfig->SaveDialogCsv.InitialPath, chosen);
+    });
+    EXPECT_TRUE(QFile::exists(chosen));
+}
+
 } // namespace
