@@ -45,7 +45,7 @@ class IbmExtensionMap
 public:
     IbmExtensionMap()
     {
-        m_target.fill(0);
+        FTarget.fill(0);
         std::array<std::uint16_t, 0x10000> nec{}; // character -> NEC-selected code
         for (unsigned lead = 0xED; lead <= 0xEE; ++lead)
             for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
@@ -63,7 +63,7 @@ public:
                         code = static_cast<std::uint16_t>(static_cast<unsigned char>(own[0]) << 8 |
                                                           static_cast<unsigned char>(own[1]));
                 }
-                m_target[(lead - 0xFA) * 256 + trail] = code;
+                FTarget[(lead - 0xFA) * 256 + trail] = code;
             }
         }
     }
@@ -71,7 +71,7 @@ public:
     // The code to convert in place of (s1, s2); 0 when it is to be converted as it is.
     std::uint16_t Target(unsigned char s1, unsigned char s2) const
     {
-        return s1 >= 0xFA && s1 <= 0xFC ? m_target[(s1 - 0xFA) * 256 + s2] : 0;
+        return s1 >= 0xFA && s1 <= 0xFC ? FTarget[(s1 - 0xFA) * 256 + s2] : 0;
     }
 
 private:
@@ -84,7 +84,7 @@ private:
         return c == QStringLiteral("?") || c.contains(QChar::ReplacementCharacter) ? QString() : c;
     }
 
-    std::array<std::uint16_t, 3 * 256> m_target;
+    std::array<std::uint16_t, 3 * 256> FTarget;
 };
 
 const IbmExtensionMap& ibmExtensions()

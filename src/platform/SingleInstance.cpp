@@ -31,20 +31,20 @@ QString runtimeFolder()
 
 SingleInstanceGuard::SingleInstanceGuard(const QString& name, QObject* parent)
     : QObject(parent),
-      m_serverPath(runtimeFolder() + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(::getuid()))
+      FServerPath(runtimeFolder() + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(::getuid()))
 {
 }
 
 SingleInstanceGuard::~SingleInstanceGuard()
 {
-    if (m_server)
-        m_server->close(); // removes the socket file, so the next start runs as first copy
+    if (FServer)
+        FServer->close(); // removes the socket file, so the next start runs as first copy
 }
 
 bool SingleInstanceGuard::askRunningCopy()
 {
     QLocalSocket socket;
-    socket.connectToServer(m_serverPath);
+    socket.connectToServer(FServerPath);
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
     socket.write(kRaiseRequest);
@@ -57,12 +57,12 @@ bool SingleInstanceGuard::askRunningCopy()
 
 bool SingleInstanceGuard::IsFirstInstance()
 {
-    if (m_server)
+    if (FServer)
         return true;
 
     // Two copies starting at the same moment must not both decide they are first: the check
     // and the listening happen under a lock file (a lock left by a crashed copy is taken over).
-    QLockFile lock(m_serverPath + QStringLiteral(".lock"));
+    QLockFile lock(FServerPath + QStringLiteral(".lock"));
     lock.setStaleLockTime(0);
     // Without the lock (a copy hanging while it holds it) the check still runs, only unguarded.
     lock.tryLock(kLockTimeoutMs);
@@ -71,23 +71,23 @@ bool SingleInstanceGuard::IsFirstInstance()
         return false;
 
     // Nobody answered: a socket file still there was left by a copy that crashed.
-    QLocalServer::removeServer(m_serverPath);
+    QLocalServer::removeServer(FServerPath);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(m_serverPath)) {
-        qCDebug(lcTallyport) << "Single-instance guard: cannot listen on" << m_serverPath << ":"
+    if (!server->listen(FServerPath)) {
+        qCDebug(lcTallyport) << "Single-instance guard: cannot listen on" << FServerPath << ":"
                              << server->errorString();
         delete server;
         return true;
     }
-    m_server = server;
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstanceGuard::onNewConnection);
+    FServer = server;
+    connect(FServer, &QLocalServer::newConnection, this, &SingleInstanceGuard::onNewConnection);
     return true; // the lock file goes with `lock`
 }
 
 void SingleInstanceGuard::onNewConnection()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+    while (QLocalSocket* socket = FServer->nextPendingConnection()) {
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onRequestReadable(socket); });
         // A later copy writes its request and goes at once; what it wrote is still read.
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {

@@ -22,7 +22,7 @@ public:
     bool IsFirstInstance();
 
     // The socket's path: "<runtime folder>/<name>-<uid>".
-    QString ServerPath() const { return m_serverPath; }
+    QString ServerPath() const { return FServerPath; }
 
 Q_SIGNALS:
     // In the first copy: a later start asked for the station window to come to the front
@@ -34,6 +34,6 @@ private:
     void onRequestReadable(QLocalSocket* socket);
     bool askRunningCopy();
 
-    QString m_serverPath;
-    QLocalServer* m_server = nullptr;
+    QString FServerPath;
+    QLocalServer* FServer = nullptr;
 };

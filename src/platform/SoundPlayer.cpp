@@ -85,18 +85,18 @@ public:
         if (device.isNull())
             return false;
 
-        m_buffer = new QBuffer(this);
-        m_buffer->setData(image->samples);
-        m_buffer->open(QIODevice::ReadOnly);
-        m_sink = new QAudioSink(device, image->format, this);
-        QAudioSink* sink = m_sink;
+        FBuffer = new QBuffer(this);
+        FBuffer->setData(image->samples);
+        FBuffer->open(QIODevice::ReadOnly);
+        FSink = new QAudioSink(device, image->format, this);
+        QAudioSink* sink = FSink;
         connect(sink, &QAudioSink::stateChanged, this, [this, sink](QAudio::State state) {
             // Idle: every sample has been played. Stopped: the device gave up.
-            if (sink == m_sink && (state == QAudio::IdleState || state == QAudio::StoppedState))
+            if (sink == FSink && (state == QAudio::IdleState || state == QAudio::StoppedState))
                 stop();
         });
-        m_sink->start(m_buffer);
-        if (!m_sink || m_sink->error() != QAudio::NoError) {
+        FSink->start(FBuffer);
+        if (!FSink || FSink->error() != QAudio::NoError) {
             stop();
             return false;
         }
@@ -105,24 +105,24 @@ public:
 
     void stop()
     {
-        if (m_sink) {
-            QAudioSink* sink = m_sink;
-            m_sink = nullptr;
+        if (FSink) {
+            QAudioSink* sink = FSink;
+            FSink = nullptr;
             sink->disconnect(this);
             sink->stop();
             sink->deleteLater();
         }
-        if (m_buffer) {
-            m_buffer->deleteLater();
-            m_buffer = nullptr;
+        if (FBuffer) {
+            FBuffer->deleteLater();
+            FBuffer = nullptr;
         }
     }
 
-    bool isPlaying() const { return m_sink != nullptr; }
+    bool isPlaying() const { return FSink != nullptr; }
 
 private:
-    QAudioSink* m_sink = nullptr;
-    QBuffer* m_buffer = nullptr;
+    QAudioSink* FSink = nullptr;
+    QBuffer* FBuffer = nullptr;
 };
 
 bool onPlayerThread(Player* player)

@@ -44,16 +44,16 @@ struct TBlowFish::Key
     BF_KEY bf{};
 };
 
-TBlowFish::TBlowFish() : m_key(std::make_unique<Key>()) {}
+TBlowFish::TBlowFish() : FKey(std::make_unique<Key>()) {}
 TBlowFish::~TBlowFish()
 {
-    OPENSSL_cleanse(&m_key->bf, sizeof m_key->bf);
+    OPENSSL_cleanse(&FKey->bf, sizeof FKey->bf);
 }
 
 void TBlowFish::Initialize(const std::uint8_t* key, int keyBytes)
 {
     // Blowfish keys are at most 72 bytes; the key schedule cycles a shorter key.
-    BF_set_key(&m_key->bf, std::min(keyBytes, 72), key);
+    BF_set_key(&FKey->bf, std::min(keyBytes, 72), key);
 }
 
 void TBlowFish::StreamToValue(const std::uint8_t* src, std::uint8_t* dst)
@@ -81,7 +81,7 @@ void TBlowFish::EncodeValue(const std::uint8_t* src, std::uint8_t* dst)
 {
     BF_LONG v[2];
     std::memcpy(v, src, sizeof v);
-    BF_encrypt(v, &m_key->bf);
+    BF_encrypt(v, &FKey->bf);
     std::memcpy(dst, v, sizeof v);
 }
 
@@ -89,7 +89,7 @@ void TBlowFish::DecodeValue(const std::uint8_t* src, std::uint8_t* dst)
 {
     BF_LONG v[2];
     std::memcpy(v, src, sizeof v);
-    BF_decrypt(v, &m_key->bf);
+    BF_decrypt(v, &FKey->bf);
     std::memcpy(dst, v, sizeof v);
 }
 
@@ -102,14 +102,14 @@ ECryptAssertion::ECryptAssertion()
 
 TCrypt::TCrypt(const std::uint8_t* key, int keySize, std::unique_ptr<TCipher> cipher, const std::uint8_t* iv,
                int ivSize, TPaddingMode pm)
-    : m_paddingMode(pm), m_cipher(std::move(cipher))
+    : FPaddingMode(pm), FCipher(std::move(cipher))
 {
-    const auto bs = static_cast<size_t>(m_cipher->BlockSize());
-    m_initialVector.assign(bs, 0);
-    std::copy_n(iv, std::min(bs, static_cast<size_t>(std::max(ivSize, 0))), m_initialVector.begin());
-    m_vector = m_initialVector;
-    m_tempBlock.assign(bs, 0);
-    m_cipher->Initialize(key, keySize);
+    const auto bs = static_cast<size_t>(FCipher->BlockSize());
+    FInitialVector.assign(bs, 0);
+    std::copy_n(iv, std::min(bs, static_cast<size_t>(std::max(ivSize, 0))), FInitialVector.begin());
+    FVector = FInitialVector;
+    FTempBlock.assign(bs, 0);
+    FCipher->Initialize(key, keySize);
 }
 
 TCrypt::TCrypt(const QByteArray& key, std::unique_ptr<TCipher> cipher, const QByteArray& iv, TPaddingMode pm)
@@ -121,8 +121,8 @@ TCrypt::TCrypt(const QByteArray& key, std::unique_ptr<TCipher> cipher, const QBy
 
 TCrypt::~TCrypt()
 {
-    OPENSSL_cleanse(m_vector.data(), m_vector.size());
-    OPENSSL_cleanse(m_tempBlock.data(), m_tempBlock.size());
+    OPENSSL_cleanse(FVector.data(), FVector.size());
+    OPENSSL_cleanse(FTempBlock.data(), FTempBlock.size());
 }
 
 int TCrypt::OutputSize(int inputSize) const
@@ -133,12 +133,12 @@ int TCrypt::OutputSize(int inputSize) const
 
 void TCrypt::StartEncode()
 {
-    m_vector = m_initialVector;
+    FVector = FInitialVector;
 }
 
 void TCrypt::StartDecode()
 {
-    m_vector = m_initialVector;
+    FVector = FInitialVector;
 }
 
 void TCrypt::Padding(std::uint8_t* block, int used)
@@ -179,17 +179,17 @@ void TCryptCBC::EncodeBlock(const std::uint8_t* src, std::uint8_t* dst)
 {
     const int bs = BlockSize();
     for (int i = 0; i < bs; ++i)
-        m_vector[static_cast<size_t>(i)] ^= src[i];
-    m_cipher->Encode(m_vector.data(), m_vector.data());
-    std::copy_n(m_vector.begin(), bs, dst);
+        FVector[static_cast<size_t>(i)] ^= src[i];
+    FCipher->Encode(FVector.data(), FVector.data());
+    std::copy_n(FVector.begin(), bs, dst);
 }
 
 void TCryptCBC::DecodeBlock(const std::uint8_t* src, std::uint8_t* dst)
 {
     const int bs = BlockSize();
-    std::copy_n(src, bs, m_tempBlock.begin());
-    m_cipher->Decode(m_tempBlock.data(), dst);
+    std::copy_n(src, bs, FTempBlock.begin());
+    FCipher->Decode(FTempBlock.data(), dst);
     for (int i = 0; i < bs; ++i)
-        dst[i] ^= m_vector[static_cast<size_t>(i)];
-    m_vector = m_tempBlock;
+        dst[i] ^= FVector[static_cast<size_t>(i)];
+    FVector = FTempBlock;
 }

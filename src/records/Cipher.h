@@ -50,7 +50,7 @@ public:
 
 private:
     struct Key;
-    std::unique_ptr<Key> m_key;
+    std::unique_ptr<Key> FKey;
 };
 
 enum TPaddingMode : int { pmStandard = 0 };
@@ -73,7 +73,7 @@ public:
     TCrypt(const TCrypt&) = delete;
     TCrypt& operator=(const TCrypt&) = delete;
 
-    int BlockSize() const { return m_cipher->BlockSize(); }
+    int BlockSize() const { return FCipher->BlockSize(); }
     // Bytes of cipher text for inputSize plain bytes: always at least one pad byte.
     int OutputSize(int inputSize) const;
 
@@ -91,11 +91,11 @@ protected:
     virtual void DecodeBlock(const std::uint8_t* src, std::uint8_t* dst) = 0;
     void Padding(std::uint8_t* block, int used);
 
-    TPaddingMode m_paddingMode;
-    std::unique_ptr<TCipher> m_cipher;
-    std::vector<std::uint8_t> m_initialVector;
-    std::vector<std::uint8_t> m_vector;
-    std::vector<std::uint8_t> m_tempBlock;
+    TPaddingMode FPaddingMode;
+    std::unique_ptr<TCipher> FCipher;
+    std::vector<std::uint8_t> FInitialVector;
+    std::vector<std::uint8_t> FVector;
+    std::vector<std::uint8_t> FTempBlock;
 };
 
 class TCryptCBC : public TCrypt

@@ -15,18 +15,18 @@ namespace {
 class Converter
 {
 public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from))
+    Converter(const char* to, const char* from) : FCd(iconv_open(to, from))
     {
-        if (m_cd == reinterpret_cast<iconv_t>(-1))
+        if (FCd == reinterpret_cast<iconv_t>(-1))
             throw ETallyportError(QStringLiteral("iconv: code page 932 is not available"));
     }
-    ~Converter() { iconv_close(m_cd); }
+    ~Converter() { iconv_close(FCd); }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
-    iconv_t handle() const { return m_cd; }
+    iconv_t handle() const { return FCd; }
 
 private:
-    iconv_t m_cd;
+    iconv_t FCd;
 };
 
 bool isAscii(const char* p, qsizetype n)

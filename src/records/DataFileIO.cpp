@@ -145,7 +145,7 @@ void FieldWriter::Double(double value)
 void FieldWriter::Text(const QString& text)
 {
     const qsizetype n = text.size();
-    const size_t start = m_len;
+    const size_t start = FLen;
     char* p = Grow(4 + static_cast<size_t>(n));
     const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
     qsizetype i = 0;
@@ -155,7 +155,7 @@ void FieldWriter::Text(const QString& text)
         qToLittleEndian<std::int32_t>(static_cast<std::int32_t>(n), p);
         return;
     }
-    m_len = start; // not plain ASCII: the code page decides the bytes
+    FLen = start; // not plain ASCII: the code page decides the bytes
     const QByteArray ansi = CodePage932::FromUnicode(text);
     I32(static_cast<std::int32_t>(ansi.size()));
     if (!ansi.isEmpty())

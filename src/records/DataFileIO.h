@@ -56,8 +56,8 @@ std::int64_t Remaining(TStream& stream);
 class FieldWriter
 {
 public:
-    FieldWriter() { m_buf.resize(256); }
-    void Clear() { m_len = 0; }
+    FieldWriter() { FBuf.resize(256); }
+    void Clear() { FLen = 0; }
     void I32(std::int32_t value)
     {
         char* p = Grow(4);
@@ -71,19 +71,19 @@ public:
     void Double(double value);
     void Text(const QString& text); // counted, in code page 932
     // Whole or EStreamError, like every field.
-    void WriteTo(TStream& stream) const { stream.WriteBuffer(m_buf.data(), static_cast<std::int64_t>(m_len)); }
+    void WriteTo(TStream& stream) const { stream.WriteBuffer(FBuf.data(), static_cast<std::int64_t>(FLen)); }
 
 private:
     char* Grow(size_t n)
     {
-        if (m_len + n > m_buf.size())
-            m_buf.resize(std::max(m_buf.size() * 2, m_len + n));
-        char* p = m_buf.data() + m_len;
-        m_len += n;
+        if (FLen + n > FBuf.size())
+            FBuf.resize(std::max(FBuf.size() * 2, FLen + n));
+        char* p = FBuf.data() + FLen;
+        FLen += n;
         return p;
     }
-    std::vector<char> m_buf;
-    size_t m_len = 0;
+    std::vector<char> FBuf;
+    size_t FLen = 0;
 };
 
 } // namespace DataFileIO

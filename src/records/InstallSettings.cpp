@@ -25,12 +25,12 @@ std::optional<InstallSettings>& currentSettings()
 } // namespace
 
 InstallSettings::InstallSettings()
-    : m_resetPhrase(QStringLiteral("RESET_ADMIN_PHRASE")),
-      m_cipherKey(QByteArrayLiteral("Qw3RtY8uIoP2aSdF6gHjK9lZxC4vBn7MqW1eR5tY")),
-      m_cipherIV(QByteArray::fromHex("a7c3e91f0d2b6e48")),
-      m_manualUrl(QStringLiteral("https://www.mirelo.example/tallyport/manual/")),
-      m_faqUrl(QStringLiteral("https://www.mirelo.example/tallyport/faq/")),
-      m_cardReader(QStringLiteral("pcsc"))
+    : FResetPhrase(QStringLiteral("RESET_ADMIN_PHRASE")),
+      FCipherKey(QByteArrayLiteral("Qw3RtY8uIoP2aSdF6gHjK9lZxC4vBn7MqW1eR5tY")),
+      FCipherIV(QByteArray::fromHex("a7c3e91f0d2b6e48")),
+      FManualUrl(QStringLiteral("https://www.mirelo.example/tallyport/manual/")),
+      FFaqUrl(QStringLiteral("https://www.mirelo.example/tallyport/faq/")),
+      FCardReader(QStringLiteral("pcsc"))
 {
 }
 
@@ -41,15 +41,15 @@ InstallSettings InstallSettings::LoadFromFile(const QString& path)
         return s;
     QSettings ini(path, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("Tallyport"));
-    s.m_resetPhrase = ini.value(QStringLiteral("ResetPhrase"), s.m_resetPhrase).toString();
-    s.m_cipherKey = ini.value(QStringLiteral("CipherKey"), QString::fromLatin1(s.m_cipherKey)).toString().toLatin1();
+    s.FResetPhrase = ini.value(QStringLiteral("ResetPhrase"), s.FResetPhrase).toString();
+    s.FCipherKey = ini.value(QStringLiteral("CipherKey"), QString::fromLatin1(s.FCipherKey)).toString().toLatin1();
     const QByteArray iv = QByteArray::fromHex(
-        ini.value(QStringLiteral("CipherIV"), QString::fromLatin1(s.m_cipherIV.toHex())).toString().toLatin1());
+        ini.value(QStringLiteral("CipherIV"), QString::fromLatin1(s.FCipherIV.toHex())).toString().toLatin1());
     if (iv.size() == 8)
-        s.m_cipherIV = iv;
-    s.m_manualUrl = ini.value(QStringLiteral("ManualUrl"), s.m_manualUrl).toString();
-    s.m_faqUrl = ini.value(QStringLiteral("FaqUrl"), s.m_faqUrl).toString();
-    s.m_cardReader = ini.value(QStringLiteral("CardReader"), s.m_cardReader).toString();
+        s.FCipherIV = iv;
+    s.FManualUrl = ini.value(QStringLiteral("ManualUrl"), s.FManualUrl).toString();
+    s.FFaqUrl = ini.value(QStringLiteral("FaqUrl"), s.FFaqUrl).toString();
+    s.FCardReader = ini.value(QStringLiteral("CardReader"), s.FCardReader).toString();
     ini.endGroup();
     return s;
 }

@@ -20,25 +20,25 @@ public:
     // The file Current() reads when nothing was set.
     static QString DefaultFilePath();
 
-    QString ResetPhrase() const { return m_resetPhrase; }
-    QByteArray CipherKey() const { return m_cipherKey; }
-    QByteArray CipherIV() const { return m_cipherIV; }
-    QString ManualUrl() const { return m_manualUrl; }
-    QString FaqUrl() const { return m_faqUrl; }
-    QString CardReader() const { return m_cardReader; }
+    QString ResetPhrase() const { return FResetPhrase; }
+    QByteArray CipherKey() const { return FCipherKey; }
+    QByteArray CipherIV() const { return FCipherIV; }
+    QString ManualUrl() const { return FManualUrl; }
+    QString FaqUrl() const { return FFaqUrl; }
+    QString CardReader() const { return FCardReader; }
 
-    void SetResetPhrase(const QString& v) { m_resetPhrase = v; }
-    void SetCipherKey(const QByteArray& v) { m_cipherKey = v; }
-    void SetCipherIV(const QByteArray& v) { m_cipherIV = v; }
-    void SetManualUrl(const QString& v) { m_manualUrl = v; }
-    void SetFaqUrl(const QString& v) { m_faqUrl = v; }
-    void SetCardReader(const QString& v) { m_cardReader = v; }
+    void SetResetPhrase(const QString& v) { FResetPhrase = v; }
+    void SetCipherKey(const QByteArray& v) { FCipherKey = v; }
+    void SetCipherIV(const QByteArray& v) { FCipherIV = v; }
+    void SetManualUrl(const QString& v) { FManualUrl = v; }
+    void SetFaqUrl(const QString& v) { FFaqUrl = v; }
+    void SetCardReader(const QString& v) { FCardReader = v; }
 
 private:
-    QString m_resetPhrase;
-    QByteArray m_cipherKey;
-    QByteArray m_cipherIV;
-    QString m_manualUrl;
-    QString m_faqUrl;
-    QString m_cardReader;
+    QString FResetPhrase;
+    QByteArray FCipherKey;
+    QByteArray FCipherIV;
+    QString FManualUrl;
+    QString FFaqUrl;
+    QString FCardReader;
 };

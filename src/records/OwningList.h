@@ -17,55 +17,55 @@ public:
 
     int Add(std::unique_ptr<T> item)
     {
-        m_items.push_back(std::move(item));
-        return static_cast<int>(m_items.size()) - 1;
+        FItems.push_back(std::move(item));
+        return static_cast<int>(FItems.size()) - 1;
     }
-    int Count() const { return static_cast<int>(m_items.size()); }
-    T* GetItem(int index) const { return m_items.at(static_cast<size_t>(index)).get(); }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    T* GetItem(int index) const { return FItems.at(static_cast<size_t>(index)).get(); }
     T* Items(int index) const { return GetItem(index); }
     int IndexOf(const T* item) const
     {
-        for (size_t i = 0; i < m_items.size(); ++i)
-            if (m_items[i].get() == item)
+        for (size_t i = 0; i < FItems.size(); ++i)
+            if (FItems[i].get() == item)
                 return static_cast<int>(i);
         return -1;
     }
     virtual void Clear() { ClearItems(); }
 
     // Removes the item at index and frees it.
-    void Delete(int index) { m_items.erase(m_items.begin() + index); }
+    void Delete(int index) { FItems.erase(FItems.begin() + index); }
     // Takes the item at index out of the list without freeing it.
     std::unique_ptr<T> Extract(int index)
     {
-        std::unique_ptr<T> item = std::move(m_items.at(static_cast<size_t>(index)));
-        m_items.erase(m_items.begin() + index);
+        std::unique_ptr<T> item = std::move(FItems.at(static_cast<size_t>(index)));
+        FItems.erase(FItems.begin() + index);
         return item;
     }
-    void Insert(int index, std::unique_ptr<T> item) { m_items.insert(m_items.begin() + index, std::move(item)); }
+    void Insert(int index, std::unique_ptr<T> item) { FItems.insert(FItems.begin() + index, std::move(item)); }
     // Frees and removes every item the predicate holds for, keeping the others in order.
     template <typename Pred>
     int RemoveIf(Pred pred)
     {
-        const auto first = std::remove_if(m_items.begin(), m_items.end(),
+        const auto first = std::remove_if(FItems.begin(), FItems.end(),
                                           [&](const std::unique_ptr<T>& item) { return pred(*item); });
-        const int removed = static_cast<int>(m_items.end() - first);
-        m_items.erase(first, m_items.end());
+        const int removed = static_cast<int>(FItems.end() - first);
+        FItems.erase(first, FItems.end());
         return removed;
     }
-    void Reserve(size_t n) { m_items.reserve(n); }
+    void Reserve(size_t n) { FItems.reserve(n); }
     // Exchanges the items of two lists without copying or freeing any (a restore hands over a
     // data set loaded on the side in one step).
-    void SwapItems(TOwningList& other) noexcept { m_items.swap(other.m_items); }
+    void SwapItems(TOwningList& other) noexcept { FItems.swap(other.FItems); }
 
-    auto begin() const { return m_items.begin(); }
-    auto end() const { return m_items.end(); }
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
 
 protected:
     void ClearItems()
     {
-        while (!m_items.empty())
-            m_items.pop_back();
+        while (!FItems.empty())
+            FItems.pop_back();
     }
 
-    std::vector<std::unique_ptr<T>> m_items;
+    std::vector<std::unique_ptr<T>> FItems;
 };

@@ -39,26 +39,26 @@ QString systemError(int err)
 }
 } // namespace
 
-TFileStream::TFileStream(const QString& fileName, Mode mode) : m_fileName(fileName)
+TFileStream::TFileStream(const QString& fileName, Mode mode) : FFileName(fileName)
 {
     const QByteArray path = QFile::encodeName(fileName);
     if (mode == fmOpenRead) {
-        m_fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0)
+        FFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (FFd < 0)
             throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, systemError(errno)));
     } else {
-        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        if (m_fd < 0)
+        FFd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (FFd < 0)
             throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, systemError(errno)));
     }
 }
 
-TFileStream::TFileStream(int fd, const QString& fileName) : m_fd(fd), m_fileName(fileName) {}
+TFileStream::TFileStream(int fd, const QString& fileName) : FFd(fd), FFileName(fileName) {}
 
 TFileStream::~TFileStream()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (FFd >= 0)
+        ::close(FFd);
 }
 
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
@@ -66,11 +66,11 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
     auto* p = static_cast<char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(m_fd, p + done, static_cast<size_t>(count - done));
+        const ssize_t n = ::read(FFd, p + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            m_lastError = errno;
+            FLastError = errno;
             break;
         }
         if (n == 0)
@@ -85,11 +85,11 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
     const auto* p = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(m_fd, p + done, static_cast<size_t>(count - done));
+        const ssize_t n = ::write(FFd, p + done, static_cast<size_t>(count - done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            m_lastError = n < 0 ? errno : ENOSPC;
+            FLastError = n < 0 ? errno : ENOSPC;
             break;
         }
         done += n;
@@ -100,7 +100,7 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
 {
     const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
-    const off_t r = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    const off_t r = ::lseek(FFd, static_cast<off_t>(offset), whence);
     if (r < 0)
         throw EStreamError(QStringLiteral("Stream seek error: %1").arg(systemError(errno)));
     return r;
@@ -108,21 +108,21 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
 
 void TFileStream::SetSize(std::int64_t newSize)
 {
-    if (::ftruncate(m_fd, static_cast<off_t>(newSize)) != 0)
+    if (::ftruncate(FFd, static_cast<off_t>(newSize)) != 0)
         throw EStreamError(QStringLiteral("Stream size error: %1").arg(systemError(errno)));
 }
 
 std::int64_t TFileStream::GetSize()
 {
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0)
+    if (::fstat(FFd, &st) != 0)
         throw EStreamError(QStringLiteral("Stream size error: %1").arg(systemError(errno)));
     return st.st_size;
 }
 
 void TFileStream::Sync()
 {
-    if (::fsync(m_fd) != 0)
+    if (::fsync(FFd) != 0)
         throw EStreamError(QStringLiteral("Stream write error: %1").arg(systemError(errno)));
 }
 
@@ -130,11 +130,11 @@ void TFileStream::Sync()
 
 std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count)
 {
-    if (count <= 0 || m_pos >= m_data.size())
+    if (count <= 0 || FPos >= FData.size())
         return 0;
-    const std::int64_t n = std::min<std::int64_t>(count, m_data.size() - m_pos);
-    std::memcpy(buffer, m_data.constData() + m_pos, static_cast<size_t>(n));
-    m_pos += n;
+    const std::int64_t n = std::min<std::int64_t>(count, FData.size() - FPos);
+    std::memcpy(buffer, FData.constData() + FPos, static_cast<size_t>(n));
+    FPos += n;
     return n;
 }
 
@@ -142,10 +142,10 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count)
 {
     if (count <= 0)
         return 0;
-    if (m_pos + count > m_data.size())
-        m_data.resize(m_pos + count);
-    std::memcpy(m_data.data() + m_pos, buffer, static_cast<size_t>(count));
-    m_pos += count;
+    if (FPos + count > FData.size())
+        FData.resize(FPos + count);
+    std::memcpy(FData.data() + FPos, buffer, static_cast<size_t>(count));
+    FPos += count;
     return count;
 }
 
@@ -153,15 +153,15 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin)
 {
     std::int64_t target = offset;
     if (origin == soCurrent)
-        target = m_pos + offset;
+        target = FPos + offset;
     else if (origin == soEnd)
-        target = m_data.size() + offset;
-    m_pos = std::max<std::int64_t>(0, target);
-    return m_pos;
+        target = FData.size() + offset;
+    FPos = std::max<std::int64_t>(0, target);
+    return FPos;
 }
 
 void TMemoryStream::SetSize(std::int64_t newSize)
 {
-    m_data.resize(std::max<std::int64_t>(0, newSize));
-    m_pos = std::min<std::int64_t>(m_pos, m_data.size());
+    FData.resize(std::max<std::int64_t>(0, newSize));
+    FPos = std::min<std::int64_t>(FPos, FData.size());
 }

@@ -67,37 +67,37 @@ public:
 
     // Forces written data to the disk; throws EStreamError when the system reports a failure.
     void Sync();
-    int Handle() const { return m_fd; }
-    const QString& FileName() const { return m_fileName; }
+    int Handle() const { return FFd; }
+    const QString& FileName() const { return FFileName; }
     // The system's error of the last short or failed transfer, 0 when none.
-    int LastError() const { return m_lastError; }
+    int LastError() const { return FLastError; }
 
 private:
-    int m_fd = -1;
-    QString m_fileName;
-    int m_lastError = 0;
+    int FFd = -1;
+    QString FFileName;
+    int FLastError = 0;
 };
 
 class TMemoryStream : public TStream
 {
 public:
     TMemoryStream() = default;
-    explicit TMemoryStream(QByteArray data) : m_data(std::move(data)) {}
+    explicit TMemoryStream(QByteArray data) : FData(std::move(data)) {}
 
     std::int64_t Read(void* buffer, std::int64_t count) override;
     std::int64_t Write(const void* buffer, std::int64_t count) override;
     std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
     void SetSize(std::int64_t newSize) override;
-    std::int64_t GetSize() override { return m_data.size(); }
+    std::int64_t GetSize() override { return FData.size(); }
 
-    const QByteArray& Data() const { return m_data; }
+    const QByteArray& Data() const { return FData; }
     void Clear()
     {
-        m_data.clear();
-        m_pos = 0;
+        FData.clear();
+        FPos = 0;
     }
 
 private:
-    QByteArray m_data;
-    std::int64_t m_pos = 0;
+    QByteArray FData;
+    std::int64_t FPos = 0;
 };

@@ -28,7 +28,7 @@ void TThGroupInfoManager::Clear()
 QString TThGroupInfoManager::GetGroupName(int groupID) const
 {
     QString name;
-    for (const auto& g : m_items)
+    for (const auto& g : FItems)
         if (g->GroupID() == groupID)
             name = g->GroupName();
     return name;
@@ -37,7 +37,7 @@ QString TThGroupInfoManager::GetGroupName(int groupID) const
 int TThGroupInfoManager::GetGroupID(const QString& groupName) const
 {
     int id = -1;
-    for (const auto& g : m_items)
+    for (const auto& g : FItems)
         if (g->GroupName() == groupName)
             id = g->GroupID();
     return id;
@@ -49,7 +49,7 @@ int TThGroupInfoManager::GetNewGroupID() const
     bool met = true;
     while (met) {
         met = false;
-        for (const auto& g : m_items) {
+        for (const auto& g : FItems) {
             if (g->GroupID() == candidate) {
                 ++candidate;
                 met = true;
@@ -62,7 +62,7 @@ int TThGroupInfoManager::GetNewGroupID() const
 
 bool TThGroupInfoManager::ExistsGroupID(int groupID) const
 {
-    for (const auto& g : m_items)
+    for (const auto& g : FItems)
         if (g->GroupID() == groupID)
             return true;
     return false;
@@ -70,7 +70,7 @@ bool TThGroupInfoManager::ExistsGroupID(int groupID) const
 
 bool TThGroupInfoManager::ExistsGroupName(const QString& groupName) const
 {
-    for (const auto& g : m_items)
+    for (const auto& g : FItems)
         if (g->GroupName() == groupName)
             return true;
     return false;
@@ -83,11 +83,11 @@ bool TThGroupInfoManager::SaveToStream(TStream& fs) const
         // The count is that of the groups actually written: a damaged file can bring in a
         // second group with ID 0, and a count of Count() - 1 would then tear the file.
         std::int32_t written = 0;
-        for (const auto& g : m_items)
+        for (const auto& g : FItems)
             if (g->GroupID() != 0)
                 ++written;
         WriteI32(fs, written);
-        for (const auto& g : m_items) {
+        for (const auto& g : FItems) {
             if (g->GroupID() == 0)
                 continue;
             WriteI32(fs, g->GroupID());

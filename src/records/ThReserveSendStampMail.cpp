@@ -5,7 +5,7 @@
 std::unique_ptr<TThReserveSendStampMailInfo>
 TThReserveSendStampMailList::SetItem(int index, std::unique_ptr<TThReserveSendStampMailInfo> notice)
 {
-    std::unique_ptr<TThReserveSendStampMailInfo>& slot = m_items.at(static_cast<size_t>(index));
+    std::unique_ptr<TThReserveSendStampMailInfo>& slot = FItems.at(static_cast<size_t>(index));
     std::swap(slot, notice);
     return notice;
 }

@@ -8,7 +8,7 @@ using namespace DataFileIO;
 
 bool TThUserInfoManager::ExistsUserID(const QString& userID) const
 {
-    for (const auto& u : m_items)
+    for (const auto& u : FItems)
         if (u->UserID() == userID)
             return true;
     return false;
@@ -16,7 +16,7 @@ bool TThUserInfoManager::ExistsUserID(const QString& userID) const
 
 bool TThUserInfoManager::ExistsCardID(const QString& cardID) const
 {
-    for (const auto& u : m_items)
+    for (const auto& u : FItems)
         if (u->CardID() == cardID)
             return true;
     return false;
@@ -24,7 +24,7 @@ bool TThUserInfoManager::ExistsCardID(const QString& cardID) const
 
 bool TThUserInfoManager::IsUsedGroupID(int groupID) const
 {
-    for (const auto& u : m_items)
+    for (const auto& u : FItems)
         if (u->GroupID() == groupID)
             return true;
     return false;
@@ -32,7 +32,7 @@ bool TThUserInfoManager::IsUsedGroupID(int groupID) const
 
 std::unique_ptr<TThUserInfo> TThUserInfoManager::GetUserInfoObjectFromUserID(const QString& userID) const
 {
-    for (const auto& u : m_items)
+    for (const auto& u : FItems)
         if (u->UserID() == userID)
             return u->Clone();
     return nullptr;
@@ -40,7 +40,7 @@ std::unique_ptr<TThUserInfo> TThUserInfoManager::GetUserInfoObjectFromUserID(con
 
 std::unique_ptr<TThUserInfo> TThUserInfoManager::GetUserInfoObjectFromCardID(const QString& cardID) const
 {
-    for (const auto& u : m_items)
+    for (const auto& u : FItems)
         if (u->CardID() == cardID)
             return u->Clone();
     return nullptr;
@@ -49,8 +49,8 @@ std::unique_ptr<TThUserInfo> TThUserInfoManager::GetUserInfoObjectFromCardID(con
 std::unique_ptr<TThUserInfoManager> TThUserInfoManager::Clone() const
 {
     auto copy = std::make_unique<TThUserInfoManager>();
-    copy->Reserve(m_items.size());
-    for (const auto& u : m_items)
+    copy->Reserve(FItems.size());
+    for (const auto& u : FItems)
         copy->Add(u->Clone());
     return copy;
 }
@@ -60,7 +60,7 @@ bool TThUserInfoManager::SaveToStream(TStream& fs) const
     try {
         WriteTag(fs);
         WriteI32(fs, Count());
-        for (const auto& u : m_items) {
+        for (const auto& u : FItems) {
             WriteText(fs, u->UserID());
             WriteText(fs, u->UserName());
             WriteI32(fs, u->GroupID());

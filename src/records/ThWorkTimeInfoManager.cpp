@@ -20,15 +20,15 @@ using namespace DataFileIO;
 std::unique_ptr<TThWorkTimeInfoManager> TThWorkTimeInfoManager::Clone() const
 {
     auto copy = std::make_unique<TThWorkTimeInfoManager>();
-    copy->Reserve(m_items.size());
-    for (const auto& w : m_items)
+    copy->Reserve(FItems.size());
+    for (const auto& w : FItems)
         copy->Add(w->Clone());
     return copy;
 }
 
 bool TThWorkTimeInfoManager::ExistsWorkTimeNotCompleteData(const QString& userID) const
 {
-    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+    for (auto it = FItems.rbegin(); it != FItems.rend(); ++it) {
         const TThWorkTimeInfo& w = **it;
         if (w.UserID() == userID && std::trunc(w.WorkFinishDateTime()) == 0)
             return true;
@@ -39,7 +39,7 @@ bool TThWorkTimeInfoManager::ExistsWorkTimeNotCompleteData(const QString& userID
 int TThWorkTimeInfoManager::GetWorkTimeDataInsertIndex(TDateTime workStart) const
 {
     for (int i = Count() - 1; i >= 0; --i)
-        if (!(m_items[static_cast<size_t>(i)]->WorkStartDateTime() > workStart))
+        if (!(FItems[static_cast<size_t>(i)]->WorkStartDateTime() > workStart))
             return i + 1;
     return 0;
 }
@@ -59,7 +59,7 @@ bool TThWorkTimeInfoManager::RegistWorkTimeStart(const QString& userID, TDateTim
 
 bool TThWorkTimeInfoManager::RegistWorkTimeFinish(const QString& userID, TDateTime workTime, QString& msg)
 {
-    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+    for (auto it = FItems.rbegin(); it != FItems.rend(); ++it) {
         TThWorkTimeInfo& w = **it;
         if (w.UserID() != userID)
             continue;
@@ -96,7 +96,7 @@ void TThWorkTimeInfoManager::UpdateMailSendResult(const QString& userID, thStamp
 {
     if (stampMode != smWorkStart && stampMode != smWorkFinish)
         return;
-    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it) {
+    for (auto it = FItems.rbegin(); it != FItems.rend(); ++it) {
         TThWorkTimeInfo& w = **it;
         if (w.UserID() != userID)
             continue;
@@ -146,7 +146,7 @@ bool TThWorkTimeInfoManager::SaveToStream(TStream& fs) const
         WriteTag(fs);
         WriteI32(fs, Count());
         FieldWriter rec;
-        for (const auto& w : m_items) {
+        for (const auto& w : FItems) {
             rec.Clear();
             rec.Text(w->UserID());
             rec.Double(w->WorkStartDateTime());
@@ -180,20 +180,20 @@ public:
     {
         const std::int32_t count = ReadI32(fs);
         if (count <= 0) {
-            m_uncached.clear();
-            return m_uncached;
+            FUncached.clear();
+            return FUncached;
         }
         if (count > kMaxCached) {
-            m_uncached = ReadTextBody(fs, count);
-            return m_uncached;
+            FUncached = ReadTextBody(fs, count);
+            return FUncached;
         }
         char buf[kMaxCached];
         fs.ReadBuffer(buf, count);
         const std::string_view key(buf, static_cast<size_t>(count));
-        const auto found = m_ids.find(key);
-        if (found != m_ids.end())
+        const auto found = FIds.find(key);
+        if (found != FIds.end())
             return found->second;
-        return m_ids.emplace(std::string(key), CodePage932::ToUnicode(buf, count)).first->second;
+        return FIds.emplace(std::string(key), CodePage932::ToUnicode(buf, count)).first->second;
     }
 
 private:
@@ -203,8 +203,8 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    std::unordered_map<std::string, QString, Hash, std::equal_to<>> m_ids;
-    QString m_uncached;
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> FIds;
+    QString FUncached;
 };
 
 } // namespace
@@ -217,7 +217,7 @@ bool TThWorkTimeInfoManager::LoadFromStream(TStream& fs)
         ReadTag(fs);
         const std::int32_t count = ReadI32(fs);
         if (count > 0)
-            Reserve(m_items.size() +
+            Reserve(FItems.size() +
                     static_cast<size_t>(std::min<std::int64_t>(count, Remaining(fs) / kMinRecordSize)));
         UserIdCache userIds;
         // The fixed-size runs of a record are read in one piece each.
