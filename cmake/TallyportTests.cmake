@@ -31,11 +31,13 @@
 # with TALLYPORT_SOURCE_DIR and TALLYPORT_BINARY_DIR defined. tests/common (the seam guards) is
 # on its include path. Tests and support libraries are built with the sanitizer of the build
 # (tallyport_sanitizers). Under -DTALLYPORT_TSAN=ON every test fails on any report, with the
-# Qt-internal reports listed in the one suppression file tests/tsan.supp ignored.
+# Qt-internal reports listed in the one suppression file tests/tsan.supp ignored; under
+# -DTALLYPORT_SANITIZE=ON the leaks Qt makes by itself are listed in tests/lsan.supp.
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
 set(TALLYPORT_TSAN_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/tests/tsan.supp)
+set(TALLYPORT_LSAN_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/tests/lsan.supp)
 
 # The support library of the calling test folder: tests/<folder>/support/*.cpp (shared
 # fixtures and peers), linked into every test of the folder.
@@ -102,6 +104,9 @@ function(tallyport_add_test)
   list(APPEND env ${ARG_ENVIRONMENT})
   if(TALLYPORT_TSAN)
     list(APPEND env "TSAN_OPTIONS=die_after_fork=0 suppressions=${TALLYPORT_TSAN_SUPPRESSIONS}")
+  endif()
+  if(TALLYPORT_SANITIZE)
+    list(APPEND env "LSAN_OPTIONS=suppressions=${TALLYPORT_LSAN_SUPPRESSIONS} print_suppressions=0")
   endif()
 
   add_executable(${name} ${ARG_SOURCES})

@@ -1,7 +1,10 @@
 #include "admin/BackupRestore.h"
 
 #include "records/DateTime.h"
+#include "records/TallyportError.h"
+#include "records/ThConfigInfo.h"
 #include "records/ThTimeRecorder.h"
+#include "records/Trace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -89,7 +92,9 @@ bool loadQuietly(TThTimeRecorder& recorder, const QString& file)
     try {
         return recorder.LoadFromFile(file);
     } catch (...) {
-        return false; // the file exists but cannot be opened
+        // The file exists but cannot be opened.
+        qCWarning(lcTallyport).noquote() << QStringLiteral("backup not read: ") + ExceptionText();
+        return false;
     }
 }
 

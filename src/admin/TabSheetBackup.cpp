@@ -4,6 +4,7 @@
 #include "admin/FormConfig.h"
 #include "platform/AppPaths.h"
 #include "records/DateTime.h"
+#include "records/TallyportError.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 #include "records/UnitCommonProcess.h"
@@ -250,8 +251,8 @@ void TTabSheetBackup::RestoreFromBackupFile(const QString& FileName)
         hooks.LoadAllTabs = [this] { FOwner.LoadAllTabs(); };
         hooks.ShowMessage = [&messages](const QString& text) { messages << text; };
         RestoreDataFromBackup(*recorder, StationAccess().GetSaveFilePath(), FileName, hooks);
-    } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
+    } catch (const std::exception&) {
+        error = ExceptionText();
     } catch (...) {
         error = QStringLiteral("Unknown error");
     }

@@ -4,8 +4,11 @@
 #include "admin/TestMailPrompts.h"
 #include "mail/ThMailClients.h"
 #include "records/DateTime.h"
+#include "records/TallyportError.h"
+#include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
@@ -342,8 +345,8 @@ void TTabSheetMailConfig::ImgBtnSendTestMailClick()
         // network: the send takes that itself for its short reads of the settings.
         TThLockHolder mail(recorder->MailLock());
         sent = TThMailClientsImpl::Of(*recorder).SendStampMail(sample, DateTime::Now(), smWorkStart, true);
-    } catch (const std::exception& e) {
-        ShowErrorMessage(QString::fromUtf8(e.what()), this);
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), this);
         return;
     }
     ShowTestMailResult(sent, address, this);

@@ -2,8 +2,10 @@
 
 #include "admin/FormConfig.h"
 #include "records/DateTime.h"
+#include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/ThUserInfo.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
