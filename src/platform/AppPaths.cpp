@@ -44,6 +44,11 @@ QString MyDocumentsDir()
     return IncludeTrailingPathDelimiter(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
 }
 
+QString AutoBackupDirIn(const QString& saveDir)
+{
+    return saveDir + QStringLiteral("backup/");
+}
+
 QString InitSaveDirs()
 {
     const QString common = CommonAppDataDir();
@@ -58,7 +63,7 @@ QString InitSaveDirs()
     createOneLevel(saveDir, kUserOnly);
     // The daily backup runs before every stamp's save; with the folder in place that save is
     // never lost to a missing folder.
-    createOneLevel(saveDir + QStringLiteral("backup/"), kUserOnly);
+    createOneLevel(AutoBackupDirIn(saveDir), kUserOnly);
     return saveDir;
 }
 

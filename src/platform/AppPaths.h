@@ -11,6 +11,9 @@ QString CommonAppDataDir();
 // The user's documents folder.
 QString MyDocumentsDir();
 
+// The folder of the daily backups inside the save folder saveDir.
+QString AutoBackupDirIn(const QString& saveDir);
+
 // Creates the data folders when missing: CommonAppDataDir() + "MIRELO/", its "Tallyport/"
 // and that folder's "backup/" (the last two readable by the user alone, since the data file
 // holds mail passwords). Failures are not reported here; loading and saving then fail in

@@ -37,6 +37,11 @@ QString TStationPaths::MailTemplateFile()
     return DataPath() + QStringLiteral("mail.dat");
 }
 
+QString TStationPaths::AutoBackupDir() const
+{
+    return AutoBackupDirIn(FSaveDir);
+}
+
 TStationPaths TStationPaths::Init()
 {
     TStationPaths paths;

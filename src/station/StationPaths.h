@@ -26,7 +26,7 @@ public:
 
     QString SaveDir() const { return FSaveDir; }
     QString SaveFile() const { return FSaveDir + QStringLiteral("access.dat"); }
-    QString AutoBackupDir() const { return FSaveDir + QStringLiteral("backup/"); }
+    QString AutoBackupDir() const;
     QString LogoImgFile() const { return FSaveDir + QStringLiteral("logo.png"); }
     QString MyDocumentDir() const { return FMyDocumentDir; }
 
