@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 300
 FUZZ_BUILD_DIR ?= build-fuzz
 
-.PHONY: all deps configure build test run bench fuzz clean
+.PHONY: all deps configure build test run bench fuzz format format-check clean
 
 all: build
 
@@ -30,6 +30,13 @@ bench: build
 
 fuzz: deps
 	FUZZ_JOBS=$(JOBS) ./scripts/run-fuzz.sh $(FUZZ_SECONDS) $(FUZZ_BUILD_DIR)
+
+# Applies .clang-format to every tracked C++ source; format-check lists what it would change.
+format: deps
+	./scripts/format.sh
+
+format-check: deps
+	./scripts/format.sh --check
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_BUILD_DIR)

@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   g++ cmake ninja-build make pkg-config
+  # the repository's source format (make format, checked by CI)
+  clang-format git
   # Qt 6: core, network, widgets, print support, multimedia
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6 qt6-l10n-tools
   libgl-dev
