@@ -5,21 +5,20 @@
 //
 // Run: build/bench/bench_card_touch [touches]
 #include "platform/CardReader.h"
-#include "records/DateTime.h"
 #include "platform/FelicaLib.h"
-#include "station/FormMain.h"
+#include "records/DateTime.h"
 #include "records/InstallSettings.h"
-#include "widgets/MessageDialogs.h"
+#include "records/ThTimeRecorder.h"
+#include "station/FormMain.h"
 #include "station/StationForms.h"
 #include "station/StationPaths.h"
-#include "records/ThTimeRecorder.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -64,7 +63,8 @@ double RawWriteMs(const QString& path, const QByteArray& bytes)
 {
     QElapsedTimer t;
     t.start();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     qsizetype done = 0;
@@ -156,8 +156,8 @@ int main(int argc, char** argv)
 
     const double touchMedian = Median(touchMs);
     const double rawMedian = Median(rawMs);
-    std::printf("data file: %lld bytes, %d stamp records, %d users\n", static_cast<long long>(fileSize), kRecords,
-                kUsers);
+    std::printf("data file: %lld bytes, %d stamp records, %d users\n", static_cast<long long>(fileSize),
+                kRecords, kUsers);
     std::printf("%-52s %10s\n", "", "median ms");
     std::printf("%-52s %10.1f\n", "card touch -> data file renamed into place", touchMedian);
     std::printf("%-52s %10.1f\n", "raw write + fsync of the same bytes", rawMedian);

@@ -18,7 +18,6 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -42,7 +41,8 @@ double RawWrite(const QString& path, const QByteArray& bytes)
 {
     QElapsedTimer t;
     t.start();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     const ssize_t n = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
@@ -61,7 +61,9 @@ double RawRead(const QString& path, QByteArray& into, bool newMemory = true)
     QElapsedTimer t;
     t.start();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
+    struct stat st
+    {
+    };
     ::fstat(fd, &st);
     const size_t size = static_cast<size_t>(st.st_size);
     char* dst = nullptr;
@@ -94,13 +96,16 @@ int MeasureLoad(const QString& file)
     const bool ok = rec->LoadFromFile(file);
     const long long peak = StatusBytes("VmHWM");
     const long long after = StatusBytes("VmRSS");
-    std::printf("%d %lld %lld %lld %d\n", ok ? 1 : 0, before, peak, after, rec->ThWorkTimeInfoManager()->Count());
+    std::printf("%d %lld %lld %lld %d\n", ok ? 1 : 0, before, peak, after,
+                rec->ThWorkTimeInfoManager()->Count());
     return ok ? 0 : 1;
 }
 
 const char* FsName(const QString& dir)
 {
-    struct statfs s {};
+    struct statfs s
+    {
+    };
     if (::statfs(QFile::encodeName(dir).constData(), &s) != 0)
         return "unknown";
     switch (static_cast<unsigned long>(s.f_type)) {
@@ -145,8 +150,8 @@ int main(int argc, char** argv)
     RawRead(dataFile, bytes, false);
     const double size = static_cast<double>(bytes.size());
 
-    std::printf("Data set: %d users, %d groups, %d stamp records; data file %.1f MB; folder on %s (%s)\n", kUsers,
-                kGroups, records, size / 1e6, FsName(dir.path()), qPrintable(dir.path()));
+    std::printf("Data set: %d users, %d groups, %d stamp records; data file %.1f MB; folder on %s (%s)\n",
+                kUsers, kGroups, records, size / 1e6, FsName(dir.path()), qPrintable(dir.path()));
     std::printf("Medians of %d rounds, each measuring ours and the raw operation one after the other.\n"
                 "Times vary with other work on the machine; run it on a quiet one.\n\n",
                 kRounds);
@@ -164,9 +169,11 @@ int main(int argc, char** argv)
         raw.push_back(RawWrite(rawFile, bytes));
     }
     const double saveMs = Median(save), rawWriteMs = Median(raw);
-    std::printf("SaveToFile            %9.1f ms   one write + fsync  %9.1f ms   ratio %5.2f  (target <= 1.5)\n",
-                saveMs, rawWriteMs, saveMs / rawWriteMs);
-    std::printf("    (best of each: %.1f ms and %.1f ms, ratio %.2f)\n", Best(save), Best(raw), Best(save) / Best(raw));
+    std::printf(
+        "SaveToFile            %9.1f ms   one write + fsync  %9.1f ms   ratio %5.2f  (target <= 1.5)\n",
+        saveMs, rawWriteMs, saveMs / rawWriteMs);
+    std::printf("    (best of each: %.1f ms and %.1f ms, ratio %.2f)\n", Best(save), Best(raw),
+                Best(save) / Best(raw));
 
     // Load against reading the same file into memory; both from the page cache.
     std::vector<double> load, read, copy;
@@ -187,12 +194,15 @@ int main(int argc, char** argv)
         copy.push_back(RawRead(dataFile, warm, false));
     }
     const double loadMs = Median(load), rawReadMs = Median(read), copyMs = Median(copy);
-    std::printf("LoadFromFile          %9.1f ms   read into memory   %9.1f ms   ratio %5.2f  (target <= 10)\n",
-                loadMs, rawReadMs, loadMs / rawReadMs);
-    std::printf("    (best of each: %.1f ms and %.1f ms, ratio %.2f)\n", Best(load), Best(read), Best(load) / Best(read));
-    std::printf("    (the read above goes into newly mapped memory; into memory already in place it takes %.1f ms,"
-                " ratio %.1f)\n",
-                copyMs, loadMs / copyMs);
+    std::printf(
+        "LoadFromFile          %9.1f ms   read into memory   %9.1f ms   ratio %5.2f  (target <= 10)\n",
+        loadMs, rawReadMs, loadMs / rawReadMs);
+    std::printf("    (best of each: %.1f ms and %.1f ms, ratio %.2f)\n", Best(load), Best(read),
+                Best(load) / Best(read));
+    std::printf(
+        "    (the read above goes into newly mapped memory; into memory already in place it takes %.1f ms,"
+        " ratio %.1f)\n",
+        copyMs, loadMs / copyMs);
 
     // Peak memory of loading, in a fresh process.
     QProcess child;
@@ -216,7 +226,8 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         QString msg;
-        const bool ok = rec.ThWorkTimeInfoManager()->RegistWorkTimeStart(UserId(900 + i), DateTime::EncodeDateTime(2025, 6, 2, 16, i), msg);
+        const bool ok = rec.ThWorkTimeInfoManager()->RegistWorkTimeStart(
+            UserId(900 + i), DateTime::EncodeDateTime(2025, 6, 2, 16, i), msg);
         rule.push_back(t.nsecsElapsed() / 1e6);
         rec.SaveToFile(dataFile);
         touch.push_back(t.nsecsElapsed() / 1e6);
@@ -225,7 +236,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    std::printf("Card touch            %9.1f ms   (RegistWorkTimeStart %.2f ms + SaveToFile)\n", Median(touch),
-                Median(rule));
+    std::printf("Card touch            %9.1f ms   (RegistWorkTimeStart %.2f ms + SaveToFile)\n",
+                Median(touch), Median(rule));
     return 0;
 }

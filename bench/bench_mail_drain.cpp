@@ -7,9 +7,9 @@
 // Prints both rates (median of several rounds) and the ratio ours / smtplib, and for reference
 // the rate of the SMTP client alone sending the precomposed messages.
 
-#include "records/DateTime.h"
 #include "mail/MailMessage.h"
 #include "mail/ThMailClients.h"
+#include "records/DateTime.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 
@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -53,8 +52,9 @@ print("%.6f" % (time.perf_counter() - start))
 )PY";
 
 const QString kSubject = QStringLiteral("【#IO#】#NAME#様 #DATE#(#WEEK#) #TIME#");
-const QString kBody = QStringLiteral("#NAME#様（ID #ID#、#GROUP#）\r\n#DATE#（#WEEK#）#TIME# に#IO#しました。\r\n"
-                                     "このメールは送信専用です。\r\n");
+const QString kBody =
+    QStringLiteral("#NAME#様（ID #ID#、#GROUP#）\r\n#DATE#（#WEEK#）#TIME# に#IO#しました。\r\n"
+                   "このメールは送信専用です。\r\n");
 
 struct Server
 {
@@ -64,8 +64,8 @@ struct Server
     bool Start()
     {
         process.setProgram(QString::fromLatin1(kPython));
-        process.setArguments({QStringLiteral(TALLYPORT_SOURCE_DIR "/tests/peers/smtp_server.py"), QStringLiteral("--port"),
-                              QStringLiteral("0")});
+        process.setArguments({QStringLiteral(TALLYPORT_SOURCE_DIR "/tests/peers/smtp_server.py"),
+                              QStringLiteral("--port"), QStringLiteral("0")});
         process.start();
         if (!process.waitForStarted(10000))
             return false;
@@ -165,16 +165,19 @@ bool writeMessages(const QString& path)
     for (const auto& notice : *recorder->ThReserveSendStampMailList()) {
         const TThUserInfo& user = *notice->ThUserInfo();
         TMailMessage message;
-        message.SetSubject(recorder->ReplaceMailKeyword(kSubject, user, notice->ThStampMode(), notice->ThWorkTime()));
+        message.SetSubject(
+            recorder->ReplaceMailKeyword(kSubject, user, notice->ThStampMode(), notice->ThWorkTime()));
         message.SetFromAddress(config.SmtpSenderMailAddress());
         message.SetFromName(config.SmtpSenderName());
         message.SetReplyTo(config.SmtpSenderMailAddress());
         message.AddRecipient(user.Mail_1());
         message.AddRecipient(user.Mail_2());
-        message.SetBody(recorder->ReplaceMailKeyword(kBody, user, notice->ThStampMode(), notice->ThWorkTime()));
+        message.SetBody(
+            recorder->ReplaceMailKeyword(kBody, user, notice->ThStampMode(), notice->ThWorkTime()));
         message.SetMailAgent(QStringLiteral("Tallyport"));
         const QByteArray data = message.Compose(DateTime::CurrentDateTime(), QStringLiteral("example.jp"));
-        f.write(message.EnvelopeFrom().toUtf8() + '\t' + message.Recipients().join(QLatin1Char(',')).toUtf8() + '\t' +
+        f.write(message.EnvelopeFrom().toUtf8() + '\t' +
+                message.Recipients().join(QLatin1Char(',')).toUtf8() + '\t' +
                 QByteArray::number(data.size()) + '\n');
         f.write(data);
     }
@@ -196,7 +199,8 @@ double clientOnce(int port, const QString& messagesPath)
     std::vector<Msg> messages;
     while (!f.atEnd()) {
         const QList<QByteArray> head = f.readLine().trimmed().split('\t');
-        messages.push_back({QString::fromUtf8(head.at(0)), QString::fromUtf8(head.at(1)).split(QLatin1Char(',')),
+        messages.push_back({QString::fromUtf8(head.at(0)),
+                            QString::fromUtf8(head.at(1)).split(QLatin1Char(',')),
                             f.read(head.at(2).toInt())});
     }
     SmtpClient client;
@@ -251,7 +255,8 @@ int main(int argc, char** argv)
     const QString messagesPath = dir.filePath(QStringLiteral("messages.bin"));
     {
         QFile script(scriptPath);
-        if (!script.open(QIODevice::WriteOnly) || script.write(kSmtplibScript) < 0 || !writeMessages(messagesPath)) {
+        if (!script.open(QIODevice::WriteOnly) || script.write(kSmtplibScript) < 0 ||
+            !writeMessages(messagesPath)) {
             std::fprintf(stderr, "cannot write the smtplib input\n");
             return 1;
         }
@@ -281,7 +286,8 @@ int main(int argc, char** argv)
     }
     const double oursRate = kNotices / median(ours);
     const double theirRate = kNotices / median(theirs);
-    std::printf("mail drain, %d notices over one connection to aiosmtpd (median of %d rounds)\n", kNotices, kRounds);
+    std::printf("mail drain, %d notices over one connection to aiosmtpd (median of %d rounds)\n", kNotices,
+                kRounds);
     std::printf("  tallyport drain : %8.1f notices/s\n", oursRate);
     std::printf("  (SMTP client alone, precomposed: %8.1f messages/s)\n", kNotices / median(client));
     std::printf("  python smtplib  : %8.1f messages/s\n", theirRate);

@@ -3,7 +3,6 @@
 #include "records/DateTime.h"
 
 #include <QFile>
-
 #include <algorithm>
 #include <memory>
 
@@ -40,7 +39,8 @@ QString UserId(int i)
 
 void Build(TThTimeRecorder& rec, int records)
 {
-    static const char16_t* family[] = {u"山田", u"佐藤", u"鈴木", u"高橋", u"田中", u"伊藤", u"渡辺", u"中村"};
+    static const char16_t* family[] = {u"山田", u"佐藤", u"鈴木", u"高橋",
+                                       u"田中", u"伊藤", u"渡辺", u"中村"};
     static const char16_t* given[] = {u"太郎", u"花子", u"健太", u"美咲", u"翔", u"陽菜", u"大輝", u"結衣"};
     for (int g = 1; g <= kGroups; ++g) {
         auto group = std::make_unique<TThGroupInfo>();
@@ -51,9 +51,12 @@ void Build(TThTimeRecorder& rec, int records)
     for (int i = 0; i < kUsers; ++i) {
         auto u = std::make_unique<TThUserInfo>();
         u->SetUserID(UserId(i));
-        u->SetUserName(QString::fromUtf16(family[i % 8]) + QStringLiteral(" ") + QString::fromUtf16(given[(i / 8) % 8]));
+        u->SetUserName(QString::fromUtf16(family[i % 8]) + QStringLiteral(" ") +
+                       QString::fromUtf16(given[(i / 8) % 8]));
         u->SetGroupID(i % (kGroups + 1));
-        u->SetCardID(QStringLiteral("0101%1").arg(quint64(0x1200000000ULL + i * 7919ULL), 12, 16, QLatin1Char('0')).toUpper());
+        u->SetCardID(QStringLiteral("0101%1")
+                         .arg(quint64(0x1200000000ULL + i * 7919ULL), 12, 16, QLatin1Char('0'))
+                         .toUpper());
         u->SetMail_1(QStringLiteral("parent%1@example.jp").arg(i));
         if (i % 3 == 0)
             u->SetMail_2(QStringLiteral("guardian%1@example.ne.jp").arg(i));
@@ -85,6 +88,5 @@ void Build(TThTimeRecorder& rec, int records)
         list.Add(std::move(w));
     }
 }
-
 
 } // namespace benchdata

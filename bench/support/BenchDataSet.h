@@ -3,7 +3,6 @@
 #include "records/ThTimeRecorder.h"
 
 #include <QString>
-
 #include <vector>
 
 // The data set every benchmark measures on: 1,000 users, 20 groups and as many stamp records as

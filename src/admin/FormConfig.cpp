@@ -218,8 +218,8 @@ int TFormConfig::ShowModal(TThTimeRecorder& thTimeRecorder)
 QString TFormConfig::AskCsvSaveFileName(QWidget* parent, const QString& name)
 {
     const QString proposed = IncludeTrailingPathDelimiter(QFileInfo(SaveDialogCsv.InitialPath).path()) + name;
-    const QString fileName =
-        GetSaveFileNameDialog(parent, QString(), proposed, QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv"));
+    const QString fileName = GetSaveFileNameDialog(
+        parent, QString(), proposed, QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv"));
     if (!fileName.isEmpty())
         SaveDialogCsv.InitialPath = fileName;
     return fileName;

@@ -275,8 +275,8 @@ void TTabSheetAdminConfig::SaveLogoFrom(const QString& fileName)
     reader.setAutoTransform(false);
     QImage picture = reader.read();
     if (picture.isNull()) {
-        throw ETallyportError(QStringLiteral("画像を読み込めませんでした: %1 (%2)")
-                                     .arg(fileName, reader.errorString()));
+        throw ETallyportError(
+            QStringLiteral("画像を読み込めませんでした: %1 (%2)").arg(fileName, reader.errorString()));
     }
     // A photograph carries no transparency: it is drawn into an opaque picture first.
     if (format == "jpeg")
@@ -286,8 +286,8 @@ void TTabSheetAdminConfig::SaveLogoFrom(const QString& fileName)
     // never leaves a torn logo and the previous one stays.
     QSaveFile file(StationAccess().GetLogoImgFilePath());
     if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
-        throw ETallyportError(QStringLiteral("ロゴを保存できませんでした: %1 (%2)")
-                                     .arg(file.fileName(), file.errorString()));
+        throw ETallyportError(
+            QStringLiteral("ロゴを保存できませんでした: %1 (%2)").arg(file.fileName(), file.errorString()));
     }
 }
 

@@ -11,7 +11,8 @@ bool ConfirmTestMailAddress(const QString& caption, const QString& address, QWid
                     parent);
         return false;
     }
-    return AskYesNo(QStringLiteral("「") + address + QStringLiteral("」にテストメールを送信してよろしいですか？"),
+    return AskYesNo(QStringLiteral("「") + address +
+                        QStringLiteral("」にテストメールを送信してよろしいですか？"),
                     parent);
 }
 

@@ -6,10 +6,34 @@ namespace {
 bool inDomainRefused(char16_t c)
 {
     switch (c) {
-    case u' ': case u'!': case u'"': case u'#': case u'$': case u'%': case u'&': case u'\'':
-    case u'(': case u')': case u'*': case u'+': case u',': case u'/': case u':': case u';':
-    case u'<': case u'=': case u'>': case u'?': case u'\\': case u'^': case u'_': case u'`':
-    case u'{': case u'|': case u'}': case u'~':
+    case u' ':
+    case u'!':
+    case u'"':
+    case u'#':
+    case u'$':
+    case u'%':
+    case u'&':
+    case u'\'':
+    case u'(':
+    case u')':
+    case u'*':
+    case u'+':
+    case u',':
+    case u'/':
+    case u':':
+    case u';':
+    case u'<':
+    case u'=':
+    case u'>':
+    case u'?':
+    case u'\\':
+    case u'^':
+    case u'_':
+    case u'`':
+    case u'{':
+    case u'|':
+    case u'}':
+    case u'~':
         return true;
     default:
         return false;
@@ -20,16 +44,34 @@ bool inDomainRefused(char16_t c)
 bool inLocalRefused(char16_t c)
 {
     switch (c) {
-    case u' ': case u'"': case u'(': case u')': case u',': case u':': case u';': case u'<':
-    case u'>': case u'?': case u'@': case u'[': case u'\\': case u']':
+    case u' ':
+    case u'"':
+    case u'(':
+    case u')':
+    case u',':
+    case u':':
+    case u';':
+    case u'<':
+    case u'>':
+    case u'?':
+    case u'@':
+    case u'[':
+    case u'\\':
+    case u']':
         return true;
     default:
         return false;
     }
 }
 
-bool inPrintableRange(char16_t c) { return c >= 0x20 && c <= 0x7F; }
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool inPrintableRange(char16_t c)
+{
+    return c >= 0x20 && c <= 0x7F;
+}
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 bool isDomainValid(const QString& domain)
 {

@@ -1,10 +1,9 @@
 #include "mail/MailMessage.h"
 
-#include "records/CodePage932.h"
 #include "mail/PzConv.h"
+#include "records/CodePage932.h"
 
 #include <QRandomGenerator>
-
 #include <stdexcept>
 #include <vector>
 
@@ -38,7 +37,10 @@ QString withoutLineBreaks(const QString& address)
     return out;
 }
 
-qsizetype base64Length(qsizetype bytes) { return (bytes + 2) / 3 * 4; }
+qsizetype base64Length(qsizetype bytes)
+{
+    return (bytes + 2) / 3 * 4;
+}
 
 // Shift_JIS text (already converted to full-width kana) cut into encoded words, each a complete
 // ISO-2022-JP run that starts and ends in ASCII, each no longer than its limit.
@@ -196,8 +198,9 @@ QByteArray displayNamePhrase(const QString& name, qsizetype maxWord)
     }
     if (hasLead || hasOther) {
         // Half-width kana alone are no ASCII either: they get the same encoded word.
-        const QByteArray word = hasLead ? conv.MIMEHeaderEncode(sjis)
-                                        : kWordPrefix + TPzConv::B64Encode(conv.SJisToJis(sjis)) + kWordSuffix;
+        const QByteArray word = hasLead
+                                    ? conv.MIMEHeaderEncode(sjis)
+                                    : kWordPrefix + TPzConv::B64Encode(conv.SJisToJis(sjis)) + kWordSuffix;
         if (word.size() <= maxWord)
             return word;
         return joinWords(encodedWords(conv.ConvertKana(sjis), kWordLimit, kWordLimit));
@@ -310,7 +313,7 @@ QByteArray bodyBytes(const QString& body)
     out.reserve(jis.size() + 16);
     for (const QByteArray& line : jis.split('\n')) {
         if (line.isEmpty())
-            continue; // after the final CRLF
+            continue;                            // after the final CRLF
         if (line.size() - 1 <= kLineHardLimit) { // the line still holds its CR
             out.append(line);
             out.append('\n');
@@ -353,9 +356,18 @@ QByteArray bodyBytes(const QString& body)
 
 } // namespace
 
-void TMailMessage::SetFromAddress(const QString& address) { FFromAddress = withoutLineBreaks(address); }
-void TMailMessage::SetFromName(const QString& name) { FFromName = joinLines(name); }
-void TMailMessage::SetReplyTo(const QString& address) { FReplyTo = withoutLineBreaks(address); }
+void TMailMessage::SetFromAddress(const QString& address)
+{
+    FFromAddress = withoutLineBreaks(address);
+}
+void TMailMessage::SetFromName(const QString& name)
+{
+    FFromName = joinLines(name);
+}
+void TMailMessage::SetReplyTo(const QString& address)
+{
+    FReplyTo = withoutLineBreaks(address);
+}
 
 void TMailMessage::AddRecipient(const QString& address)
 {
@@ -364,9 +376,18 @@ void TMailMessage::AddRecipient(const QString& address)
         FRecipients.append(a);
 }
 
-void TMailMessage::SetSubject(const QString& subject) { FSubject = joinLines(subject); }
-void TMailMessage::SetBody(const QString& body) { FBody = body; }
-void TMailMessage::SetMailAgent(const QString& agent) { FMailAgent = joinLines(agent); }
+void TMailMessage::SetSubject(const QString& subject)
+{
+    FSubject = joinLines(subject);
+}
+void TMailMessage::SetBody(const QString& body)
+{
+    FBody = body;
+}
+void TMailMessage::SetMailAgent(const QString& agent)
+{
+    FMailAgent = joinLines(agent);
+}
 
 QByteArray TMailMessage::Compose(const QDateTime& date, const QString& messageIdDomain) const
 {

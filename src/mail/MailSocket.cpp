@@ -32,7 +32,8 @@ QSslConfiguration MailSocket::TlsConfiguration()
     configuration.setProtocol(QSsl::SecureProtocols);
     const QByteArray extraFile = qgetenv("SSL_CERT_FILE");
     if (!extraFile.isEmpty()) {
-        const QList<QSslCertificate> extra = QSslCertificate::fromPath(QFile::decodeName(extraFile), QSsl::Pem);
+        const QList<QSslCertificate> extra =
+            QSslCertificate::fromPath(QFile::decodeName(extraFile), QSsl::Pem);
         if (!extra.isEmpty())
             configuration.setCaCertificates(SystemCaCertificates() + extra);
     }
@@ -74,8 +75,8 @@ void MailSocket::Open(bool implicitTls, int connectTimeout)
     FSocket->setPeerVerifyName(FHost);
     FSocket->connectToHost(FHost, static_cast<quint16>(FPort));
     if (!FSocket->waitForConnected(connectTimeout > 0 ? connectTimeout : 1)) {
-        const bool timedOut = FSocket->error() == QAbstractSocket::SocketTimeoutError
-                              || FSocket->state() != QAbstractSocket::UnconnectedState;
+        const bool timedOut = FSocket->error() == QAbstractSocket::SocketTimeoutError ||
+                              FSocket->state() != QAbstractSocket::UnconnectedState;
         Fail(timedOut ? QStringLiteral("Connection to %1 timed out").arg(PeerText())
                       : QStringLiteral("Cannot connect to %1: %2").arg(PeerText(), FSocket->errorString()));
     }
@@ -102,8 +103,8 @@ void MailSocket::Handshake()
     if (!errors.isEmpty()) {
         reason = QStringLiteral("certificate of %1 not trusted: %2").arg(PeerText(), JoinSslErrors(errors));
         qCDebug(lcTallyport).noquote() << "TLS verification failed:" << reason;
-    } else if (FSocket->error() == QAbstractSocket::SocketTimeoutError
-               && FSocket->state() == QAbstractSocket::ConnectedState) {
+    } else if (FSocket->error() == QAbstractSocket::SocketTimeoutError &&
+               FSocket->state() == QAbstractSocket::ConnectedState) {
         reason = QStringLiteral("TLS handshake with %1 timed out").arg(PeerText());
     } else {
         reason = QStringLiteral("TLS handshake with %1 failed: %2").arg(PeerText(), FSocket->errorString());

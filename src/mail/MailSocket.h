@@ -6,7 +6,6 @@
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
-
 #include <memory>
 
 class QSslSocket;

@@ -45,7 +45,8 @@ QString Pop3Client::ReadStatus(const QString& what)
     if (line == "+OK" || line.startsWith("+OK "))
         return QString::fromUtf8(line.mid(4));
     if (line == "-ERR" || line.startsWith("-ERR "))
-        throw EMailError(QStringLiteral("%1 refused by %2: %3").arg(what, FSocket->PeerText(), QString::fromUtf8(line)));
+        throw EMailError(
+            QStringLiteral("%1 refused by %2: %3").arg(what, FSocket->PeerText(), QString::fromUtf8(line)));
     Fail(QStringLiteral("Malformed reply from %1").arg(FSocket->PeerText()));
 }
 

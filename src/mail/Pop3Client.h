@@ -4,7 +4,6 @@
 #include "mail/MailServerSettings.h"
 
 #include <QString>
-
 #include <memory>
 
 class MailSocket;

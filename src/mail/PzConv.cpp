@@ -3,7 +3,6 @@
 #include "records/CodePage932.h"
 
 #include <QString>
-
 #include <array>
 
 namespace {
@@ -24,9 +23,18 @@ constexpr unsigned char kVoicedMark = 0xDE;
 constexpr unsigned char kSemiVoicedMark = 0xDF;
 constexpr std::uint16_t kZenVu = 0x8394; // ヴ
 
-bool isHanKana(unsigned char b) { return b >= 0xA1 && b <= 0xDF; }
-bool takesVoicedMark(unsigned char b) { return b == 0xB3 || (b >= 0xB6 && b <= 0xC4) || (b >= 0xCA && b <= 0xCE); }
-bool takesSemiVoicedMark(unsigned char b) { return b >= 0xCA && b <= 0xCE; }
+bool isHanKana(unsigned char b)
+{
+    return b >= 0xA1 && b <= 0xDF;
+}
+bool takesVoicedMark(unsigned char b)
+{
+    return b == 0xB3 || (b >= 0xB6 && b <= 0xC4) || (b >= 0xCA && b <= 0xCE);
+}
+bool takesSemiVoicedMark(unsigned char b)
+{
+    return b >= 0xCA && b <= 0xCE;
+}
 
 void appendWord(QByteArray& out, std::uint16_t w)
 {

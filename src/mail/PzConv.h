@@ -1,18 +1,19 @@
 #pragma once
 
 #include <QByteArray>
-
 #include <cstdint>
 
 // Which half-width katakana conversion runs before text is turned into ISO-2022-JP.
-enum TJisKanaConvType : std::uint8_t {
+enum TJisKanaConvType : std::uint8_t
+{
     ktNone = 0,        // leave half-width katakana as it is
     ktZenWithDaku = 1, // to full-width, merging a following voiced/semi-voiced mark
     ktZenSepaDaku = 2, // to full-width character by character, marks on their own
 };
 
 // Which escape sequence ends a double-byte run.
-enum TJisByteCodeType : std::uint8_t {
+enum TJisByteCodeType : std::uint8_t
+{
     btAscii = 0, // ESC ( B
     btRoman = 1, // ESC ( J
 };

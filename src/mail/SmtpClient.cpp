@@ -22,8 +22,8 @@ bool IsDigit(char c)
 void CheckEnvelopeAddress(const QString& address, const QString& role)
 {
     for (const QChar c : address) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('<') || c == QLatin1Char('>')
-            || c.unicode() < 0x20 || c.unicode() == 0x7f)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('<') ||
+            c == QLatin1Char('>') || c.unicode() < 0x20 || c.unicode() == 0x7f)
             throw EMailError(QStringLiteral("Invalid %1 address \"%2\"").arg(role, address.simplified()));
     }
 }
@@ -95,8 +95,8 @@ SmtpClient::Reply SmtpClient::ReadReply()
     Reply reply;
     for (;;) {
         const QByteArray line = FSocket->ReadLine(deadline);
-        if (line.size() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2])
-            || (line.size() > 3 && line[3] != ' ' && line[3] != '-'))
+        if (line.size() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2]) ||
+            (line.size() > 3 && line[3] != ' ' && line[3] != '-'))
             Fail(QStringLiteral("Malformed reply from %1").arg(FSocket->PeerText()));
         const int code = line.left(3).toInt();
         if (reply.lines.isEmpty())
@@ -127,7 +127,8 @@ QByteArray SmtpClient::HeloName() const
 {
     // The greeting name should be a fully qualified domain name; a bare host name is not, so
     // fall back to the address literal of our end of the connection.
-    static const QRegularExpression fqdn(QStringLiteral("^[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)+$"));
+    static const QRegularExpression fqdn(QStringLiteral(
+        "^[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)+$"));
     const QString hostName = QHostInfo::localHostName();
     if (fqdn.match(hostName).hasMatch())
         return hostName.toLatin1();

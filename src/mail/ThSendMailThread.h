@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QThread>
-
 #include <mutex>
 
 class TThTimeRecorder;

@@ -28,7 +28,6 @@
 #include "records/UnitCommonProcess.h"
 
 #include <QStringList>
-
 #include <exception>
 #include <vector>
 
@@ -155,7 +154,8 @@ std::vector<TRetryNotice> collectRetries(const TThTimeRecorder& recorder, bool c
         const TThWorkTimeInfo& w = *works.GetItem(i);
         if (w.WorkStartDateTime() < oldest)
             break;
-        std::unique_ptr<TThUserInfo> user = recorder.ThUserInfoManager()->GetUserInfoObjectFromUserID(w.UserID());
+        std::unique_ptr<TThUserInfo> user =
+            recorder.ThUserInfoManager()->GetUserInfoObjectFromUserID(w.UserID());
         if (!user || !hasAddress(*user))
             continue;
         TRetryNotice retry;
@@ -217,7 +217,8 @@ struct TSenderSettings
 TSenderSettings senderSettings(const TThTimeRecorder& recorder)
 {
     const TThConfigInfo& config = *recorder.ThConfigInfo();
-    return {config.MailSubject(), config.MailContent(), config.SmtpSenderMailAddress(), config.SmtpSenderName()};
+    return {config.MailSubject(), config.MailContent(), config.SmtpSenderMailAddress(),
+            config.SmtpSenderName()};
 }
 
 // One message as it goes on the wire.
@@ -279,7 +280,8 @@ struct TDrainItem
 void buildItem(const TSenderSettings& sender, TDrainItem& item)
 {
     try {
-        const TKeywordValues values = keywordValues(*item.User, item.GroupName, item.StampMode, item.StampTime);
+        const TKeywordValues values =
+            keywordValues(*item.User, item.GroupName, item.StampMode, item.StampTime);
         item.Message = buildMessage(sender, *item.User, applyKeywords(sender.SubjectTemplate, values),
                                     applyKeywords(sender.BodyTemplate, values));
         item.Built = true;
@@ -340,23 +342,24 @@ void failQueue(TThTimeRecorder& recorder)
     TThReserveSendStampMailList& queue = *recorder.ThReserveSendStampMailList();
     for (int i = queue.Count() - 1; i >= 0; --i) {
         const TThReserveSendStampMailInfo* queued = queue.GetItem(i);
-        recorder.ThWorkTimeInfoManager()->UpdateMailSendResult(queued->ThUserInfo()->UserID(),
-                                                               queued->ThStampMode(), queued->ThWorkTime(), false);
+        recorder.ThWorkTimeInfoManager()->UpdateMailSendResult(
+            queued->ThUserInfo()->UserID(), queued->ThStampMode(), queued->ThWorkTime(), false);
         queue.Remove(queued);
     }
 }
 
 } // namespace
 
-QString TThMailClientsImpl::ReplaceMailKeyword(const QString& str, const TThUserInfo& userInfo, thStampMode stampMode,
-                                            TDateTime stampDateTime) const
+QString TThMailClientsImpl::ReplaceMailKeyword(const QString& str, const TThUserInfo& userInfo,
+                                               thStampMode stampMode, TDateTime stampDateTime) const
 {
-    return applyKeywords(
-        str, keywordValues(userInfo, FRecorder.ThGroupInfoManager()->GetGroupName(userInfo.GroupID()), stampMode, stampDateTime));
+    return applyKeywords(str, keywordValues(userInfo,
+                                            FRecorder.ThGroupInfoManager()->GetGroupName(userInfo.GroupID()),
+                                            stampMode, stampDateTime));
 }
 
 bool TThMailClientsImpl::SendStampMail(const TThUserInfo& userInfo, TDateTime workTime, thStampMode stampMode,
-                                    bool doAuthAndConnectFlg)
+                                       bool doAuthAndConnectFlg)
 {
     if (!hasAddress(userInfo))
         return true;
@@ -386,7 +389,8 @@ bool TThMailClientsImpl::SendStampMail(const TThUserInfo& userInfo, TDateTime wo
         result = SendMail(userInfo, notice.Subject, notice.Body);
     } catch (...) {
         // A failed connect is a failed send; the administrator page tells the user.
-        qCWarning(lcTallyport).noquote() << QStringLiteral("SendStampMail: no SMTP connection: ") + ExceptionText();
+        qCWarning(lcTallyport).noquote()
+            << QStringLiteral("SendStampMail: no SMTP connection: ") + ExceptionText();
     }
     if (smtp.Connected())
         smtp.Disconnect();
@@ -543,8 +547,8 @@ bool TThMailClientsImpl::MailServerAuthAndConnect()
         smtp.Connect();
         return smtp.Connected();
     } catch (...) {
-        qCWarning(lcTallyport).noquote() << QStringLiteral("MailServerAuthAndConnect: no SMTP connection: ")
-                                                + ExceptionText();
+        qCWarning(lcTallyport).noquote()
+            << QStringLiteral("MailServerAuthAndConnect: no SMTP connection: ") + ExceptionText();
         return false;
     }
 }

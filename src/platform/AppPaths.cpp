@@ -8,7 +8,6 @@
 #include <QFileDevice>
 #include <QStandardPaths>
 #include <QUrl>
-
 #include <optional>
 
 namespace {
@@ -36,7 +35,8 @@ QString ProgramDir()
 
 QString CommonAppDataDir()
 {
-    return IncludeTrailingPathDelimiter(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    return IncludeTrailingPathDelimiter(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
 }
 
 QString MyDocumentsDir()

@@ -48,7 +48,8 @@ void CutTextToWidth(QPainter& canvas, int width, const QString& text, QString& r
         // A character outside the basic plane goes as a whole: half of a surrogate pair would
         // print as a broken glyph.
         qsizetype cut = 1;
-        if (result.size() >= 2 && result.back().isLowSurrogate() && result.at(result.size() - 2).isHighSurrogate())
+        if (result.size() >= 2 && result.back().isLowSurrogate() &&
+            result.at(result.size() - 2).isHighSurrogate())
             cut = 2;
         result.chop(cut);
     }

@@ -16,8 +16,8 @@ QString KeepDamagedFileAside(const QString& path)
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = base + QLatin1Char('-') + QString::number(n);
     if (!QFile::copy(path, aside)) {
-        throw ETallyportError(QStringLiteral("読み込めなかったデータファイルを退避できませんでした: %1")
-                                     .arg(aside));
+        throw ETallyportError(
+            QStringLiteral("読み込めなかったデータファイルを退避できませんでした: %1").arg(aside));
     }
     // The copy holds the same mail passwords as the data file: readable by the user alone.
     QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -6,9 +6,6 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-
-#include <winscard.h>
-
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -16,16 +13,17 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include <winscard.h>
 
 namespace {
 
 constexpr int kIdmSize = 8;
 // GET DATA with P1 = 0: the card's identifier (for FeliCa the IDm), PC/SC part 3.
-constexpr std::array<BYTE, 5> kGetDataUid { 0xFF, 0xCA, 0x00, 0x00, 0x00 };
+constexpr std::array<BYTE, 5> kGetDataUid{0xFF, 0xCA, 0x00, 0x00, 0x00};
 // A card file holds 16 hex digits and perhaps a line end; anything much longer is not an IDm.
 constexpr qint64 kCardFileLimit = 256;
 
-std::atomic<int> liveHandles { 0 };
+std::atomic<int> liveHandles{0};
 
 QMutex& backendMutex()
 {
@@ -39,7 +37,12 @@ std::optional<QString>& backendOverride()
     return s;
 }
 
-enum class Backend { PcSc, None, File };
+enum class Backend
+{
+    PcSc,
+    None,
+    File
+};
 
 struct BackendChoice
 {
@@ -51,17 +54,17 @@ BackendChoice chooseBackend()
 {
     const QString text = CardReaderBackend().trimmed();
     if (text.isEmpty() || text.compare(QLatin1String("pcsc"), Qt::CaseInsensitive) == 0)
-        return { Backend::PcSc, {} };
+        return {Backend::PcSc, {}};
     if (text.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
-        return { Backend::None, {} };
+        return {Backend::None, {}};
     if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
         const QString path = text.mid(5).trimmed();
         if (path.isEmpty())
             throw EFelicaError(QStringLiteral("The card-reader backend \"file:\" names no file."));
-        return { Backend::File, path };
+        return {Backend::File, path};
     }
-    throw EFelicaError(QStringLiteral("Unknown card-reader backend \"%1\" (expected pcsc, none or file:PATH).")
-                           .arg(text));
+    throw EFelicaError(
+        QStringLiteral("Unknown card-reader backend \"%1\" (expected pcsc, none or file:PATH).").arg(text));
 }
 
 bool hexDigitValue(char c, int& v)
@@ -173,15 +176,16 @@ std::unique_ptr<felica> pollPcsc(pasori* p, std::uint16_t systemcode)
 
     SCARDHANDLE card = 0;
     DWORD protocol = 0;
-    LONG rv = SCardConnect(p->context, name->c_str(), SCARD_SHARE_SHARED, SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1,
-                           &card, &protocol);
+    LONG rv = SCardConnect(p->context, name->c_str(), SCARD_SHARE_SHARED,
+                           SCARD_PROTOCOL_T0 | SCARD_PROTOCOL_T1, &card, &protocol);
     if (rv != SCARD_S_SUCCESS)
         return nullptr; // no card, card removed meanwhile, reader taken exclusively
 
-    std::array<BYTE, 258> answer {};
+    std::array<BYTE, 258> answer{};
     DWORD answerSize = answer.size();
     const SCARD_IO_REQUEST* pci = protocol == SCARD_PROTOCOL_T0 ? SCARD_PCI_T0 : SCARD_PCI_T1;
-    rv = SCardTransmit(card, pci, kGetDataUid.data(), kGetDataUid.size(), nullptr, answer.data(), &answerSize);
+    rv =
+        SCardTransmit(card, pci, kGetDataUid.data(), kGetDataUid.size(), nullptr, answer.data(), &answerSize);
     SCardDisconnect(card, SCARD_LEAVE_CARD);
     if (rv != SCARD_S_SUCCESS) {
         qCDebug(lcTallyport) << "Card reader: GET DATA failed, PC/SC error" << Qt::hex << rv;
@@ -208,8 +212,8 @@ std::unique_ptr<felica> pollFile(pasori* p, std::uint16_t systemcode)
     if (text.isEmpty())
         return nullptr;
     if (text.size() != 2 * kIdmSize)
-        throw EFelicaError(QStringLiteral("The card file %1 does not hold an IDm of 16 hexadecimal digits.")
-                               .arg(p->path));
+        throw EFelicaError(
+            QStringLiteral("The card file %1 does not hold an IDm of 16 hexadecimal digits.").arg(p->path));
 
     auto record = std::make_unique<felica>();
     record->p = p;
@@ -218,8 +222,9 @@ std::unique_ptr<felica> pollFile(pasori* p, std::uint16_t systemcode)
         int hi = 0;
         int lo = 0;
         if (!hexDigitValue(text[2 * i], hi) || !hexDigitValue(text[2 * i + 1], lo))
-            throw EFelicaError(QStringLiteral("The card file %1 does not hold an IDm of 16 hexadecimal digits.")
-                                   .arg(p->path));
+            throw EFelicaError(
+                QStringLiteral("The card file %1 does not hold an IDm of 16 hexadecimal digits.")
+                    .arg(p->path));
         record->IDm[i] = static_cast<std::uint8_t>(hi * 16 + lo);
     }
     return record;

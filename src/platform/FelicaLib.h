@@ -13,7 +13,6 @@
 #include "records/TallyportError.h"
 
 #include <QString>
-
 #include <cstdint>
 
 struct pasori; // an opened reader

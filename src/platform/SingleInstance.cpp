@@ -7,7 +7,6 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
-
 #include <unistd.h>
 
 namespace {

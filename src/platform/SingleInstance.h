@@ -13,7 +13,8 @@ class SingleInstanceGuard : public QObject
 {
     Q_OBJECT
 public:
-    explicit SingleInstanceGuard(const QString& name = QStringLiteral("MIRELO_TALLYPORT"), QObject* parent = nullptr);
+    explicit SingleInstanceGuard(const QString& name = QStringLiteral("MIRELO_TALLYPORT"),
+                                 QObject* parent = nullptr);
     ~SingleInstanceGuard() override;
 
     // True: this is the first copy and it now listens for later starts (also when listening

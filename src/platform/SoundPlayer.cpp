@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QThread>
 #include <QtEndian>
-
 #include <algorithm>
 #include <climits>
 
@@ -173,11 +172,18 @@ std::optional<WavImage> ParseWav(const QByteArray& wav)
     QAudioFormat::SampleFormat sampleFormat = QAudioFormat::Unknown;
     if (tag == kFormatPcm) {
         switch (bits) {
-        case 8: sampleFormat = QAudioFormat::UInt8; break;
-        case 16: sampleFormat = QAudioFormat::Int16; break;
+        case 8:
+            sampleFormat = QAudioFormat::UInt8;
+            break;
+        case 16:
+            sampleFormat = QAudioFormat::Int16;
+            break;
         case 24:
-        case 32: sampleFormat = QAudioFormat::Int32; break;
-        default: break;
+        case 32:
+            sampleFormat = QAudioFormat::Int32;
+            break;
+        default:
+            break;
         }
     } else if (tag == kFormatFloat && bits == 32) {
         sampleFormat = QAudioFormat::Float;
@@ -210,7 +216,8 @@ void Stop()
     if (onPlayerThread(player))
         player->stop();
     else
-        QMetaObject::invokeMethod(player, [player] { player->stop(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            player, [player] { player->stop(); }, Qt::QueuedConnection);
 }
 
 } // namespace SoundPlayer
@@ -223,6 +230,7 @@ bool PlaySoundStream(const QByteArray& wav)
         return false;
     if (SoundPlayer::onPlayerThread(player))
         return player->play(wav);
-    QMetaObject::invokeMethod(player, [player, wav] { player->play(wav); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        player, [player, wav] { player->play(wav); }, Qt::QueuedConnection);
     return true;
 }

@@ -2,7 +2,6 @@
 
 #include <QAudioFormat>
 #include <QByteArray>
-
 #include <optional>
 
 // Plays a WAV image held in memory (the whole RIFF file) on the default audio output and

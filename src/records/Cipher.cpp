@@ -1,11 +1,10 @@
 #include "records/Cipher.h"
 
 #define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/blowfish.h>
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <cstring>
+#include <openssl/blowfish.h>
+#include <openssl/crypto.h>
 
 void TCipher::Initialize(const std::uint8_t*, int) {}
 
@@ -95,10 +94,7 @@ void TBlowFish::DecodeValue(const std::uint8_t* src, std::uint8_t* dst)
 
 // ---------------------------------------------------------------------------------------------
 
-ECryptAssertion::ECryptAssertion()
-    : ETallyportError(QStringLiteral("アサートの失敗 (CryptUtils)"))
-{
-}
+ECryptAssertion::ECryptAssertion() : ETallyportError(QStringLiteral("アサートの失敗 (CryptUtils)")) {}
 
 TCrypt::TCrypt(const std::uint8_t* key, int keySize, std::unique_ptr<TCipher> cipher, const std::uint8_t* iv,
                int ivSize, TPaddingMode pm)

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -53,7 +52,10 @@ private:
     std::unique_ptr<Key> FKey;
 };
 
-enum TPaddingMode : int { pmStandard = 0 };
+enum TPaddingMode : int
+{
+    pmStandard = 0
+};
 
 // The cipher refuses a text whose length is not a multiple of the block size with this.
 class ECryptAssertion : public ETallyportError

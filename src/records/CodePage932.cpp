@@ -6,7 +6,6 @@
 #include <cstring>
 #include <iconv.h>
 
-
 namespace CodePage932 {
 namespace {
 

@@ -7,7 +7,8 @@ namespace {
 std::unique_ptr<TCrypt> makeCrypt()
 {
     const InstallSettings& s = InstallSettings::Current();
-    return std::make_unique<TCryptCBC>(s.CipherKey(), std::make_unique<TBlowFish>(), s.CipherIV(), pmStandard);
+    return std::make_unique<TCryptCBC>(s.CipherKey(), std::make_unique<TBlowFish>(), s.CipherIV(),
+                                       pmStandard);
 }
 } // namespace
 

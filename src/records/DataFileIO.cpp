@@ -3,7 +3,6 @@
 #include "records/CodePage932.h"
 
 #include <QtEndian>
-
 #include <cstring>
 
 namespace DataFileIO {
@@ -134,7 +133,6 @@ double ReadDouble(TStream& stream)
     return DoubleAt(buf);
 }
 
-
 void FieldWriter::Double(double value)
 {
     std::uint64_t bits = 0;
@@ -159,7 +157,8 @@ void FieldWriter::Text(const QString& text)
     const QByteArray ansi = CodePage932::FromUnicode(text);
     I32(static_cast<std::int32_t>(ansi.size()));
     if (!ansi.isEmpty())
-        std::memcpy(Grow(static_cast<size_t>(ansi.size())), ansi.constData(), static_cast<size_t>(ansi.size()));
+        std::memcpy(Grow(static_cast<size_t>(ansi.size())), ansi.constData(),
+                    static_cast<size_t>(ansi.size()));
 }
 
 void WriteTag(TStream& stream)

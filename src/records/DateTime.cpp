@@ -2,7 +2,6 @@
 
 #include <QMutex>
 #include <QMutexLocker>
-
 #include <cmath>
 
 namespace DateTime {

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <functional>
 
 // A point in time as the data file stores it: days since 1899-12-30 with the time of day as

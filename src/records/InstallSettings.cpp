@@ -5,7 +5,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSettings>
-
 #include <optional>
 
 namespace {
@@ -42,9 +41,12 @@ InstallSettings InstallSettings::LoadFromFile(const QString& path)
     QSettings ini(path, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("Tallyport"));
     s.FResetPhrase = ini.value(QStringLiteral("ResetPhrase"), s.FResetPhrase).toString();
-    s.FCipherKey = ini.value(QStringLiteral("CipherKey"), QString::fromLatin1(s.FCipherKey)).toString().toLatin1();
-    const QByteArray iv = QByteArray::fromHex(
-        ini.value(QStringLiteral("CipherIV"), QString::fromLatin1(s.FCipherIV.toHex())).toString().toLatin1());
+    s.FCipherKey =
+        ini.value(QStringLiteral("CipherKey"), QString::fromLatin1(s.FCipherKey)).toString().toLatin1();
+    const QByteArray iv =
+        QByteArray::fromHex(ini.value(QStringLiteral("CipherIV"), QString::fromLatin1(s.FCipherIV.toHex()))
+                                .toString()
+                                .toLatin1());
     if (iv.size() == 8)
         s.FCipherIV = iv;
     s.FManualUrl = ini.value(QStringLiteral("ManualUrl"), s.FManualUrl).toString();

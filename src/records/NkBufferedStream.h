@@ -4,7 +4,12 @@
 
 #include <memory>
 
-enum TNkStreamMode : int { nkSmNoBuffering = 0, nkSmRead = 1, nkSmWrite = 2 };
+enum TNkStreamMode : int
+{
+    nkSmNoBuffering = 0,
+    nkSmRead = 1,
+    nkSmWrite = 2
+};
 
 class ENkSTreamError : public EStreamError
 {

@@ -6,8 +6,7 @@
 
 // The owning list every record list is built on: it owns its items, hands out the stored
 // objects by index and frees them, the last one first, when cleared or destroyed.
-template <typename T>
-class TOwningList
+template <typename T> class TOwningList
 {
 public:
     TOwningList() = default;
@@ -41,10 +40,12 @@ public:
         FItems.erase(FItems.begin() + index);
         return item;
     }
-    void Insert(int index, std::unique_ptr<T> item) { FItems.insert(FItems.begin() + index, std::move(item)); }
+    void Insert(int index, std::unique_ptr<T> item)
+    {
+        FItems.insert(FItems.begin() + index, std::move(item));
+    }
     // Frees and removes every item the predicate holds for, keeping the others in order.
-    template <typename Pred>
-    int RemoveIf(Pred pred)
+    template <typename Pred> int RemoveIf(Pred pred)
     {
         const auto first = std::remove_if(FItems.begin(), FItems.end(),
                                           [&](const std::unique_ptr<T>& item) { return pred(*item); });

@@ -1,14 +1,12 @@
 #include "records/Stream.h"
 
 #include <QFile>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
 
 std::int64_t TStream::GetSize()
 {
@@ -49,7 +47,8 @@ TFileStream::TFileStream(const QString& fileName, Mode mode) : FFileName(fileNam
     } else {
         FFd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (FFd < 0)
-            throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, systemError(errno)));
+            throw EFileError(
+                QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, systemError(errno)));
     }
 }
 
@@ -114,7 +113,9 @@ void TFileStream::SetSize(std::int64_t newSize)
 
 std::int64_t TFileStream::GetSize()
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(FFd, &st) != 0)
         throw EStreamError(QStringLiteral("Stream size error: %1").arg(systemError(errno)));
     return st.st_size;

@@ -4,13 +4,17 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <cstdint>
 
 // A byte stream in the classic form the data file code is written against: Read and Write
 // return how many bytes moved (short counts are not errors), ReadBuffer/WriteBuffer insist on
 // whole transfers and throw otherwise.
-enum TSeekOrigin : int { soBeginning = 0, soCurrent = 1, soEnd = 2 };
+enum TSeekOrigin : int
+{
+    soBeginning = 0,
+    soCurrent = 1,
+    soEnd = 2
+};
 
 class EStreamError : public ETallyportError
 {
@@ -52,7 +56,11 @@ public:
 class TFileStream : public TStream
 {
 public:
-    enum Mode { fmOpenRead, fmCreate };
+    enum Mode
+    {
+        fmOpenRead,
+        fmCreate
+    };
     // Opens an existing file for reading or creates (truncates) one with mode 0600.
     TFileStream(const QString& fileName, Mode mode);
     // Takes over a descriptor opened elsewhere.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <memory>
 
 // One group; ID 0 is the built-in group every user belongs to until another is chosen.

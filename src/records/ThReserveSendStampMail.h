@@ -33,7 +33,8 @@ class TThReserveSendStampMailList : public TOwningList<TThReserveSendStampMailIn
 {
 public:
     // Puts notice at index and hands back the notice it replaces, which the list no longer owns.
-    std::unique_ptr<TThReserveSendStampMailInfo> SetItem(int index, std::unique_ptr<TThReserveSendStampMailInfo> notice);
+    std::unique_ptr<TThReserveSendStampMailInfo> SetItem(int index,
+                                                         std::unique_ptr<TThReserveSendStampMailInfo> notice);
     // Takes notice out of the queue without freeing it and returns its former index (-1 when
     // it is not queued). The caller receives the notice in taken; without taken it is freed,
     // as nothing else could own it any more.

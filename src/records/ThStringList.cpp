@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QSet>
-
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -42,11 +41,13 @@ void TthStringList::LoadFromFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw ETallyportError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw ETallyportError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw ETallyportError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+        throw ETallyportError(
+            QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
     }
     SetTextStr(CodePage932::DecodeTextFile(bytes));
 }

@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -69,8 +68,8 @@ TThMailClients& TThTimeRecorder::Mail() const
     return *FMailClients;
 }
 
-QString TThTimeRecorder::ReplaceMailKeyword(const QString& str, const TThUserInfo& userInfo, thStampMode stampMode,
-                                            TDateTime stampDateTime) const
+QString TThTimeRecorder::ReplaceMailKeyword(const QString& str, const TThUserInfo& userInfo,
+                                            thStampMode stampMode, TDateTime stampDateTime) const
 {
     return Mail().ReplaceMailKeyword(str, userInfo, stampMode, stampDateTime);
 }
@@ -156,7 +155,8 @@ bool TThTimeRecorder::LoadFromFile(const QString& fname)
         TNkBufferedStream fs(file, kBufferSize);
         result = LoadFromStream(fs);
     }
-    qCDebug(lcTallyport).noquote() << QStringLiteral("Load Complete : ") + DateTime::FormatElapsed(timer.elapsed());
+    qCDebug(lcTallyport).noquote() << QStringLiteral("Load Complete : ") +
+                                          DateTime::FormatElapsed(timer.elapsed());
     return result;
 }
 
@@ -223,7 +223,8 @@ bool TThTimeRecorder::SaveToFile(const QString& fname)
     }
     syncDirectory(dir);
 
-    qCDebug(lcTallyport).noquote() << QStringLiteral("Save Complete : ") + DateTime::FormatElapsed(timer.elapsed());
+    qCDebug(lcTallyport).noquote() << QStringLiteral("Save Complete : ") +
+                                          DateTime::FormatElapsed(timer.elapsed());
     return true;
 }
 
@@ -256,13 +257,15 @@ int TThTimeRecorder::RemoveStaleSaveFiles(const QString& dir)
     static const QRegularExpression stale(QStringLiteral("^.+\\.dat\\.tmp-[A-Za-z0-9]{6}$"),
                                           QRegularExpression::CaseInsensitiveOption);
     int removed = 0;
-    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+    const QFileInfoList entries =
+        QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
     for (const QFileInfo& fi : entries) {
         if (!stale.match(fi.fileName()).hasMatch() || fi.isSymLink())
             continue;
         if (QFile::remove(fi.absoluteFilePath())) {
             ++removed;
-            qCDebug(lcTallyport).noquote() << QStringLiteral("stale save file removed: ") + fi.absoluteFilePath();
+            qCDebug(lcTallyport).noquote()
+                << QStringLiteral("stale save file removed: ") + fi.absoluteFilePath();
         }
     }
     return removed;
@@ -281,7 +284,8 @@ bool TThTimeRecorder::DeleteUserInfoAndWorkTimeData(const QString& userID)
         }
         return true;
     } catch (...) {
-        qCWarning(lcTallyport).noquote() << QStringLiteral("user and stamp records not deleted: ") + ExceptionText();
+        qCWarning(lcTallyport).noquote()
+            << QStringLiteral("user and stamp records not deleted: ") + ExceptionText();
         return false;
     }
 }

@@ -3,8 +3,8 @@
 #include "records/DateTime.h"
 #include "records/Enums.h"
 #include "records/Stream.h"
-#include "records/ThConfigInfo.h"
 #include "records/TallyportError.h"
+#include "records/ThConfigInfo.h"
 #include "records/ThGroupInfoManager.h"
 #include "records/ThMailClients.h"
 #include "records/ThReserveSendStampMail.h"
@@ -13,7 +13,6 @@
 #include "records/ThWorkTimeInfoManager.h"
 
 #include <QRecursiveMutex>
-
 #include <memory>
 
 // Raised by SaveToFile when a section cannot be written; the text names the section.
@@ -74,11 +73,15 @@ public:
     void SetMailClients(std::unique_ptr<TThMailClients> clients) { FMailClients = std::move(clients); }
 
     // The notices waiting for the sending thread or the exit (guarded by FDataLock).
-    TThReserveSendStampMailList* ThReserveSendStampMailList() const { return FThReserveSendStampMailList.get(); }
+    TThReserveSendStampMailList* ThReserveSendStampMailList() const
+    {
+        return FThReserveSendStampMailList.get();
+    }
     // Queues the notice of a stamp; the notice keeps its own copy of the user.
     void ReserveSendStampMail(const TThUserInfo& userInfo, TDateTime workTime, thStampMode stampMode)
     {
-        FThReserveSendStampMailList->Add(std::make_unique<TThReserveSendStampMailInfo>(userInfo, workTime, stampMode));
+        FThReserveSendStampMailList->Add(
+            std::make_unique<TThReserveSendStampMailInfo>(userInfo, workTime, stampMode));
     }
 
     // Notices and the mail-server connection, forwarded to the installed mail clients (the mail

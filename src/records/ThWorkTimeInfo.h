@@ -4,7 +4,6 @@
 #include "records/Enums.h"
 
 #include <QString>
-
 #include <memory>
 
 // One visit: the entry time and, once the user has left, the exit time.

@@ -8,7 +8,6 @@
 #include "records/Trace.h"
 
 #include <QtEndian>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -75,8 +74,8 @@ bool TThWorkTimeInfoManager::RegistWorkTimeFinish(const QString& userID, TDateTi
     return false;
 }
 
-bool TThWorkTimeInfoManager::RegistWorkTimeObject(const QString& /*userID*/, const TThWorkTimeInfo& workTimeInfo,
-                                                  QString& msg)
+bool TThWorkTimeInfoManager::RegistWorkTimeObject(const QString& /*userID*/,
+                                                  const TThWorkTimeInfo& workTimeInfo, QString& msg)
 {
     try {
         auto copy = workTimeInfo.Clone();
@@ -91,8 +90,8 @@ bool TThWorkTimeInfoManager::RegistWorkTimeObject(const QString& /*userID*/, con
     }
 }
 
-void TThWorkTimeInfoManager::UpdateMailSendResult(const QString& userID, thStampMode stampMode, TDateTime workTime,
-                                                  bool sendSuccessFlg)
+void TThWorkTimeInfoManager::UpdateMailSendResult(const QString& userID, thStampMode stampMode,
+                                                  TDateTime workTime, bool sendSuccessFlg)
 {
     if (stampMode != smWorkStart && stampMode != smWorkFinish)
         return;
@@ -163,7 +162,8 @@ bool TThWorkTimeInfoManager::SaveToStream(TStream& fs) const
         }
         return true;
     } catch (...) {
-        qCWarning(lcTallyport).noquote() << QStringLiteral("stamp-record section not saved: ") + ExceptionText();
+        qCWarning(lcTallyport).noquote()
+            << QStringLiteral("stamp-record section not saved: ") + ExceptionText();
         return false;
     }
 }
@@ -221,7 +221,7 @@ bool TThWorkTimeInfoManager::LoadFromStream(TStream& fs)
                     static_cast<size_t>(std::min<std::int64_t>(count, Remaining(fs) / kMinRecordSize)));
         UserIdCache userIds;
         // The fixed-size runs of a record are read in one piece each.
-        char times[8 + 8 + 4 + 4]; // entry, exit, two reserved words
+        char times[8 + 8 + 4 + 4];    // entry, exit, two reserved words
         char tail[1 + 8 + 1 + 4 + 4]; // modified flag, modified at, send result, two retry counts
         for (std::int32_t i = 0; i < count; ++i) {
             auto w = std::make_unique<TThWorkTimeInfo>();
@@ -240,7 +240,8 @@ bool TThWorkTimeInfoManager::LoadFromStream(TStream& fs)
         }
         return true;
     } catch (...) {
-        qCWarning(lcTallyport).noquote() << QStringLiteral("stamp-record section not read: ") + ExceptionText();
+        qCWarning(lcTallyport).noquote()
+            << QStringLiteral("stamp-record section not read: ") + ExceptionText();
         return false;
     }
 }

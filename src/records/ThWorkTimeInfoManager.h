@@ -25,7 +25,8 @@ public:
     // record with exactly that entry or exit time went out. An entry result always replaces the
     // send state; an exit result only moves a state that holds no exit result yet. Nothing
     // changes for a rest mode or when no such record exists (it was deleted or edited since).
-    void UpdateMailSendResult(const QString& userID, thStampMode stampMode, TDateTime workTime, bool sendSuccessFlg);
+    void UpdateMailSendResult(const QString& userID, thStampMode stampMode, TDateTime workTime,
+                              bool sendSuccessFlg);
 
     // The stamp-record section of the data file; false instead of an exception when anything fails.
     bool SaveToStream(TStream& fs) const;

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <cmath>
 
 QString QuoteText(const QString& text)

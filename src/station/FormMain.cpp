@@ -54,7 +54,8 @@ TFormMain::TFormMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Framele
     // Every image button of every window loads its pictures from the station's image folder,
     // and the dialogs stay on top exactly while the station stands on its backdrop (they centre
     // over the station through StationAccess, see StationForms).
-    TImageButton::SetImageFolderProvider([]() -> QString { return StationProgramDir() + QStringLiteral("img/"); });
+    TImageButton::SetImageFolderProvider(
+        []() -> QString { return StationProgramDir() + QStringLiteral("img/"); });
     SetTopMostSource([] { return FormMain && FormMain->FIsBackColor; });
     CreateControls();
     FormCreate();
@@ -77,8 +78,8 @@ void TFormMain::CreateControls()
     pal.setColor(QPalette::Window, ColorFromBgr(0x7E4334));
     setPalette(pal);
     QFont baseFont;
-    baseFont.setFamilies({QStringLiteral("M+ 2p medium"), QStringLiteral("M PLUS 2 Medium"),
-                          QStringLiteral("M PLUS 2")});
+    baseFont.setFamilies(
+        {QStringLiteral("M+ 2p medium"), QStringLiteral("M PLUS 2 Medium"), QStringLiteral("M PLUS 2")});
     baseFont.setBold(true);
     baseFont.setPixelSize(28);
     setFont(baseFont);
@@ -123,7 +124,8 @@ void TFormMain::CreateControls()
     // The resting looks until the first layout pass and the first hover.
     if (LoadPictureIfExists(ImgBG, GetPathImgPath() + QStringLiteral("bgNomal.png")))
         ImgBG->resize(ImgBG->pixmap().size());
-    for (TImageButton* b : {ImgBtnClose, ImgBtnConfig, ImgBtnManual, ImgBtnQA, ImgBtnWorkStart, ImgBtnWorkFinish})
+    for (TImageButton* b :
+         {ImgBtnClose, ImgBtnConfig, ImgBtnManual, ImgBtnQA, ImgBtnWorkStart, ImgBtnWorkFinish})
         b->ShowRestingPicture();
 
     connect(ImgBtnWorkStart, &TImageButton::clicked, this, [this] { ImgBtnWorkModeClick(1); });
@@ -155,8 +157,8 @@ void TFormMain::CreateControls()
     MemoMessage->setTextInteractionFlags(Qt::NoTextInteraction);
     MemoMessage->viewport()->setCursor(Qt::ArrowCursor);
     QFont memoFont;
-    memoFont.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
-                          QStringLiteral("IPAGothic")});
+    memoFont.setFamilies(
+        {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
     memoFont.setBold(true);
     memoFont.setPixelSize(17);
     MemoMessage->setFont(memoFont);
@@ -165,7 +167,8 @@ void TFormMain::CreateControls()
     memoPal.setColor(QPalette::Text, ColorFromBgr(StationColor::White));
     MemoMessage->setPalette(memoPal);
 
-    FTimerUpdateDateTime = std::make_unique<TStationTimer>(this, 1000, [this] { TimerUpdateDateTimeTimer(); });
+    FTimerUpdateDateTime =
+        std::make_unique<TStationTimer>(this, 1000, [this] { TimerUpdateDateTimeTimer(); });
     FTimerCardReader = std::make_unique<TStationTimer>(this, 1000, [this] { TimerCardReaderTimer(); });
     FTimerForSendMail = std::make_unique<TStationTimer>(this, 60000, [this] { TimerForSendMailTimer(); });
 }
@@ -176,7 +179,10 @@ void TFormMain::FormCreate()
 
     FInstalledFelicaPort = ProbeCardReader();
     if (!FInstalledFelicaPort)
-        ShowMessage(QStringLiteral("NFCポートソフトウェアがインストールされていないため、カードリーダーを使用できません"), this);
+        ShowMessage(
+            QStringLiteral(
+                "NFCポートソフトウェアがインストールされていないため、カードリーダーを使用できません"),
+            this);
 
     QString subject;
     QString body;
@@ -187,8 +193,10 @@ void TFormMain::FormCreate()
     InitSaveDir();
     if (!OpenStationData(*FThTimeRecorder, FPaths)) {
         const QString question =
-            QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読み込みに失敗しました。\r\n\r\n")
-            + QStringLiteral("保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
+            QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読"
+                           "み込みに失敗しました。\r\n\r\n") +
+            QStringLiteral(
+                "保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
         if (!AskYesNo(question, this)) {
             // The program ends as it found things: no mail server, no write of the data file.
             FTerminateRequested = true;
@@ -221,7 +229,8 @@ void TFormMain::LoadSounds()
 {
     FMSSoundTrue.clear();
     FMSSoundFalse.clear();
-    for (auto [name, target] : {std::pair{"true.wav", &FMSSoundTrue}, std::pair{"false.wav", &FMSSoundFalse}}) {
+    for (auto [name, target] :
+         {std::pair{"true.wav", &FMSSoundTrue}, std::pair{"false.wav", &FMSSoundFalse}}) {
         QFile file(GetPathSoundPath() + QString::fromLatin1(name));
         if (!file.open(QIODevice::ReadOnly)) {
             ShowMessage(QStringLiteral("サウンドファイルの読み込みに失敗しました"), this);
@@ -346,7 +355,8 @@ void TFormMain::TimerForSendMailTimer()
     auto* thread = new TThSendMailThread(*FThTimeRecorder);
     FThSendMailThread = thread;
     // The thread frees itself when it is done; its error text comes with the completion.
-    connect(thread, &TThSendMailThread::Completed, this, &TFormMain::SendMailThreadTerminate, Qt::QueuedConnection);
+    connect(thread, &TThSendMailThread::Completed, this, &TFormMain::SendMailThreadTerminate,
+            Qt::QueuedConnection);
     thread->start();
 }
 
@@ -360,7 +370,8 @@ void TFormMain::SendMailThreadTerminate(const QString& msgError)
 
 bool TFormMain::RegistWorkTime(const TThUserInfo& userInfo, TDateTime dateTime)
 {
-    const TStampResult stamp = StampWorkTime(*FThTimeRecorder, userInfo, dateTime, FStampMode, FPaths, !FSkipAutoBackup);
+    const TStampResult stamp =
+        StampWorkTime(*FThTimeRecorder, userInfo, dateTime, FStampMode, FPaths, !FSkipAutoBackup);
     if (stamp.ok)
         FReaderDisabledSec = 3;
     ShowMessageArea(stamp.text, stamp.color, 5);
@@ -499,7 +510,8 @@ void TFormMain::resizeEvent(QResizeEvent* event)
 bool TFormMain::eventFilter(QObject* watched, QEvent* event)
 {
     // The background, the logo, the date and the time move the window.
-    const bool dragSource = watched == ImgBG || watched == ImgLogo || watched == ImgDate || watched == ImgTime;
+    const bool dragSource =
+        watched == ImgBG || watched == ImgLogo || watched == ImgDate || watched == ImgTime;
     if (!dragSource)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {

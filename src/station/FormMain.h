@@ -11,11 +11,10 @@
 #include "station/StationWork.h"
 
 #include <QByteArray>
-#include <QPointer>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 
@@ -91,7 +90,10 @@ public:
     {
         ::CreateTextImage(GetPathImgPath(), text, png, size);
     }
-    void LoadCharImage(QImage& glyph, QChar ch, int size) const { ::LoadCharImage(GetPathImgPath(), glyph, ch, size); }
+    void LoadCharImage(QImage& glyph, QChar ch, int size) const
+    {
+        ::LoadCharImage(GetPathImgPath(), glyph, ch, size);
+    }
     void InitSaveDir() { FPaths = TStationPaths::Init(); }
     // The key handler of the station, also fed by the backdrop.
     void FormKeyDown(int key);

@@ -1,12 +1,12 @@
 #include "station/FormPasswordAuth.h"
 
+#include "records/InstallSettings.h"
 #include "records/ThConfigInfo.h"
+#include "records/ThTimeRecorder.h"
 #include "station/FormMain.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
-#include "records/InstallSettings.h"
 #include "widgets/MessageDialogs.h"
-#include "records/ThTimeRecorder.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -32,7 +32,8 @@ TFormPasswordAuth::TFormPasswordAuth(QWidget* parent)
     pal.setColor(QPalette::Window, QColor(0xF5, 0xF7, 0xF8));
     setPalette(pal);
     QFont dialogFont;
-    dialogFont.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+    dialogFont.setFamilies(
+        {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
     dialogFont.setPixelSize(20);
     setFont(dialogFont);
 

@@ -1,11 +1,11 @@
 // The program entry: one copy per session; the first creates every window once and runs the
 // station until it closes.
-#include "station/FormMain.h"
-#include "widgets/MessageDialogs.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
-#include "station/StationForms.h"
 #include "records/Trace.h"
+#include "station/FormMain.h"
+#include "station/StationForms.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QApplication>
 
@@ -29,7 +29,8 @@ int main(int argc, char** argv)
         FormMain->raise();
         FormMain->activateWindow();
     });
-    QObject::connect(FormMain, &TFormMain::ProgramEnding, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(FormMain, &TFormMain::ProgramEnding, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     // Shutdown, logout, a service manager or a terminal asking the program to end: the closing
     // work still runs, so queued notices are sent or kept for a retry and the data is saved.
     TTerminationSignals endRequests;

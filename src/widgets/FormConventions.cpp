@@ -3,9 +3,9 @@
 #include "widgets/StationAccess.h"
 
 #include <QGuiApplication>
+#include <QPalette>
 #include <QRect>
 #include <QStringList>
-#include <QPalette>
 #include <QWidget>
 #include <QWindow>
 
@@ -25,7 +25,7 @@ std::function<bool()>& TopMostSource()
     return source;
 }
 
-}  // namespace
+} // namespace
 
 void SetFormTopMost(QWidget* form, bool topMost)
 {
@@ -81,8 +81,9 @@ QColor ButtonFaceColor()
 
 QFont DialogFont(int pixelSize)
 {
-    return MakeFont({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")},
-                    pixelSize);
+    return MakeFont(
+        {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")},
+        pixelSize);
 }
 
 QFont FixedDialogFont(int pixelSize)

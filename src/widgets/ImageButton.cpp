@@ -2,14 +2,13 @@
 
 #include "platform/AppPaths.h"
 #include "records/TallyportError.h"
+#include "records/UnitCommonProcess.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/PictureLoader.h"
-#include "records/UnitCommonProcess.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPointer>
-
 #include <exception>
 
 namespace {
@@ -20,15 +19,11 @@ std::function<QString()>& FolderProvider()
     return provider;
 }
 
-}  // namespace
+} // namespace
 
-TImageButton::TImageButton(QWidget* parent) : QLabel(parent)
-{
-}
+TImageButton::TImageButton(QWidget* parent) : QLabel(parent) {}
 
-TImageButton::TImageButton(const QString& baseName, QWidget* parent) : QLabel(parent), FBaseName(baseName)
-{
-}
+TImageButton::TImageButton(const QString& baseName, QWidget* parent) : QLabel(parent), FBaseName(baseName) {}
 
 QString TImageButton::BaseName() const
 {
@@ -65,10 +60,14 @@ void TImageButton::SetPageButton(std::function<bool()> isSelected)
 QString TImageButton::StateEnding(TPictureState state)
 {
     switch (state) {
-    case Off: return QStringLiteral("_off.png");
-    case Over: return QStringLiteral("_over.png");
-    case On: return QStringLiteral("_on.png");
-    case Disable: return QStringLiteral("_disable.png");
+    case Off:
+        return QStringLiteral("_off.png");
+    case Over:
+        return QStringLiteral("_over.png");
+    case On:
+        return QStringLiteral("_on.png");
+    case Disable:
+        return QStringLiteral("_disable.png");
     }
     return {};
 }
@@ -138,8 +137,8 @@ void TImageButton::mousePressEvent(QMouseEvent* event)
 void TImageButton::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
-    const bool click = event->button() == Qt::LeftButton && FLeftPressed &&
-                       rect().contains(event->position().toPoint());
+    const bool click =
+        event->button() == Qt::LeftButton && FLeftPressed && rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton)
         FLeftPressed = false;
     if (click) {
@@ -150,8 +149,13 @@ void TImageButton::mouseReleaseEvent(QMouseEvent* event)
             return;
     }
     switch (FReleasePicture) {
-    case ReleaseOff: ShowPicture(Off); break;
-    case ReleaseOver: ShowPicture(Over); break;
-    case NoPressRelease: break;
+    case ReleaseOff:
+        ShowPicture(Off);
+        break;
+    case ReleaseOver:
+        ShowPicture(Over);
+        break;
+    case NoPressRelease:
+        break;
     }
 }

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QString>
-
 #include <functional>
 
 class QEnterEvent;
@@ -20,17 +19,29 @@ class QMouseEvent;
 // click opened has closed again). A press that ends outside, or another mouse button, shows the
 // pressed and release pictures but emits no click. A disabled button gets no press, release or
 // click; entering and leaving it still change its picture.
-class TImageButton : public QLabel {
+class TImageButton : public QLabel
+{
     Q_OBJECT
     // The integer a shared click handler reads to tell buttons apart.
     Q_PROPERTY(int Tag READ Tag WRITE SetTag)
 
 public:
-    enum TPictureState { Off, Over, On, Disable };
+    enum TPictureState
+    {
+        Off,
+        Over,
+        On,
+        Disable
+    };
 
     // The picture the release shows. NoPressRelease: the button has no press and release
     // pictures at all (the station's mode buttons).
-    enum TReleasePicture { ReleaseOff, ReleaseOver, NoPressRelease };
+    enum TReleasePicture
+    {
+        ReleaseOff,
+        ReleaseOver,
+        NoPressRelease
+    };
 
     explicit TImageButton(QWidget* parent = nullptr);
     explicit TImageButton(const QString& baseName, QWidget* parent = nullptr);

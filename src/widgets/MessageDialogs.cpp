@@ -35,7 +35,8 @@ void RequireInteractive(const QString& what)
 {
     if (QGuiApplication::platformName() == QLatin1String("offscreen") &&
         !qEnvironmentVariableIsSet("TALLYPORT_REAL_DIALOGS"))
-        qFatal("%s", qPrintable(QStringLiteral("modal %1 without a test seam on the offscreen platform").arg(what)));
+        qFatal("%s", qPrintable(
+                         QStringLiteral("modal %1 without a test seam on the offscreen platform").arg(what)));
 }
 
 QWidget* ParentFor(QWidget* parent)
@@ -93,7 +94,7 @@ QString RunFileDialog(const TFileDialogRequest& request, QWidget* parent)
     return dialog.selectedFiles().value(0);
 }
 
-}  // namespace
+} // namespace
 
 QString ApplicationTitle()
 {

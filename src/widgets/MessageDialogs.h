@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QString>
-
 #include <functional>
 
 class QWidget;
@@ -16,13 +15,15 @@ QString ApplicationTitle();
 // The edition's version text that follows " ver." in the windows' captions.
 QString ApplicationVersionText();
 
-enum class TMessageKind {
-    Information,  // plain box, OK button, no icon
-    Question,     // Yes/No box, no icon
-    Error,        // the program's error box for a failed action, OK button
+enum class TMessageKind
+{
+    Information, // plain box, OK button, no icon
+    Question,    // Yes/No box, no icon
+    Error,       // the program's error box for a failed action, OK button
 };
 
-struct TMessageRequest {
+struct TMessageRequest
+{
     TMessageKind kind;
     QString caption;
     QString text;
@@ -44,14 +45,19 @@ void ShowErrorMessage(const QString& text, QWidget* parent = nullptr);
 // the event loop.
 void RunShowingErrors(QWidget* parent, const std::function<void()>& action);
 
-enum class TFileDialogKind { Open, Save };
+enum class TFileDialogKind
+{
+    Open,
+    Save
+};
 
-struct TFileDialogRequest {
+struct TFileDialogRequest
+{
     TFileDialogKind kind;
     QString caption;
-    QString initialPath;    // proposed file, or folder to start in
-    QString filter;         // Qt form: "CSVファイル (*.csv)"
-    QString defaultSuffix;  // appended to a typed name without extension (save only)
+    QString initialPath;   // proposed file, or folder to start in
+    QString filter;        // Qt form: "CSVファイル (*.csv)"
+    QString defaultSuffix; // appended to a typed name without extension (save only)
 };
 
 // Answers a file dialog in place of the user: the chosen path, or empty for Cancel.
@@ -65,8 +71,9 @@ QString GetOpenFileNameDialog(QWidget* parent, const QString& caption, const QSt
 QString GetSaveFileNameDialog(QWidget* parent, const QString& caption, const QString& initialPath,
                               const QString& filter, const QString& defaultSuffix);
 
-struct TColorDialogRequest {
-    QColor initial;  // the colour the dialog opens with
+struct TColorDialogRequest
+{
+    QColor initial; // the colour the dialog opens with
 };
 
 // Answers a colour dialog in place of the user: the chosen colour, or an invalid QColor for

@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QPixmap>
 
-
 bool LoadPictureIfExists(QPixmap& picture, const QString& fileName)
 {
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
@@ -18,7 +17,8 @@ bool LoadPictureIfExists(QPixmap& picture, const QString& fileName)
     reader.setDecideFormatFromContent(true);
     const QImage image = reader.read();
     if (image.isNull()) {
-        throw ETallyportError(QStringLiteral("Cannot load picture \"%1\": %2").arg(fileName, reader.errorString()));
+        throw ETallyportError(
+            QStringLiteral("Cannot load picture \"%1\": %2").arg(fileName, reader.errorString()));
     }
     picture = QPixmap::fromImage(image);
     return true;

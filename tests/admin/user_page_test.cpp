@@ -141,7 +141,8 @@ TEST_F(UserPageTest, SearchConditionsListTheMatchingUsers)
             c.set(page);
             page.ImgBtnSearchUserInfo->clicked();
             EXPECT_EQ(ListedIDs(), c.expected);
-            EXPECT_EQ(FormConfig->lblSearchResultCountUserInfo->text(), QString::number(c.expected.size()) + "件");
+            EXPECT_EQ(FormConfig->lblSearchResultCountUserInfo->text(),
+                      QString::number(c.expected.size()) + "件");
             EXPECT_EQ(page.UserListModel()->rowCount(), c.expected.size());
         }
         // The ticked boxes enable their inputs; the opening state has them all disabled.
@@ -323,7 +324,8 @@ TEST_F(UserPageTest, DeletingAsksTwiceAndRemovesTheUsersWithTheirStampRecords)
         EXPECT_EQ(Recorder().ThWorkTimeInfoManager()->GetItem(0)->UserID(), QStringLiteral("u3"));
         EXPECT_TRUE(page.SelectedRows().isEmpty());
         EXPECT_EQ(page.CBSearchConditionUserInfoCardID->count(), 0);
-        ASSERT_EQ(FormConfig->PreviewWorkTimeInfoManager().Count(), 1) << "the stamp-record page was filtered again";
+        ASSERT_EQ(FormConfig->PreviewWorkTimeInfoManager().Count(), 1)
+            << "the stamp-record page was filtered again";
         EXPECT_EQ(FormConfig->PreviewWorkTimeInfoManager().GetItem(0)->UserID(), QStringLiteral("u3"));
     });
 }

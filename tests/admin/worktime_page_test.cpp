@@ -209,9 +209,10 @@ TEST_F(WorkTimePageTest, OneDirectionFlagForAllColumnsAndSearchesKeepTheOrder)
     Run([&](TTabSheetWorkTime& page) {
         EXPECT_EQ(page.LastSortColumnWorkTimeInfo(), -1);
         EXPECT_FALSE(page.SortOrderWorkTimeInfoList());
-        for (QCheckBox* box : {page.ChkBSearchConditionWorkTimeUserID, page.ChkBSearchConditionWorkTimeUserName,
-                               page.ChkBSearchConditionWorkTimeGroupName, page.ChkBSearchConditionWorkTimeMail,
-                               page.ChkBSearchConditionWorkTimeEtc})
+        for (QCheckBox* box :
+             {page.ChkBSearchConditionWorkTimeUserID, page.ChkBSearchConditionWorkTimeUserName,
+              page.ChkBSearchConditionWorkTimeGroupName, page.ChkBSearchConditionWorkTimeMail,
+              page.ChkBSearchConditionWorkTimeEtc})
             EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
         EXPECT_TRUE(page.ChkBSearchConditionWorkTimeDate->isChecked());
         EXPECT_TRUE(page.EditSearchConditionWorkTimeUserName->text().isEmpty());

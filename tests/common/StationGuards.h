@@ -3,8 +3,8 @@
 // Guards for the seams of the station layer (see TestGuards.h for the rules they follow).
 
 #include "station/FormMain.h"
-#include "station/StationTimer.h"
 #include "station/StationPaths.h"
+#include "station/StationTimer.h"
 
 #include <QByteArray>
 #include <QList>

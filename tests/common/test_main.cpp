@@ -2,7 +2,6 @@
 // links widgets) exists for the whole run, so timers, sockets and threads work as in the program.
 #include <QCoreApplication>
 #include <QLoggingCategory>
-
 #include <gtest/gtest.h>
 
 #ifdef TALLYPORT_TEST_GUI

@@ -1,12 +1,10 @@
 // Shift_JIS to ISO-2022-JP conversion, half-width kana folding, header words and Base64.
-#include "records/CodePage932.h"
 #include "mail/PzConv.h"
+#include "records/CodePage932.h"
 
 #include <QString>
-
-#include <gtest/gtest.h>
-
 #include <cerrno>
+#include <gtest/gtest.h>
 #include <iconv.h>
 
 namespace {
@@ -19,7 +17,10 @@ QByteArray bytes(std::initializer_list<int> values)
     return out;
 }
 
-QByteArray sjis(const QString& text) { return CodePage932::FromUnicode(text); }
+QByteArray sjis(const QString& text)
+{
+    return CodePage932::FromUnicode(text);
+}
 
 // ISO-2022-JP from glibc's own encoder, as an independent reference.
 QByteArray iconvIso2022Jp(const QString& text)
@@ -45,7 +46,8 @@ QByteArray iconvIso2022Jp(const QString& text)
 const QByteArray kToDouble("\x1b$B");
 const QByteArray kToAscii("\x1b(B");
 
-struct JisCase {
+struct JisCase
+{
     const char* what;
     QByteArray in;
     QByteArray out;
@@ -68,7 +70,8 @@ TEST(PzConvTest, SJisToJisTable)
         {"half-width ka + semi-voiced mark stays apart", bytes({0xB6, 0xDF}),
          kToDouble + bytes({0x25, 0x2B, 0x21, 0x2C}) + kToAscii},
         {"lone voiced mark", bytes({0xDE}), kToDouble + bytes({0x21, 0x2B}) + kToAscii},
-        {"voiced mark at the very end after kana", bytes({0x61, 0xB6}), "a" + kToDouble + bytes({0x25, 0x2B}) + kToAscii},
+        {"voiced mark at the very end after kana", bytes({0x61, 0xB6}),
+         "a" + kToDouble + bytes({0x25, 0x2B}) + kToAscii},
         // Trail bytes that look like half-width kana belong to their kanji.
         {"trail byte 0xB6 then voiced mark", bytes({0x88, 0xB6, 0xDE}),
          kToDouble + bytes({0x30, 0x38, 0x21, 0x2B}) + kToAscii},
@@ -80,7 +83,8 @@ TEST(PzConvTest, SJisToJisTable)
         {"line break closes the run", sjis(QStringLiteral("入室\r\n")),
          kToDouble + bytes({0x46, 0x7E, 0x3C, 0x3C}) + kToAscii + "\r\n"},
         {"lead byte cut off at the end", bytes({0x61, 0x88}), "a?"},
-        {"lead byte cut off after kanji", bytes({0x88, 0xB6, 0x88}), kToDouble + bytes({0x30, 0x38}) + kToAscii + "?"},
+        {"lead byte cut off after kanji", bytes({0x88, 0xB6, 0x88}),
+         kToDouble + bytes({0x30, 0x38}) + kToAscii + "?"},
     };
     const TPzConv conv;
     for (const JisCase& c : cases)
@@ -113,7 +117,8 @@ TEST(PzConvTest, IbmExtensionsBecomeTheirSevenBitCodes)
         {"ⅰ FA40 as EEEF", bytes({0xFA, 0x40}), kToDouble + bytes({0x7C, 0x71}) + kToAscii},
         {"Ⅰ FA4A as NEC row 13 8754", bytes({0xFA, 0x4A}), kToDouble + bytes({0x2D, 0x35}) + kToAscii},
         {"∵ FA5B as JIS X 0208 81E6", bytes({0xFA, 0x5B}), kToDouble + bytes({0x22, 0x68}) + kToAscii},
-        {"髙橋 from the code page", sjis(QStringLiteral("髙橋")), kToDouble + bytes({0x7C, 0x62, 0x36, 0x36}) + kToAscii},
+        {"髙橋 from the code page", sjis(QStringLiteral("髙橋")),
+         kToDouble + bytes({0x7C, 0x62, 0x36, 0x36}) + kToAscii},
         {"NEC-selected code unchanged", bytes({0xEE, 0xE0}), kToDouble + bytes({0x7C, 0x62}) + kToAscii},
     };
     const TPzConv conv;
@@ -186,7 +191,8 @@ TEST(PzConvTest, KanaTypesAndClosingEscape)
 
     conv.SetJisKanaConvType(ktZenSepaDaku);
     EXPECT_EQ(conv.SJisToJis(text).toHex(' '),
-              QByteArray(kToDouble + bytes({0x25, 0x2B, 0x21, 0x2B}) + kToAscii + "a" + kToDouble + bytes({0x34, 0x41}) + kToAscii)
+              QByteArray(kToDouble + bytes({0x25, 0x2B, 0x21, 0x2B}) + kToAscii + "a" + kToDouble +
+                         bytes({0x34, 0x41}) + kToAscii)
                   .toHex(' '));
 
     conv.SetJisKanaConvType(ktNone);
@@ -196,8 +202,9 @@ TEST(PzConvTest, KanaTypesAndClosingEscape)
 
     conv.SetJisKanaConvType(ktZenWithDaku);
     conv.SetJisByteCodeType(btRoman);
-    EXPECT_EQ(conv.SJisToJis(text).toHex(' '),
-              QByteArray(kToDouble + bytes({0x25, 0x2C}) + "\x1b(Ja" + kToDouble + bytes({0x34, 0x41}) + "\x1b(J").toHex(' '));
+    EXPECT_EQ(conv.SJisToJis(text).toHex(' '), QByteArray(kToDouble + bytes({0x25, 0x2C}) + "\x1b(Ja" +
+                                                          kToDouble + bytes({0x34, 0x41}) + "\x1b(J")
+                                                   .toHex(' '));
 }
 
 TEST(PzConvTest, MIMEHeaderEncode)
@@ -207,9 +214,11 @@ TEST(PzConvTest, MIMEHeaderEncode)
     EXPECT_EQ(conv.MIMEHeaderEncode("Tallyport Admin"), QByteArray("Tallyport Admin"));
     const QByteArray asciiAndHalfKana = bytes({0x41, 0xB6, 0xDE, 0x42});
     EXPECT_EQ(conv.MIMEHeaderEncode(asciiAndHalfKana), asciiAndHalfKana);
-    EXPECT_EQ(conv.MIMEHeaderEncode(sjis(QStringLiteral("テスト"))), QByteArray("=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?="));
+    EXPECT_EQ(conv.MIMEHeaderEncode(sjis(QStringLiteral("テスト"))),
+              QByteArray("=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?="));
     // Half-width kana beside a double-byte character are folded before encoding.
-    EXPECT_EQ(conv.MIMEHeaderEncode(bytes({0x83, 0x65, 0xBD, 0xC4})), QByteArray("=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?="));
+    EXPECT_EQ(conv.MIMEHeaderEncode(bytes({0x83, 0x65, 0xBD, 0xC4})),
+              QByteArray("=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?="));
 
     // However long, still one word.
     const QString longName = QString(QStringLiteral("長い名前")).repeated(20);

@@ -2,18 +2,21 @@
 #include "mail/MailAddress.h"
 
 #include <QString>
-
 #include <gtest/gtest.h>
 
 namespace {
 
-struct AddressCase {
+struct AddressCase
+{
     QString address;
     bool valid;
     const char* why;
 };
 
-QString repeatChar(char c, int n) { return QString(n, QLatin1Char(c)); }
+QString repeatChar(char c, int n)
+{
+    return QString(n, QLatin1Char(c));
+}
 
 } // namespace
 
@@ -85,7 +88,8 @@ TEST(MailAddressTest, Table)
         {QStringLiteral("\"user@example.com"), false, "opening quote only"},
         {QStringLiteral("\"@example.com"), false, "a lone quote"},
         {QStringLiteral("\"user\\\"@example.com"), true, "backslash before the closing quote is not walked"},
-        {QStringLiteral("\"us\r\nRCPT TO:<x@evil.com>\"@example.com"), false, "line break in a quoted string"},
+        {QStringLiteral("\"us\r\nRCPT TO:<x@evil.com>\"@example.com"), false,
+         "line break in a quoted string"},
         // Overall length.
         {local64 + QStringLiteral("@") + domain191, true, "256 characters"},
         {local64 + QStringLiteral("@b") + domain191, false, "257 characters"},

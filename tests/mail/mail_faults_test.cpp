@@ -4,10 +4,9 @@
 #include "mail/Pop3Client.h"
 #include "mail/SmtpClient.h"
 
-#include <gtest/gtest.h>
-
 #include <QElapsedTimer>
 #include <QSslSocket>
+#include <gtest/gtest.h>
 
 using MailPeers::FaultServer;
 using MailPeers::SmtpServer;
@@ -46,8 +45,8 @@ TEST_F(MailFaultsTest, ConnectEndsWithinItsBound)
 {
     // silent: never a greeting; drip: one byte a second, never a whole line (the bound is for
     // the whole reply, not per byte); close: hangs up at once.
-    for (const GreetingCase c : {GreetingCase{"silent", ReplyTimeout + Slack}, GreetingCase{"drip", ReplyTimeout + Slack},
-                                 GreetingCase{"close", Slack}}) {
+    for (const GreetingCase c : {GreetingCase{"silent", ReplyTimeout + Slack},
+                                 GreetingCase{"drip", ReplyTimeout + Slack}, GreetingCase{"close", Slack}}) {
         SCOPED_TRACE(c.mode);
         FaultServer server(QString::fromLatin1(c.mode));
         QString error;
@@ -118,7 +117,8 @@ TEST_F(MailFaultsTest, RefusedRecipientFailsThatMessageOnly)
     Configure(client, server.Port());
     client.Connect();
     try {
-        client.Send(From, {QStringLiteral("good@example.test"), QStringLiteral("refused@example.test")}, Message);
+        client.Send(From, {QStringLiteral("good@example.test"), QStringLiteral("refused@example.test")},
+                    Message);
         FAIL() << "a refused recipient passed";
     } catch (const EMailError& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("550"))) << e.what();

@@ -1,9 +1,9 @@
 // Composition of a notice message, checked on the bytes and by an independent decoder
 // (Python's email package) the way a mail program reads it.
 #include "TestGuards.h"
-#include "records/CodePage932.h"
 #include "mail/MailMessage.h"
 #include "mail/PzConv.h"
+#include "records/CodePage932.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,9 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
-
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <stdexcept>
 
@@ -71,11 +69,13 @@ QJsonObject decode(const QByteArray& message)
     file.close();
 
     QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kDecoder), path});
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromLatin1(kDecoder), path});
     if (!python.waitForFinished(30000)) {
         python.kill();
         python.waitForFinished(5000);
-        ADD_FAILURE() << "/usr/bin/python3 did not run or did not finish: " << python.errorString().toStdString();
+        ADD_FAILURE() << "/usr/bin/python3 did not run or did not finish: "
+                      << python.errorString().toStdString();
         return {};
     }
     const QByteArray err = python.readAllStandardError();
@@ -99,8 +99,14 @@ QDateTime noticeDate()
     return QDateTime(QDate(2026, 12, 14), QTime(9, 5, 7), QTimeZone(9 * 3600));
 }
 
-QByteArray headerOf(const QByteArray& message) { return message.left(message.indexOf("\r\n\r\n") + 2); }
-QByteArray bodyOf(const QByteArray& message) { return message.mid(message.indexOf("\r\n\r\n") + 4); }
+QByteArray headerOf(const QByteArray& message)
+{
+    return message.left(message.indexOf("\r\n\r\n") + 2);
+}
+QByteArray bodyOf(const QByteArray& message)
+{
+    return message.mid(message.indexOf("\r\n\r\n") + 4);
+}
 
 // Header lines with their continuation lines joined: one entry per field.
 QList<QByteArray> headerFields(const QByteArray& message)
@@ -188,7 +194,8 @@ TEST(MailMessageTest, NoticeDecodesToTheJapaneseText)
     EXPECT_TRUE(message.startsWith("MIME-Version: 1.0\r\n"));
 
     const QJsonObject d = decode(message);
-    EXPECT_EQ(d[QStringLiteral("subject")].toString(), QStringLiteral("【入退室通知】山田 太郎さんが入室しました"));
+    EXPECT_EQ(d[QStringLiteral("subject")].toString(),
+              QStringLiteral("【入退室通知】山田 太郎さんが入室しました"));
     EXPECT_EQ(d[QStringLiteral("from_name")].toString(), QStringLiteral("受付システム"));
     EXPECT_EQ(d[QStringLiteral("from_addr")].toString(), QStringLiteral("front@example.com"));
     EXPECT_EQ(strings(d[QStringLiteral("reply_to")]), QStringList{QStringLiteral("front@example.com")});
@@ -206,36 +213,40 @@ TEST(MailMessageTest, NoticeDecodesToTheJapaneseText)
     EXPECT_EQ(d[QStringLiteral("mime")].toString(), QStringLiteral("1.0"));
     EXPECT_EQ(d[QStringLiteral("mailer")].toString(), QStringLiteral("Tallyport"));
     EXPECT_EQ(d[QStringLiteral("date")].toString(), QStringLiteral("2026-12-14T09:05:07+09:00"));
-    EXPECT_TRUE(strings(d[QStringLiteral("defects")]).isEmpty()) << strings(d[QStringLiteral("defects")]).join(u' ').toStdString();
+    EXPECT_TRUE(strings(d[QStringLiteral("defects")]).isEmpty())
+        << strings(d[QStringLiteral("defects")]).join(u' ').toStdString();
 
     // The body travels as the converter's ISO-2022-JP text itself, not Base64.
     const TPzConv conv;
-    EXPECT_EQ(bodyOf(message),
-              conv.SJisToJis(CodePage932::FromUnicode(msg.Body().replace(u'\n', QLatin1String("\r\n")) + "\r\n")));
+    EXPECT_EQ(bodyOf(message), conv.SJisToJis(CodePage932::FromUnicode(
+                                   msg.Body().replace(u'\n', QLatin1String("\r\n")) + "\r\n")));
     // A short sender name is the converter's one encoded word.
-    EXPECT_TRUE(message.contains(QByteArray("\r\nFrom: " +
-                                            conv.MIMEHeaderEncode(CodePage932::FromUnicode(msg.FromName())) +
-                                            " <front@example.com>\r\n")));
+    EXPECT_TRUE(message.contains(
+        QByteArray("\r\nFrom: " + conv.MIMEHeaderEncode(CodePage932::FromUnicode(msg.FromName())) +
+                   " <front@example.com>\r\n")));
     EXPECT_EQ(msg.EnvelopeFrom(), QStringLiteral("front@example.com"));
 }
 
 TEST(MailMessageTest, LongAndMixedHeadersSplitIntoWholeWords)
 {
-    struct Case {
+    struct Case
+    {
         QString subject;
         QString name;
         QString expectedSubject;
         QString expectedName;
     };
     const Case cases[] = {
-        {QStringLiteral("【入退室通知】営業部 第二課 山田 太郎さんが 2026/12/14 09:05 (月) に入室しました。ご確認ください。"),
+        {QStringLiteral("【入退室通知】営業部 第二課 山田 太郎さんが 2026/12/14 09:05 (月) "
+                        "に入室しました。ご確認ください。"),
          QStringLiteral("株式会社タリーポート 本社 総務部 受付入退室管理システム"),
-         QStringLiteral("【入退室通知】営業部 第二課 山田 太郎さんが 2026/12/14 09:05 (月) に入室しました。ご確認ください。"),
+         QStringLiteral("【入退室通知】営業部 第二課 山田 太郎さんが 2026/12/14 09:05 (月) "
+                        "に入室しました。ご確認ください。"),
          QStringLiteral("株式会社タリーポート 本社 総務部 受付入退室管理システム")},
-        {QStringLiteral("ｶﾞｯｺｳ ﾊﾟｿｺﾝ室 ｱﾞ"), QStringLiteral("ﾀﾘｰﾎﾟｰﾄ"), QStringLiteral("ガッコウ パソコン室 ア゛"),
-         QStringLiteral("タリーポート")},
-        {QStringLiteral("Entry notice: 山田"), QStringLiteral("Front desk 受付"), QStringLiteral("Entry notice: 山田"),
-         QStringLiteral("Front desk 受付")},
+        {QStringLiteral("ｶﾞｯｺｳ ﾊﾟｿｺﾝ室 ｱﾞ"), QStringLiteral("ﾀﾘｰﾎﾟｰﾄ"),
+         QStringLiteral("ガッコウ パソコン室 ア゛"), QStringLiteral("タリーポート")},
+        {QStringLiteral("Entry notice: 山田"), QStringLiteral("Front desk 受付"),
+         QStringLiteral("Entry notice: 山田"), QStringLiteral("Front desk 受付")},
         {QString(QStringLiteral("入")).repeated(120), QString(QStringLiteral("漢字a")).repeated(40),
          QString(QStringLiteral("入")).repeated(120), QString(QStringLiteral("漢字a")).repeated(40)},
     };
@@ -259,21 +270,24 @@ TEST(MailMessageTest, LongAndMixedHeadersSplitIntoWholeWords)
 
 TEST(MailMessageTest, AsciiHeaders)
 {
-    struct Case {
+    struct Case
+    {
         QString name;
         QString subject;
         QByteArray fromLine;    // expected From field, empty: not checked
         QByteArray subjectLine; // expected Subject field (continuations joined), empty: not checked
     };
-    const QString longSubject =
-        QStringLiteral("Entry notice for Taro Yamada of the sales department, second section, on 2026/12/14 at 09:05");
+    const QString longSubject = QStringLiteral(
+        "Entry notice for Taro Yamada of the sales department, second section, on 2026/12/14 at 09:05");
     const Case cases[] = {
         {QStringLiteral("Tallyport"), QStringLiteral("Entry notice"), "From: Tallyport <front@example.com>\r",
          "Subject: Entry notice\r"},
         {QStringLiteral("Front Desk"), longSubject, "From: Front Desk <front@example.com>\r",
          "Subject: " + longSubject.toLatin1() + "\r"},
-        {QStringLiteral("Tallyport, Front Desk"), QStringLiteral("a"), "From: \"Tallyport, Front Desk\" <front@example.com>\r", ""},
-        {QStringLiteral("Desk \"A\" \\ B"), QStringLiteral("a"), "From: \"Desk \\\"A\\\" \\\\ B\" <front@example.com>\r", ""},
+        {QStringLiteral("Tallyport, Front Desk"), QStringLiteral("a"),
+         "From: \"Tallyport, Front Desk\" <front@example.com>\r", ""},
+        {QStringLiteral("Desk \"A\" \\ B"), QStringLiteral("a"),
+         "From: \"Desk \\\"A\\\" \\\\ B\" <front@example.com>\r", ""},
         {QString(), QStringLiteral("=?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?="), "From: front@example.com\r", ""},
         // Names longer than a line may be, as words and as a quoted string: folded at their
         // spaces instead of one line over the limit.
@@ -306,7 +320,8 @@ TEST(MailMessageTest, AsciiHeaders)
 TEST(MailMessageTest, LineBreaksNeverStartAHeader)
 {
     const QString inject = QStringLiteral("\r\nBcc: evil@example.net");
-    struct Case {
+    struct Case
+    {
         const char* what;
         QString subject;
         QString name;
@@ -315,19 +330,22 @@ TEST(MailMessageTest, LineBreaksNeverStartAHeader)
         QString expectedSubject;
     };
     const Case cases[] = {
-        {"Japanese subject", QStringLiteral("入室") + inject, QStringLiteral("受付"), QStringLiteral("front@example.com"),
-         QStringLiteral("taro@example.com"), QStringLiteral("入室 Bcc: evil@example.net")},
+        {"Japanese subject", QStringLiteral("入室") + inject, QStringLiteral("受付"),
+         QStringLiteral("front@example.com"), QStringLiteral("taro@example.com"),
+         QStringLiteral("入室 Bcc: evil@example.net")},
         {"ASCII subject, LF only", QStringLiteral("Entry\nBcc: evil@example.net"), QStringLiteral("Desk"),
          QStringLiteral("front@example.com"), QStringLiteral("taro@example.com"),
          QStringLiteral("Entry Bcc: evil@example.net")},
-        {"ASCII name", QStringLiteral("Entry"), QStringLiteral("Desk") + inject, QStringLiteral("front@example.com"),
-         QStringLiteral("taro@example.com"), QStringLiteral("Entry")},
+        {"ASCII name", QStringLiteral("Entry"), QStringLiteral("Desk") + inject,
+         QStringLiteral("front@example.com"), QStringLiteral("taro@example.com"), QStringLiteral("Entry")},
         {"Japanese name, CR only", QStringLiteral("Entry"), QStringLiteral("受付\rBcc: evil@example.net"),
          QStringLiteral("front@example.com"), QStringLiteral("taro@example.com"), QStringLiteral("Entry")},
-        {"sender address", QStringLiteral("Entry"), QStringLiteral("Desk"), QStringLiteral("front@example.com") + inject,
-         QStringLiteral("taro@example.com"), QStringLiteral("Entry")},
-        {"recipient address", QStringLiteral("Entry"), QStringLiteral("Desk"), QStringLiteral("front@example.com"),
-         QStringLiteral("taro@example.com") + inject, QStringLiteral("Entry")},
+        {"sender address", QStringLiteral("Entry"), QStringLiteral("Desk"),
+         QStringLiteral("front@example.com") + inject, QStringLiteral("taro@example.com"),
+         QStringLiteral("Entry")},
+        {"recipient address", QStringLiteral("Entry"), QStringLiteral("Desk"),
+         QStringLiteral("front@example.com"), QStringLiteral("taro@example.com") + inject,
+         QStringLiteral("Entry")},
     };
     for (const Case& c : cases) {
         TMailMessage msg;
@@ -347,7 +365,8 @@ TEST(MailMessageTest, LineBreaksNeverStartAHeader)
             EXPECT_FALSE(r.contains(u'\r') || r.contains(u'\n')) << c.what;
 
         const QJsonObject d = decode(message);
-        EXPECT_FALSE(strings(d[QStringLiteral("keys")]).contains(QStringLiteral("Bcc"), Qt::CaseInsensitive)) << c.what;
+        EXPECT_FALSE(strings(d[QStringLiteral("keys")]).contains(QStringLiteral("Bcc"), Qt::CaseInsensitive))
+            << c.what;
         EXPECT_EQ(d[QStringLiteral("subject")].toString(), c.expectedSubject) << c.what;
         EXPECT_EQ(strings(d[QStringLiteral("to")]).size(), 1) << c.what;
     }
@@ -363,9 +382,10 @@ TEST(MailMessageTest, BodyLines)
     msg.SetBody(QStringLiteral("一行目\r\n二行目\rthree\n.\n末尾は漢字"));
     QByteArray message = msg.Compose(noticeDate(), QStringLiteral("example.com"));
     expectWellFormed(message);
-    EXPECT_EQ(bodyOf(message),
-              conv.SJisToJis(CodePage932::FromUnicode(QStringLiteral("一行目\r\n二行目\r\nthree\r\n.\r\n末尾は漢字\r\n"))));
-    EXPECT_EQ(decode(message)[QStringLiteral("body")].toString(), QStringLiteral("一行目\n二行目\nthree\n.\n末尾は漢字\n"));
+    EXPECT_EQ(bodyOf(message), conv.SJisToJis(CodePage932::FromUnicode(
+                                   QStringLiteral("一行目\r\n二行目\r\nthree\r\n.\r\n末尾は漢字\r\n"))));
+    EXPECT_EQ(decode(message)[QStringLiteral("body")].toString(),
+              QStringLiteral("一行目\n二行目\nthree\n.\n末尾は漢字\n"));
 
     // No body: the message ends with the blank line after the header.
     msg.SetBody(QString());
@@ -422,7 +442,8 @@ TEST(MailMessageTest, DateAndMessageId)
 
     static const QRegularExpression id(QStringLiteral(R"(\r\nMessage-ID: (<[!-;=?-~]+@example\.com>)\r\n)"));
     const QRegularExpressionMatch ma = id.match(QString::fromLatin1(a));
-    const QRegularExpressionMatch ma2 = id.match(QString::fromLatin1(msg.Compose(east, QStringLiteral("example.com"))));
+    const QRegularExpressionMatch ma2 =
+        id.match(QString::fromLatin1(msg.Compose(east, QStringLiteral("example.com"))));
     ASSERT_TRUE(ma.hasMatch());
     ASSERT_TRUE(ma2.hasMatch());
     EXPECT_NE(ma.captured(1), ma2.captured(1));

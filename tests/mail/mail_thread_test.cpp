@@ -5,10 +5,9 @@
 
 #include "MailPeers.h"
 #include "RecorderMailFixture.h"
-
-#include "records/DateTime.h"
 #include "mail/ThMailClients.h"
 #include "mail/ThSendMailThread.h"
+#include "records/DateTime.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 
@@ -17,9 +16,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <atomic>
-
 #include <gtest/gtest.h>
 
 using namespace RecorderMail;
@@ -67,7 +64,9 @@ public:
         while (!FFinished && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         if (FFinished) {
-            { TThLockHolder sync(FRecorder.MailLock()); }
+            {
+                TThLockHolder sync(FRecorder.MailLock());
+            }
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         return FFinished;
@@ -111,8 +110,10 @@ TEST(SendMailThread, StampDoesNotWaitForAServerTheThreadIsStuckOn)
     ASSERT_TRUE(silent.Start(&error)) << error.toStdString();
     constexpr int kReplyTimeout = 4000;
     auto recorder = MakeRecorder(silent.Port(), kReplyTimeout);
-    TThUserInfo& first = AddUser(*recorder, QStringLiteral("u1"), s("一郎"), QStringLiteral("ichiro@example.jp"));
-    TThUserInfo& second = AddUser(*recorder, QStringLiteral("u2"), s("二郎"), QStringLiteral("jiro@example.jp"));
+    TThUserInfo& first =
+        AddUser(*recorder, QStringLiteral("u1"), s("一郎"), QStringLiteral("ichiro@example.jp"));
+    TThUserInfo& second =
+        AddUser(*recorder, QStringLiteral("u2"), s("二郎"), QStringLiteral("jiro@example.jp"));
     const TDateTime entry1 = DateTime::EncodeDateTime(2026, 12, 14, 8, 0);
     AddRecord(*recorder, first.UserID(), entry1, 0);
     recorder->ReserveSendStampMail(first, entry1, smWorkStart);
@@ -174,8 +175,10 @@ TEST(SendMailThread, ExitWaitsForTheRunThenSendsWhatWasQueuedMeanwhile)
     ASSERT_TRUE(stall.Start(&error)) << error.toStdString();
     ASSERT_TRUE(good.Start(&error)) << error.toStdString();
     auto recorder = MakeRecorder(stall.Port(), 3000);
-    TThUserInfo& first = AddUser(*recorder, QStringLiteral("u1"), s("一郎"), QStringLiteral("ichiro@example.jp"));
-    TThUserInfo& second = AddUser(*recorder, QStringLiteral("u2"), s("二郎"), QStringLiteral("jiro@example.jp"));
+    TThUserInfo& first =
+        AddUser(*recorder, QStringLiteral("u1"), s("一郎"), QStringLiteral("ichiro@example.jp"));
+    TThUserInfo& second =
+        AddUser(*recorder, QStringLiteral("u2"), s("二郎"), QStringLiteral("jiro@example.jp"));
     const TDateTime entry1 = DateTime::EncodeDateTime(2026, 12, 14, 8, 0);
     const TDateTime entry2 = DateTime::EncodeDateTime(2026, 12, 14, 8, 1);
     AddRecord(*recorder, first.UserID(), entry1, 0);
@@ -185,7 +188,8 @@ TEST(SendMailThread, ExitWaitsForTheRunThenSendsWhatWasQueuedMeanwhile)
     QDeadlineTimer deadline(10000);
     while (!stall.ReceivedLines().contains(QStringLiteral(".")) && !deadline.hasExpired())
         QThread::msleep(20);
-    ASSERT_TRUE(stall.ReceivedLines().contains(QStringLiteral("."))) << "the run did not reach the end of DATA";
+    ASSERT_TRUE(stall.ReceivedLines().contains(QStringLiteral(".")))
+        << "the run did not reach the end of DATA";
 
     // A stamp during the drain: its notice stays queued for the next run or the exit.
     {

@@ -4,10 +4,9 @@
 
 #include "MailPeers.h"
 #include "RecorderMailFixture.h"
-
-#include "records/DateTime.h"
 #include "mail/SmtpClient.h"
 #include "mail/ThMailClients.h"
+#include "records/DateTime.h"
 #include "records/ThTimeRecorder.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +42,8 @@ protected:
     TDateTime stampAndQueue(TThTimeRecorder& recorder, const QString& id, const QString& mail)
     {
         TThUserInfo& user = AddUser(recorder, id, s("利用者 ") + id, mail);
-        const TDateTime entry = DateTime::Now() - 0.5 / 24 + recorder.ThWorkTimeInfoManager()->Count() / 86400.0;
+        const TDateTime entry =
+            DateTime::Now() - 0.5 / 24 + recorder.ThWorkTimeInfoManager()->Count() / 86400.0;
         AddRecord(recorder, id, entry, 0);
         recorder.ReserveSendStampMail(user, entry, smWorkStart);
         return entry;

@@ -4,14 +4,12 @@
 
 #include "MailPeers.h"
 #include "RecorderMailFixture.h"
-
-#include "records/DateTime.h"
 #include "mail/ThMailClients.h"
+#include "records/DateTime.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 
 #include <QJsonArray>
-
 #include <gtest/gtest.h>
 
 using namespace RecorderMail;
@@ -179,7 +177,8 @@ TEST(ReplaceMailKeyword, ReplacesEveryKeywordInAnyCaseInOrder)
         TDateTime time;
         QString expected;
     } cases[] = {
-        {QStringLiteral("#ID#/#id#/#Id# #ID#"), &user, smWorkStart, monday, QStringLiteral("u01/u01/u01 u01")},
+        {QStringLiteral("#ID#/#id#/#Id# #ID#"), &user, smWorkStart, monday,
+         QStringLiteral("u01/u01/u01 u01")},
         {QStringLiteral("#name#"), &user, smWorkStart, monday, s("山田 2026/12/14 太郎")},
         {QStringLiteral("[#GROUP#]"), &user, smWorkStart, monday, s("[営業部]")},
         {QStringLiteral("[#group#]"), &orphan, smWorkStart, monday, QStringLiteral("[]")},
@@ -191,10 +190,12 @@ TEST(ReplaceMailKeyword, ReplacesEveryKeywordInAnyCaseInOrder)
         {QStringLiteral("#Date# #TIME# #week#"), &user, smWorkStart, monday, s("2026/12/14 09:05 月")},
         {QStringLiteral("[#DATE#|#TIME#|#WEEK#]"), &user, smWorkStart, 0, s("[||土]")},
         {QStringLiteral("[#DATE#|#TIME#]"), &user, smWorkStart, -1.5, QStringLiteral("[|]")},
-        {QStringLiteral("no keywords #NAMES#"), &user, smWorkStart, monday, QStringLiteral("no keywords #NAMES#")},
+        {QStringLiteral("no keywords #NAMES#"), &user, smWorkStart, monday,
+         QStringLiteral("no keywords #NAMES#")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(recorder.ReplaceMailKeyword(c.tmpl, *c.user, c.mode, c.time), c.expected) << c.tmpl.toStdString();
+        EXPECT_EQ(recorder.ReplaceMailKeyword(c.tmpl, *c.user, c.mode, c.time), c.expected)
+            << c.tmpl.toStdString();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -205,7 +206,8 @@ TEST(RecorderMail, UserWithoutAddressOpensNoConnection)
     // Both servers behind the proxy are down; any attempt would show in its log.
     RecordingProxy proxy;
     QString error;
-    ASSERT_TRUE(proxy.Start({{QStringLiteral("smtp"), ClosedPort()}, {QStringLiteral("pop3"), ClosedPort()}}, &error))
+    ASSERT_TRUE(
+        proxy.Start({{QStringLiteral("smtp"), ClosedPort()}, {QStringLiteral("pop3"), ClosedPort()}}, &error))
         << error.toStdString();
     auto recorder = MakeRecorder(proxy.Ports().at(0));
     TThConfigInfo& config = *recorder->ThConfigInfo();
@@ -216,8 +218,10 @@ TEST(RecorderMail, UserWithoutAddressOpensNoConnection)
     TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), s("無宛先"), QString());
 
     TThLockHolder mail(recorder->MailLock());
-    EXPECT_TRUE(recorder->SendStampMail(user, DateTime::EncodeDateTime(2026, 12, 14, 9, 0), smWorkStart, true));
-    EXPECT_TRUE(recorder->SendStampMail(user, DateTime::EncodeDateTime(2026, 12, 14, 9, 0), smWorkStart, false));
+    EXPECT_TRUE(
+        recorder->SendStampMail(user, DateTime::EncodeDateTime(2026, 12, 14, 9, 0), smWorkStart, true));
+    EXPECT_TRUE(
+        recorder->SendStampMail(user, DateTime::EncodeDateTime(2026, 12, 14, 9, 0), smWorkStart, false));
     EXPECT_TRUE(proxy.Log().isEmpty()) << proxy.Log().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -248,8 +252,8 @@ protected:
         QString error;
         ASSERT_TRUE(dovecot.Start(&error)) << error.toStdString();
         ASSERT_TRUE(smtp.Start(&error)) << error.toStdString();
-        ASSERT_TRUE(proxy.Start({{QStringLiteral("smtp"), smtp.Port()}, {QStringLiteral("pop3"), dovecot.Pop3Port()}},
-                                &error))
+        ASSERT_TRUE(proxy.Start(
+            {{QStringLiteral("smtp"), smtp.Port()}, {QStringLiteral("pop3"), dovecot.Pop3Port()}}, &error))
             << error.toStdString();
         // Dovecot delays its answer to a wrong password by a few seconds.
         recorder = MakeRecorder(proxy.Ports().at(0), 15000);
@@ -273,10 +277,12 @@ protected:
 TEST_F(PopBeforeSmtp, LogsInThenAuthenticatesThenSendsAuthenticatedAgain)
 {
     TraceGuard traces;
-    TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), s("山田"), QStringLiteral("yamada@example.jp"));
+    TThUserInfo& user =
+        AddUser(*recorder, QStringLiteral("u1"), s("山田"), QStringLiteral("yamada@example.jp"));
     {
         TThLockHolder mail(recorder->MailLock());
-        ASSERT_TRUE(recorder->SendStampMail(user, DateTime::EncodeDateTime(2026, 12, 14, 9, 0), smWorkStart, true));
+        ASSERT_TRUE(
+            recorder->SendStampMail(user, DateTime::EncodeDateTime(2026, 12, 14, 9, 0), smWorkStart, true));
     }
 
     const QStringList expected{
@@ -299,7 +305,8 @@ TEST_F(PopBeforeSmtp, WrongPop3PasswordSendsNothing)
 {
     TraceGuard traces;
     recorder->ThConfigInfo()->SetPop3Password(QStringLiteral("wrong-Pop-Secret"));
-    TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), s("山田"), QStringLiteral("yamada@example.jp"));
+    TThUserInfo& user =
+        AddUser(*recorder, QStringLiteral("u1"), s("山田"), QStringLiteral("yamada@example.jp"));
     const TDateTime entry = DateTime::EncodeDateTime(2026, 12, 14, 9, 0);
     {
         TThLockHolder mail(recorder->MailLock());
@@ -332,8 +339,8 @@ TEST(RecorderMail, ReceivedNoticeDecodesToTheFilledTemplate)
     group->SetGroupID(3);
     group->SetGroupName(s("総務課"));
     recorder->ThGroupInfoManager()->Add(std::move(group));
-    TThUserInfo& both = AddUser(*recorder, QStringLiteral("A-001"), s("山田 太郎"), QStringLiteral("taro@example.jp"),
-                                QStringLiteral("taro.home@example.jp"));
+    TThUserInfo& both = AddUser(*recorder, QStringLiteral("A-001"), s("山田 太郎"),
+                                QStringLiteral("taro@example.jp"), QStringLiteral("taro.home@example.jp"));
     both.SetGroupID(3);
     TThUserInfo& second = AddUser(*recorder, QStringLiteral("A-002"), s("ｻﾄｳ 花子"), QString(),
                                   QStringLiteral("hanako@example.jp"));
@@ -347,7 +354,8 @@ TEST(RecorderMail, ReceivedNoticeDecodesToTheFilledTemplate)
     }
     const auto messages = server.Messages();
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_EQ(messages.at(0).rcptTos, (QStringList{QStringLiteral("taro@example.jp"), QStringLiteral("taro.home@example.jp")}));
+    EXPECT_EQ(messages.at(0).rcptTos,
+              (QStringList{QStringLiteral("taro@example.jp"), QStringLiteral("taro.home@example.jp")}));
     EXPECT_EQ(messages.at(1).rcptTos, QStringList{QStringLiteral("hanako@example.jp")});
 
     const struct
@@ -359,20 +367,26 @@ TEST(RecorderMail, ReceivedNoticeDecodesToTheFilledTemplate)
         QString body;
     } expectations[] = {
         {&both, smWorkStart, entry, s("【入室】山田 太郎様 2026/12/14(月) 08:58"),
-         s("山田 太郎様（ID A-001、総務課）\n2026/12/14（月）08:58 に入室しました。\nこのメールは送信専用です。\n")},
+         s("山田 太郎様（ID A-001、総務課）\n2026/12/14（月）08:58 "
+           "に入室しました。\nこのメールは送信専用です。\n")},
         // Half-width katakana travels as its full-width form in ISO-2022-JP.
         {&second, smWorkFinish, exit, s("【退室】サトウ 花子様 2026/12/19(土) 17:03"),
-         s("サトウ 花子様（ID A-002、未設定）\n2026/12/19（土）17:03 に退室しました。\nこのメールは送信専用です。\n")},
+         s("サトウ 花子様（ID A-002、未設定）\n2026/12/19（土）17:03 "
+           "に退室しました。\nこのメールは送信専用です。\n")},
     };
     for (int i = 0; i < 2; ++i) {
         const auto& e = expectations[i];
         const QJsonObject decoded = DecodeWithPython(messages.at(i).data, &error);
         ASSERT_FALSE(decoded.isEmpty()) << error.toStdString();
         EXPECT_EQ(decoded.value(QStringLiteral("content_type")).toString(), QStringLiteral("text/plain"));
-        EXPECT_EQ(decoded.value(QStringLiteral("charset")).toString().toLower(), QStringLiteral("iso-2022-jp"));
+        EXPECT_EQ(decoded.value(QStringLiteral("charset")).toString().toLower(),
+                  QStringLiteral("iso-2022-jp"));
         EXPECT_EQ(decoded.value(QStringLiteral("from_name")).toString(), s("入退室管理"));
-        EXPECT_EQ(decoded.value(QStringLiteral("from_addr")).toString(), QStringLiteral("register@example.jp"));
-        EXPECT_TRUE(decoded.value(QStringLiteral("reply_to")).toString().contains(QStringLiteral("register@example.jp")));
+        EXPECT_EQ(decoded.value(QStringLiteral("from_addr")).toString(),
+                  QStringLiteral("register@example.jp"));
+        EXPECT_TRUE(decoded.value(QStringLiteral("reply_to"))
+                        .toString()
+                        .contains(QStringLiteral("register@example.jp")));
         EXPECT_EQ(decoded.value(QStringLiteral("x_mailer")).toString(), QStringLiteral("Tallyport"));
         EXPECT_EQ(decoded.value(QStringLiteral("subject")).toString(), e.subject);
         QString body = decoded.value(QStringLiteral("body")).toString();
@@ -382,7 +396,8 @@ TEST(RecorderMail, ReceivedNoticeDecodesToTheFilledTemplate)
         // apart from the kana width.
         if (i == 0) {
             EXPECT_EQ(e.subject, recorder->ReplaceMailKeyword(SubjectTemplate(), *e.user, e.mode, e.time));
-            EXPECT_EQ(e.body, recorder->ReplaceMailKeyword(BodyTemplate(), *e.user, e.mode, e.time).remove(QLatin1Char('\r')));
+            EXPECT_EQ(e.body, recorder->ReplaceMailKeyword(BodyTemplate(), *e.user, e.mode, e.time)
+                                  .remove(QLatin1Char('\r')));
         }
     }
 }
@@ -476,7 +491,8 @@ TEST_F(RetryRules, BothFailedSendsTheEntryFirstAndTheExitInALaterRun)
 TEST_F(RetryRules, LimitZeroRetriesNothingAndNoticesOffStillRetries)
 {
     AddUser(*recorder, QStringLiteral("d"), s("土井"), QStringLiteral("doi@example.jp"));
-    TThWorkTimeInfo& w = AddRecord(*recorder, QStringLiteral("d"), hoursAgo(3), hoursAgo(1), rsWorkFinishFail);
+    TThWorkTimeInfo& w =
+        AddRecord(*recorder, QStringLiteral("d"), hoursAgo(3), hoursAgo(1), rsWorkFinishFail);
 
     recorder->ThConfigInfo()->SetSendRetryLimitCount(0);
     EXPECT_FALSE(recorder->HasSendRetryMail());
@@ -528,7 +544,8 @@ TEST(RecorderMail, DestroyingTheRecorderDrainsTheQueueWithoutConnecting)
     TraceGuard traces;
     {
         auto recorder = MakeRecorder(server.Port());
-        TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), s("山田"), QStringLiteral("yamada@example.jp"));
+        TThUserInfo& user =
+            AddUser(*recorder, QStringLiteral("u1"), s("山田"), QStringLiteral("yamada@example.jp"));
         recorder->ReserveSendStampMail(user, DateTime::EncodeDateTime(2026, 12, 14, 9, 0), smWorkStart);
     }
     EXPECT_TRUE(server.Events().isEmpty());

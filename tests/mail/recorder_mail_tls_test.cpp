@@ -4,9 +4,8 @@
 
 #include "MailPeers.h"
 #include "RecorderMailFixture.h"
-
-#include "records/DateTime.h"
 #include "mail/ThMailClients.h"
+#include "records/DateTime.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 
@@ -76,7 +75,8 @@ TEST_P(SmtpTlsByPort, ChoosesStartTlsOn587AndImplicitTlsElsewhere)
     QString error;
     ASSERT_TRUE(server.Start(&error)) << error.toStdString();
     auto recorder = tlsRecorder(QStringLiteral("localhost"), server.Port());
-    TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), QStringLiteral("Yamada"), QStringLiteral("yamada@example.jp"));
+    TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), QStringLiteral("Yamada"),
+                                QStringLiteral("yamada@example.jp"));
     TraceGuard traces;
 
     ASSERT_TRUE(sendWithConnect(*recorder, user)) << traces.All().toStdString();
@@ -104,7 +104,9 @@ INSTANTIATE_TEST_SUITE_P(Ports, SmtpTlsByPort,
                          ::testing::Values(PortCase{"Submission587", 587, TMailTls::StartTls},
                                            PortCase{"Smtps465", 465, TMailTls::Implicit},
                                            PortCase{"OtherPort", 0, TMailTls::Implicit}),
-                         [](const ::testing::TestParamInfo<PortCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PortCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 class FailedVerification : public ::testing::TestWithParam<ServerCert>
 {
@@ -117,7 +119,8 @@ TEST_P(FailedVerification, GetsNoPasswordAndNoNotice)
     QString error;
     ASSERT_TRUE(server.Start(&error)) << error.toStdString();
     auto recorder = tlsRecorder(QStringLiteral("127.0.0.1"), server.Port());
-    TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), QStringLiteral("Yamada"), QStringLiteral("yamada@example.jp"));
+    TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), QStringLiteral("Yamada"),
+                                QStringLiteral("yamada@example.jp"));
     TraceGuard traces;
 
     EXPECT_FALSE(sendWithConnect(*recorder, user));
@@ -131,14 +134,16 @@ TEST_P(FailedVerification, GetsNoPasswordAndNoNotice)
     EXPECT_TRUE(server.Events(QStringLiteral("auth")).isEmpty());
     EXPECT_TRUE(server.Events(QStringLiteral("mail")).isEmpty());
     EXPECT_TRUE(server.Messages().isEmpty());
-    EXPECT_EQ(traces.Lines().filter(QStringLiteral("AuthMailServer Exception:")).size(), 2) << traces.All().toStdString();
+    EXPECT_EQ(traces.Lines().filter(QStringLiteral("AuthMailServer Exception:")).size(), 2)
+        << traces.All().toStdString();
     expectNoSecretIn(traces.All());
 }
 
 INSTANTIATE_TEST_SUITE_P(Certificates, FailedVerification,
                          ::testing::Values(ServerCert::Untrusted, ServerCert::WrongName),
                          [](const ::testing::TestParamInfo<ServerCert>& info) {
-                             return std::string(info.param == ServerCert::Untrusted ? "Untrusted" : "WrongName");
+                             return std::string(info.param == ServerCert::Untrusted ? "Untrusted"
+                                                                                    : "WrongName");
                          });
 
 TEST(Pop3Tls, PopBeforeSmtpOverImplicitTls)
@@ -157,7 +162,8 @@ TEST(Pop3Tls, PopBeforeSmtpOverImplicitTls)
     config.SetPop3UseSslFlg(true);
     config.SetPop3Account(dovecot.Options().user);
     config.SetPop3Password(dovecot.Options().password);
-    TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), QStringLiteral("Yamada"), QStringLiteral("yamada@example.jp"));
+    TThUserInfo& user = AddUser(*recorder, QStringLiteral("u1"), QStringLiteral("Yamada"),
+                                QStringLiteral("yamada@example.jp"));
 
     ASSERT_TRUE(sendWithConnect(*recorder, user));
     EXPECT_EQ(dovecot.Logins(), 1);

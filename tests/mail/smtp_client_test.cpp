@@ -5,12 +5,10 @@
 #include "TestGuards.h"
 #include "mail/SmtpClient.h"
 
-#include <gtest/gtest.h>
-
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-
+#include <gtest/gtest.h>
 #include <thread>
 
 using MailPeers::ServerCert;
@@ -53,7 +51,9 @@ struct AuthCase
     bool passwordRight;
 };
 
-class SmtpAuthTest : public ::testing::TestWithParam<AuthCase> {};
+class SmtpAuthTest : public ::testing::TestWithParam<AuthCase>
+{
+};
 
 TEST_P(SmtpAuthTest, SendsOnlyWhenTheLoginIsAccepted)
 {
@@ -94,11 +94,13 @@ TEST_P(SmtpAuthTest, SendsOnlyWhenTheLoginIsAccepted)
         } catch (const EMailError& e) {
             // The message goes to a trace: it must not carry any part of the login.
             EXPECT_FALSE(e.Message().contains(QStringLiteral("wrong"))) << e.what();
-            EXPECT_FALSE(e.Message().contains(QString::fromLatin1(QByteArray("wrong").toBase64()))) << e.what();
+            EXPECT_FALSE(e.Message().contains(QString::fromLatin1(QByteArray("wrong").toBase64())))
+                << e.what();
         }
     }
     client.Disconnect();
-    for (const QString& secret : {Password, QString::fromLatin1(Password.toUtf8().toBase64()), QStringLiteral("AUTH")})
+    for (const QString& secret :
+         {Password, QString::fromLatin1(Password.toUtf8().toBase64()), QStringLiteral("AUTH")})
         EXPECT_FALSE(traces.Everything().contains(secret)) << traces.Everything().toStdString();
 
     const auto auths = server.Events(QStringLiteral("auth"));
@@ -151,7 +153,8 @@ TEST(SmtpClientTest, SendWithoutAuthenticationSetUpSendsNoAuth)
     EXPECT_TRUE(server.Events(QStringLiteral("auth")).isEmpty());
     const auto mails = server.Messages();
     ASSERT_EQ(mails.size(), 1);
-    EXPECT_EQ(mails[0].rcptTos, (QStringList{QStringLiteral("a@example.test"), QStringLiteral("b@example.test")}));
+    EXPECT_EQ(mails[0].rcptTos,
+              (QStringList{QStringLiteral("a@example.test"), QStringLiteral("b@example.test")}));
 }
 
 TEST(SmtpClientTest, OneClientServesTwoThreadsInTurn)
@@ -196,7 +199,9 @@ struct CertCase
     const char* expected; // part of the error text
 };
 
-class SmtpCertificateTest : public ::testing::TestWithParam<CertCase> {};
+class SmtpCertificateTest : public ::testing::TestWithParam<CertCase>
+{
+};
 
 TEST_P(SmtpCertificateTest, RefusesTheServerBeforeAnyPasswordIsSent)
 {
@@ -224,9 +229,10 @@ TEST_P(SmtpCertificateTest, RefusesTheServerBeforeAnyPasswordIsSent)
 
 INSTANTIATE_TEST_SUITE_P(
     Certificates, SmtpCertificateTest,
-    ::testing::Values(CertCase{"ImplicitSelfSigned", TMailTls::Implicit, ServerCert::Untrusted, "not trusted"},
-                      CertCase{"StartTlsSelfSigned", TMailTls::StartTls, ServerCert::Untrusted, "not trusted"},
-                      CertCase{"ImplicitWrongHostName", TMailTls::Implicit, ServerCert::WrongName, "host name"}),
+    ::testing::Values(
+        CertCase{"ImplicitSelfSigned", TMailTls::Implicit, ServerCert::Untrusted, "not trusted"},
+        CertCase{"StartTlsSelfSigned", TMailTls::StartTls, ServerCert::Untrusted, "not trusted"},
+        CertCase{"ImplicitWrongHostName", TMailTls::Implicit, ServerCert::WrongName, "host name"}),
     [](const ::testing::TestParamInfo<CertCase>& info) { return std::string(info.param.name); });
 
 TEST(SmtpClientTest, FallsBackToHeloAndReadsMultiLineReplies)
@@ -272,7 +278,8 @@ TEST(SmtpClientTest, DotStuffingAndLineEndsSurviveTheTrip)
     };
     const Case cases[] = {
         // A lone dot would end the data early; a leading dot would be eaten by the server.
-        {"Subject: dots\r\n\r\n.\r\n..\r\n.hidden\r\nlast line\r\n", "Subject: dots\r\n\r\n.\r\n..\r\n.hidden\r\nlast line\r\n"},
+        {"Subject: dots\r\n\r\n.\r\n..\r\n.hidden\r\nlast line\r\n",
+         "Subject: dots\r\n\r\n.\r\n..\r\n.hidden\r\nlast line\r\n"},
         // Bare line feeds and carriage returns become CRLF; a missing final line end is added.
         {"Subject: ends\n\n.first\rsecond\nno end", "Subject: ends\r\n\r\n.first\r\nsecond\r\nno end\r\n"},
         {"Subject: end dot\r\n\r\nbody\r\n.", "Subject: end dot\r\n\r\nbody\r\n.\r\n"},

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,9 +19,9 @@ QFileDevice::Permissions ownerGroupOther(const QString& path)
 {
     // ReadUser etc. repeat the owner bits for the current user; compare the mode bits alone.
     return QFileInfo(path).permissions() &
-           (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-            QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther |
-            QFileDevice::ExeOther);
+           (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+            QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
 }
 
 // Every entry below `root` with its modification time, to tell whether anything was created
@@ -30,10 +29,12 @@ QFileDevice::Permissions ownerGroupOther(const QString& path)
 QStringList snapshot(const QString& root)
 {
     QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        entries << path + QLatin1Char(' ') + QString::number(QFileInfo(path).lastModified().toMSecsSinceEpoch());
+        entries << path + QLatin1Char(' ') +
+                       QString::number(QFileInfo(path).lastModified().toMSecsSinceEpoch());
     }
     entries.sort();
     return entries;

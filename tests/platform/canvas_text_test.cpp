@@ -6,9 +6,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {

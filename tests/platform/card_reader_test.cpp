@@ -1,20 +1,18 @@
 // The card reader over its three backends; the PC/SC one against a real pcscd with the
 // vsmartcard reader driver and a virtual FeliCa card.
-#include "platform/CardReader.h"
-#include "platform/FelicaLib.h"
-#include "records/InstallSettings.h"
 #include "PcscPeer.h"
 #include "PlatformGuards.h"
 #include "TestGuards.h"
+#include "platform/CardReader.h"
+#include "platform/FelicaLib.h"
+#include "records/InstallSettings.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -54,13 +52,13 @@ TEST_F(FileBackendTest, CardOnTheReaderGivesItsIdmInUpperCaseHex)
         const char* cardId;
     };
     const Case cases[] = {
-        { "012E3F00A00B0CFF", "012E3F00A00B0CFF" },
-        { "012e3f00a00b0cff\n", "012E3F00A00B0CFF" },
-        { "0000000000000000", "0000000000000000" },
-        { "FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF" },
-        { "", "" },          // reader open, no card
-        { " \n", "" },       // likewise
-        { nullptr, "" },     // likewise
+        {"012E3F00A00B0CFF", "012E3F00A00B0CFF"},
+        {"012e3f00a00b0cff\n", "012E3F00A00B0CFF"},
+        {"0000000000000000", "0000000000000000"},
+        {"FFFFFFFFFFFFFFFF", "FFFFFFFFFFFFFFFF"},
+        {"", ""},      // reader open, no card
+        {" \n", ""},   // likewise
+        {nullptr, ""}, // likewise
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.content ? c.content : "(no file)");
@@ -76,8 +74,8 @@ TEST_F(FileBackendTest, CardOnTheReaderGivesItsIdmInUpperCaseHex)
 
 TEST_F(FileBackendTest, ErrorWhilePollingReachesTheCallerAfterTheReaderIsClosed)
 {
-    for (const QByteArray& content : { QByteArray("012E3F"), QByteArray("012E3F00A00B0CFX"),
-                                      QByteArray("012E3F00A00B0CFF00") }) {
+    for (const QByteArray& content :
+         {QByteArray("012E3F"), QByteArray("012E3F00A00B0CFX"), QByteArray("012E3F00A00B0CFF00")}) {
         SCOPED_TRACE(content.constData());
         writeCardFile(content);
         QString cardId = QStringLiteral("left over");
@@ -142,7 +140,8 @@ TEST(RealPcscReader, ReaderServiceAndCardAsTheStationSeesThem)
     QString error;
     ASSERT_TRUE(peer.StartDaemon(&error)) << error.toStdString();
     EXPECT_TRUE(readUntil([](bool r, const QString&) { return r; }, result, cardId))
-        << "the reader never opened\n" << peer.Log().toStdString();
+        << "the reader never opened\n"
+        << peer.Log().toStdString();
     EXPECT_TRUE(cardId.isEmpty()) << "no card lies on the reader";
 
     ASSERT_TRUE(peer.InsertCard(QStringLiteral("012E3F00A00B0CFF"), &error)) << error.toStdString();

@@ -9,15 +9,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-
+#include <atomic>
+#include <cstring>
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <cstring>
 
 namespace {
 
@@ -85,15 +82,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_runtime.isValid());
-        QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_runtimeEnv.Set(m_runtime.path());
-        static std::atomic<int> counter { 0 };
-        m_name = QStringLiteral("TALLYPORT_TEST_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+        static std::atomic<int> counter{0};
+        m_name =
+            QStringLiteral("TALLYPORT_TEST_%1_%2").arg(QCoreApplication::applicationPid()).arg(++counter);
         ASSERT_TRUE(QFileInfo::exists(peerProgram())) << peerProgram().toStdString();
     }
     void TearDown() override
     {
-        for (QProcess* p : { &m_first, &m_second }) {
+        for (QProcess* p : {&m_first, &m_second}) {
             if (p->state() != QProcess::NotRunning) {
                 p->kill();
                 p->waitForFinished(kWaitMs);
@@ -101,7 +100,7 @@ protected:
         }
     }
 
-    void startPeer(QProcess& peer) { peer.start(peerProgram(), { m_name }); }
+    void startPeer(QProcess& peer) { peer.start(peerProgram(), {m_name}); }
 
     QTemporaryDir m_runtime;
     EnvGuard m_runtimeEnv{"XDG_RUNTIME_DIR"};
@@ -114,8 +113,8 @@ TEST_F(SingleInstanceTest, SecondStartEndsAtOnceAndRaisesTheRunningCopy)
 {
     SingleInstanceGuard guard(m_name);
     ASSERT_TRUE(guard.IsFirstInstance());
-    EXPECT_EQ(guard.ServerPath(), m_runtime.path() + QLatin1Char('/') + m_name + QLatin1Char('-') +
-                                      QString::number(::getuid()));
+    EXPECT_EQ(guard.ServerPath(),
+              m_runtime.path() + QLatin1Char('/') + m_name + QLatin1Char('-') + QString::number(::getuid()));
     RaiseCounter raised(guard);
 
     startPeer(m_second);
@@ -178,7 +177,7 @@ TEST_F(SingleInstanceTest, StrangerOnTheSocketRaisesNothing)
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     ASSERT_GE(fd, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray path = guard.ServerPath().toLocal8Bit();
     std::memcpy(address.sun_path, path.constData(), path.size());

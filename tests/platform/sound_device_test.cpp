@@ -2,23 +2,20 @@
 // here on a private socket and stopped at the end.
 #include "TestGuards.h"
 #include "platform/SoundPlayer.h"
-
 #include "sound_wav_fixture.h"
 
+#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMediaDevices>
-#include <QAudioDevice>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -57,8 +54,9 @@ protected:
         server = new QProcess;
         server->setProcessEnvironment(env);
         server->setProcessChannelMode(QProcess::MergedChannels);
-        server->start(pulse, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                              QStringLiteral("--use-pid-file=no"), QStringLiteral("--load=module-null-sink sink_name=nullsink"),
+        server->start(pulse, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
+                              QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                              QStringLiteral("--load=module-null-sink sink_name=nullsink"),
                               QStringLiteral("--load=module-native-protocol-unix")});
         ASSERT_TRUE(server->waitForStarted(5000)) << server->errorString().toStdString();
         socket = dir->filePath(QStringLiteral("run/pulse/native"));
@@ -95,7 +93,8 @@ protected:
     static int streamCount()
     {
         QProcess pactl;
-        pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+        pactl.start(QStringLiteral("pactl"),
+                    {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
         if (!pactl.waitForFinished(5000))
             return -1;
         const QByteArray out = pactl.readAllStandardOutput().trimmed();

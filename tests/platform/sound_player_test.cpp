@@ -1,16 +1,13 @@
 // WAV images and playing them on a machine without an audio output (this test's environment
 // points the sound server at a socket that does not exist; NEEDS no-sound in tests/platform/CMakeLists.txt).
 #include "platform/SoundPlayer.h"
-
 #include "sound_wav_fixture.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -34,14 +31,16 @@ TEST(ParseWav, PlayableFormats)
                                   QByteArray("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
     const Case cases[] = {
         {"Pcm16Mono", toneWav(100), QAudioFormat::Int16, 1, 22050, 2205 * 2},
-        {"Pcm8Stereo", riff(chunk("fmt ", fmtBody(1, 2, 8000, 8)) + chunk("data", pcm8)), QAudioFormat::UInt8, 2, 8000,
-         100},
-        {"Float32", riff(chunk("fmt ", fmtBody(3, 2, 44100, 32)) + chunk("data", float32)), QAudioFormat::Float, 2,
-         44100, 80},
-        {"Extensible", riff(chunk("fmt ", extensible) + chunk("data", tone16(10, 2, 48000))), QAudioFormat::Int16, 2,
-         48000, 40},
+        {"Pcm8Stereo", riff(chunk("fmt ", fmtBody(1, 2, 8000, 8)) + chunk("data", pcm8)), QAudioFormat::UInt8,
+         2, 8000, 100},
+        {"Float32", riff(chunk("fmt ", fmtBody(3, 2, 44100, 32)) + chunk("data", float32)),
+         QAudioFormat::Float, 2, 44100, 80},
+        {"Extensible", riff(chunk("fmt ", extensible) + chunk("data", tone16(10, 2, 48000))),
+         QAudioFormat::Int16, 2, 48000, 40},
         // An odd-sized chunk before the format is padded to an even length.
-        {"OddChunkFirst", riff(chunk("LIST", "abc") + chunk("fmt ", fmtBody(1, 1, 11025, 16)) + chunk("data", tone16(5, 1, 11025))),
+        {"OddChunkFirst",
+         riff(chunk("LIST", "abc") + chunk("fmt ", fmtBody(1, 1, 11025, 16)) +
+              chunk("data", tone16(5, 1, 11025))),
          QAudioFormat::Int16, 1, 11025, 10},
         // A data chunk that claims more than the image holds plays what is there.
         {"ShortDataChunk",
@@ -65,7 +64,8 @@ TEST(ParseWav, PlayableFormats)
 TEST(ParseWav, Pcm24IsWidenedTo32)
 {
     const QByteArray data("\x01\x02\x03\xFD\xFE\xFF", 6);
-    const auto image = SoundPlayer::ParseWav(riff(chunk("fmt ", fmtBody(1, 1, 8000, 24)) + chunk("data", data)));
+    const auto image =
+        SoundPlayer::ParseWav(riff(chunk("fmt ", fmtBody(1, 1, 8000, 24)) + chunk("data", data)));
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->format.sampleFormat(), QAudioFormat::Int32);
     EXPECT_EQ(image->samples, QByteArray("\x00\x01\x02\x03\x00\xFD\xFE\xFF", 8));

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace RecordsTest;
@@ -72,7 +71,8 @@ TEST_F(AutoBackupTest, HoldsTheDataSetAndIsPrivate)
     m_rec.ThUserInfoManager()->Add(std::make_unique<TThUserInfo>());
     m_rec.ThUserInfoManager()->GetItem(0)->SetUserID(QStringLiteral("S1"));
     QString msg;
-    ASSERT_TRUE(m_rec.ThWorkTimeInfoManager()->RegistWorkTimeStart(QStringLiteral("S1"), DateTime::Now(), msg));
+    ASSERT_TRUE(
+        m_rec.ThWorkTimeInfoManager()->RegistWorkTimeStart(QStringLiteral("S1"), DateTime::Now(), msg));
     m_rec.AutoBackup(m_backup + QLatin1Char('/'));
 
     const QString file = m_backup + QStringLiteral("/2024_05_06.dat");

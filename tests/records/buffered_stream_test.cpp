@@ -2,7 +2,6 @@
 #include "records/NkBufferedStream.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {

@@ -1,9 +1,9 @@
 // The stored-password cipher: Blowfish against the published vectors, CBC with standard
 // padding under the installation key, and damaged cipher text.
+#include "RecordsTestSupport.h"
 #include "records/Cipher.h"
 #include "records/CryptUtils.h"
 #include "records/InstallSettings.h"
-#include "RecordsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +65,8 @@ TEST_F(CipherTest, BlowfishReproducesThePublishedVectors)
 // The published CBC vector: three whole blocks of "7654321 Now is the time for ".
 TEST_F(CipherTest, CbcChainsBlocksFromTheInitialVector)
 {
-    TCryptCBC crypt(Hex("0123456789abcdeff0e1d2c3b4a59687"), std::make_unique<TBlowFish>(), Hex("fedcba9876543210"),
-                    pmStandard);
+    TCryptCBC crypt(Hex("0123456789abcdeff0e1d2c3b4a59687"), std::make_unique<TBlowFish>(),
+                    Hex("fedcba9876543210"), pmStandard);
     const QByteArray plain("7654321 Now is the time for ", 24);
     QByteArray out(crypt.OutputSize(24), '\0');
     ASSERT_EQ(out.size(), 32);

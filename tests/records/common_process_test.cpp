@@ -5,10 +5,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {
@@ -72,9 +70,12 @@ TEST_F(FindFiles, MatchesExtensionIgnoringCaseWithoutDescending)
 
 TEST_F(FindFiles, DescendsMatchingFoldersOnlyWhenAsked)
 {
-    const QStringList expected{root + "/.dat",        root + "/B.DAT",
-                               root + "/a.dat",       root + "/c.Dat",
-                               root + "/sub.dat/deeper.dat/y.DAT", root + "/sub.dat/x.dat"};
+    const QStringList expected{root + "/.dat",
+                               root + "/B.DAT",
+                               root + "/a.dat",
+                               root + "/c.Dat",
+                               root + "/sub.dat/deeper.dat/y.DAT",
+                               root + "/sub.dat/x.dat"};
     EXPECT_EQ(find(root, u("dat"), true), expected);
 }
 
@@ -94,8 +95,8 @@ TEST(NumberParts, IntegerAndFractionKeepTheSign)
         double x, intPart, fracPart;
     };
     const Case cases[] = {
-        {1.75, 1.0, 0.75}, {-1.25, -1.0, -0.25}, {0.0, 0.0, 0.0}, {-0.5, 0.0, -0.5},
-        {45678.5, 45678.0, 0.5}, {-3.0, -3.0, 0.0},
+        {1.75, 1.0, 0.75}, {-1.25, -1.0, -0.25},    {0.0, 0.0, 0.0},
+        {-0.5, 0.0, -0.5}, {45678.5, 45678.0, 0.5}, {-3.0, -3.0, 0.0},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(GetIntPart(c.x), c.intPart) << c.x;
@@ -113,8 +114,8 @@ TEST(MillimetresToPixels, RoundsHalvesToEven)
     };
     // 12.7 mm is exactly half an inch, so odd dpi values land on exact halves.
     const Case cases[] = {
-        {300, 10.0, 118}, {300, 25.4, 300}, {600, 25.4, 600}, {96, 0.0, 0},
-        {1, 12.7, 0},     {3, 12.7, 2},     {5, 12.7, 2},     {7, 12.7, 4}, {300, 210.0, 2480},
+        {300, 10.0, 118}, {300, 25.4, 300}, {600, 25.4, 600}, {96, 0.0, 0},       {1, 12.7, 0},
+        {3, 12.7, 2},     {5, 12.7, 2},     {7, 12.7, 4},     {300, 210.0, 2480},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MillimetresToPixels(c.dpi, c.mm), c.pixels) << c.dpi << " dpi, " << c.mm << " mm";
@@ -130,8 +131,9 @@ TEST_F(DateTexts, FixedSeparatorsOnEveryLocale)
 {
     const TDateTime t = DateTime::EncodeDateTime(2024, 3, 5, 7, 8, 59);
     // Locales whose own separators, digits or clocks differ must not change these texts.
-    for (const QLocale& locale : {QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::German, QLocale::Germany),
-                                  QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::English, QLocale::UnitedStates)}) {
+    for (const QLocale& locale :
+         {QLocale(QLocale::Japanese, QLocale::Japan), QLocale(QLocale::German, QLocale::Germany),
+          QLocale(QLocale::Arabic, QLocale::Egypt), QLocale(QLocale::English, QLocale::UnitedStates)}) {
         SCOPED_TRACE(locale.name().toStdString());
         FLocale.Set(locale);
         EXPECT_EQ(FormatTimeText(t), u("07:08"));
@@ -171,9 +173,12 @@ TEST(GetContrastTextColor, ComparesTheRawColourValue)
         int colour, text;
     };
     const Case cases[] = {
-        {0x777777, 0xFFFFFF},   {0x777778, 0x000000}, {0xFFFFFF, 0x000000}, {0x000000, 0xFFFFFF},
-        {0xFF0000, 0x000000},   // pure blue: black text
-        {0x0000FF, 0xFFFFFF},   // pure red: white text
+        {0x777777, 0xFFFFFF},
+        {0x777778, 0x000000},
+        {0xFFFFFF, 0x000000},
+        {0x000000, 0xFFFFFF},
+        {0xFF0000, 0x000000},                     // pure blue: black text
+        {0x0000FF, 0xFFFFFF},                     // pure red: white text
         {static_cast<int>(0x8000000F), 0xFFFFFF}, // a system colour value is negative
     };
     for (const Case& c : cases)

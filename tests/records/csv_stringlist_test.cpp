@@ -2,9 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace {
@@ -62,13 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         LinesCase{"NoFinalBreak", u("a,b\r\nc,d"), {u("a,b"), u("c,d")}},
         LinesCase{"LfCrGivesEmptyLine", u("a\n\rb"), {u("a"), u(""), u("b")}},
         LinesCase{"EmptyLineInMiddle", u("a\r\n\r\nb"), {u("a"), u(""), u("b")}},
-        LinesCase{"OnlyBreaks", u("\r\n\r\n"), {u(""), u("")}},
-        LinesCase{"EmptyText", u(""), {}},
-        LinesCase{"QuotedCrLfStaysInLine", u("1,\"山田\r\n太郎\",x\r\n2,b\r\n"),
+        LinesCase{"OnlyBreaks", u("\r\n\r\n"), {u(""), u("")}}, LinesCase{"EmptyText", u(""), {}},
+        LinesCase{"QuotedCrLfStaysInLine",
+                  u("1,\"山田\r\n太郎\",x\r\n2,b\r\n"),
                   {u("1,\"山田\r\n太郎\",x"), u("2,b")}},
         LinesCase{"QuoteInsideFieldOpensStretch", u("ab\"c\nd\"e\nf"), {u("ab\"c\nd\"e"), u("f")}},
         LinesCase{"DoubledQuoteDoesNotClose", u("\"a\"\"\nb\"\nc"), {u("\"a\"\"\nb\""), u("c")}},
-        LinesCase{"UnmatchedQuoteTakesTheRest", u("0\r\n1,\"abc\r\n2,def\r\n3\r\n"),
+        LinesCase{"UnmatchedQuoteTakesTheRest",
+                  u("0\r\n1,\"abc\r\n2,def\r\n3\r\n"),
                   {u("0"), u("1,\"abc\r\n2,def\r\n3\r\n")}}),
     [](const ::testing::TestParamInfo<LinesCase>& info) { return std::string(info.param.name); });
 
@@ -100,8 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FieldsCase{"EmptyMiddleField", u("a,,b"), {u("a"), u(""), u("b")}},
         FieldsCase{"TrailingCommaAddsEmptyField", u("a,b,"), {u("a"), u("b"), u("")}},
-        FieldsCase{"LeadingComma", u(",a"), {u(""), u("a")}},
-        FieldsCase{"EmptyLineHasNoField", u(""), {}},
+        FieldsCase{"LeadingComma", u(",a"), {u(""), u("a")}}, FieldsCase{"EmptyLineHasNoField", u(""), {}},
         FieldsCase{"CommaInsideQuotes", u("\"x,y\",z"), {u("x,y"), u("z")}},
         FieldsCase{"DoubledQuotes", u("\"\"\"Tom\"\"\",b"), {u("\"Tom\""), u("b")}},
         FieldsCase{"EmptyQuotedField", u("\"\",b"), {u(""), u("b")}},
@@ -113,12 +111,17 @@ INSTANTIATE_TEST_SUITE_P(
         FieldsCase{"IdeographicSpaceKept", u("山田\u3000太郎,\u3000"), {u("山田\u3000太郎"), u("\u3000")}},
         FieldsCase{"OnlySpaces", u("   "), {u("   ")}},
         FieldsCase{"TabSplitsField", u("山田\t太郎,x"), {u("山田"), u("太郎"), u("x")}},
-        FieldsCase{"ControlCharSplitsField", u("a\x01" "b"), {u("a"), u("b")}},
-        FieldsCase{"EscapeWordsAnyCase", u("#space_han#,#Space_Zen#,a#SPACE_HAN#b"),
+        FieldsCase{"ControlCharSplitsField",
+                   u("a\x01"
+                     "b"),
+                   {u("a"), u("b")}},
+        FieldsCase{"EscapeWordsAnyCase",
+                   u("#space_han#,#Space_Zen#,a#SPACE_HAN#b"),
                    {u(" "), u("\u3000"), u("a b")}},
         FieldsCase{"UserCsvHeader",
                    u("\"ユーザーＩＤ\",\"氏名\",\"グループ\",\"カードＩＤ\",\"メール１\",\"メール２\","),
-                   {u("ユーザーＩＤ"), u("氏名"), u("グループ"), u("カードＩＤ"), u("メール１"), u("メール２"), u("")}},
+                   {u("ユーザーＩＤ"), u("氏名"), u("グループ"), u("カードＩＤ"), u("メール１"),
+                    u("メール２"), u("")}},
         // A NUL ends the line; the field before it is kept and the split terminates.
         FieldsCase{"NulEndsLine", QString(u("a,b")).append(QChar(0)).append(u("c,d")), {u("a"), u("b")}}),
     [](const ::testing::TestParamInfo<FieldsCase>& info) { return std::string(info.param.name); });
@@ -181,18 +184,17 @@ TEST_P(CsvDuplicates, FindsRepeatedValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CsvDuplicates,
-    ::testing::Values(
-        DuplicateCase{"DistinctValues", u("ID,Name\r\nabc,x\r\nabd,y\r\n"), 0, false},
-        DuplicateCase{"CaseDifferentIds", u("ID,Name\r\nabc,x\r\nABC,y\r\n"), 0, true},
-        DuplicateCase{"FullWidthCaseDifferent", u("ａｂ\r\nＡＢ\r\n"), 0, true},
-        DuplicateCase{"LastColumnOfWidestLine", u("u1,CARD01\r\nu2,card01\r\n"), 1, true},
-        DuplicateCase{"TrailingEmptyColumn", u("a,b,\r\nc,d,\r\n"), 2, false},
-        DuplicateCase{"OnlyEmptyValuesRepeat", u("a,\r\nb,\r\n,c\r\nd,\"\"\r\n"), 1, false},
-        DuplicateCase{"HeaderCountsAsValue", u("カードID,x\r\nカードID,y\r\n"), 0, true},
-        DuplicateCase{"ColumnNotChosen", u("a\r\na\r\n"), -1, false},
-        DuplicateCase{"ColumnBeyondWidest", u("a,b\r\na,b\r\n"), 2, false},
-        DuplicateCase{"SpacesMakeValuesDifferent", u("a b\r\nab\r\n"), 0, false},
-        DuplicateCase{"QuotedAndUnquotedSameValue", u("\"007\"\r\n007\r\n"), 0, true}),
+    ::testing::Values(DuplicateCase{"DistinctValues", u("ID,Name\r\nabc,x\r\nabd,y\r\n"), 0, false},
+                      DuplicateCase{"CaseDifferentIds", u("ID,Name\r\nabc,x\r\nABC,y\r\n"), 0, true},
+                      DuplicateCase{"FullWidthCaseDifferent", u("ａｂ\r\nＡＢ\r\n"), 0, true},
+                      DuplicateCase{"LastColumnOfWidestLine", u("u1,CARD01\r\nu2,card01\r\n"), 1, true},
+                      DuplicateCase{"TrailingEmptyColumn", u("a,b,\r\nc,d,\r\n"), 2, false},
+                      DuplicateCase{"OnlyEmptyValuesRepeat", u("a,\r\nb,\r\n,c\r\nd,\"\"\r\n"), 1, false},
+                      DuplicateCase{"HeaderCountsAsValue", u("カードID,x\r\nカードID,y\r\n"), 0, true},
+                      DuplicateCase{"ColumnNotChosen", u("a\r\na\r\n"), -1, false},
+                      DuplicateCase{"ColumnBeyondWidest", u("a,b\r\na,b\r\n"), 2, false},
+                      DuplicateCase{"SpacesMakeValuesDifferent", u("a b\r\nab\r\n"), 0, false},
+                      DuplicateCase{"QuotedAndUnquotedSameValue", u("\"007\"\r\n007\r\n"), 0, true}),
     [](const ::testing::TestParamInfo<DuplicateCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
@@ -227,7 +229,8 @@ protected:
 
 // The content every encoding below holds: a quoted line break, a space, and "～" (U+FF5E),
 // which code page 932 and plain Shift_JIS map differently.
-const QString kFileText = QString::fromUtf8("\"ID\",\"氏名\",\r\n\"a01\",\"山田 太郎\r\n二行目\",\r\n\"A02\",\"～\",\r\n");
+const QString kFileText =
+    QString::fromUtf8("\"ID\",\"氏名\",\r\n\"a01\",\"山田 太郎\r\n二行目\",\r\n\"A02\",\"～\",\r\n");
 
 TEST_F(CsvFile, CodePage932WithoutMark)
 {

@@ -6,12 +6,10 @@
 
 #include <QLoggingCategory>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <climits>
 #include <cstddef>
+#include <gtest/gtest.h>
 
 using namespace RecordsTest;
 
@@ -36,8 +34,7 @@ void Note(size_t n)
     if (!g_tracking.load(std::memory_order_relaxed))
         return;
     size_t seen = g_largest.load(std::memory_order_relaxed);
-    while (n > seen && !g_largest.compare_exchange_weak(seen, n))
-    {
+    while (n > seen && !g_largest.compare_exchange_weak(seen, n)) {
     }
 }
 } // namespace

@@ -7,11 +7,9 @@
 #include "records/ThTimeRecorder.h"
 
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <climits>
+#include <gtest/gtest.h>
 #include <string>
 
 using namespace RecordsTest;
@@ -46,10 +44,7 @@ Sections FindSections(const QByteArray& file, const QByteArray& tag = "TLPT_113"
 class DataFileTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-    }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     QString Path(const QString& name) const { return m_dir.filePath(name); }
     QString WriteFile(const QString& name, const QByteArray& bytes) const
     {
@@ -80,10 +75,10 @@ void ExpectDefaultSettings(const TThConfigInfo& c)
 void ExpectDefaultWidths(const TThConfigInfo& c)
 {
     const int expected[] = {180, 200, 200, 180, 180, 250, 250, 400, 180, 200, 200, 200, 200, 200};
-    const int actual[] = {c.WidthTimeRecUserId(), c.WidthTimeRecName(),  c.WidthTimeRecGroup(),
-                          c.WidthTimeRecEnter(),  c.WidthTimeRecExit(),  c.WidthTimeRecMail1(),
-                          c.WidthTimeRecMail2(),  c.WidthTimeRecNote(),  c.WidthUserUserId(),
-                          c.WidthUserName(),      c.WidthUserGroup(),    c.WidthUserCardId(),
+    const int actual[] = {c.WidthTimeRecUserId(), c.WidthTimeRecName(), c.WidthTimeRecGroup(),
+                          c.WidthTimeRecEnter(),  c.WidthTimeRecExit(), c.WidthTimeRecMail1(),
+                          c.WidthTimeRecMail2(),  c.WidthTimeRecNote(), c.WidthUserUserId(),
+                          c.WidthUserName(),      c.WidthUserGroup(),   c.WidthUserCardId(),
                           c.WidthUserMail1(),     c.WidthUserMail2()};
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ(actual[i], expected[i]) << "width " << i;
@@ -146,7 +141,8 @@ void ExpectFixtureContent(const TThTimeRecorder& rec)
     EXPECT_EQ(c.Pop3Account(), QStringLiteral("office-pop"));
     EXPECT_TRUE(c.Pop3Password().isEmpty());
     EXPECT_EQ(c.MailSubject(), QStringLiteral("【入退室】[NAME]さん"));
-    EXPECT_EQ(c.MailContent(), QStringLiteral("いつもお世話になっております。\r\n[NAME]さんが[TIME]に[MODE]しました。"));
+    EXPECT_EQ(c.MailContent(),
+              QStringLiteral("いつもお世話になっております。\r\n[NAME]さんが[TIME]に[MODE]しました。"));
     EXPECT_TRUE(c.SendRetryMailFlg());
     EXPECT_EQ(c.SendRetryLimitCount(), 3);
     EXPECT_EQ(c.DefaultMailSubject(), kSubject);
@@ -199,10 +195,10 @@ TEST_F(DataFileTest, ReferenceFileLoadsEveryFieldAndSavesToTheSameBytes)
     ASSERT_TRUE(rec.LoadFromFile(FixturePath(QStringLiteral("access_v113.dat"))));
     ExpectFixtureContent(rec);
     const TThConfigInfo& c = *rec.ThConfigInfo();
-    const int widths[] = {c.WidthTimeRecUserId(), c.WidthTimeRecName(),  c.WidthTimeRecGroup(),
-                          c.WidthTimeRecEnter(),  c.WidthTimeRecExit(),  c.WidthTimeRecMail1(),
-                          c.WidthTimeRecMail2(),  c.WidthTimeRecNote(),  c.WidthUserUserId(),
-                          c.WidthUserName(),      c.WidthUserGroup(),    c.WidthUserCardId(),
+    const int widths[] = {c.WidthTimeRecUserId(), c.WidthTimeRecName(), c.WidthTimeRecGroup(),
+                          c.WidthTimeRecEnter(),  c.WidthTimeRecExit(), c.WidthTimeRecMail1(),
+                          c.WidthTimeRecMail2(),  c.WidthTimeRecNote(), c.WidthUserUserId(),
+                          c.WidthUserName(),      c.WidthUserGroup(),   c.WidthUserCardId(),
                           c.WidthUserMail1(),     c.WidthUserMail2()};
     for (int i = 0; i < 14; ++i)
         EXPECT_EQ(widths[i], 101 + i);
@@ -271,9 +267,9 @@ TEST_F(DataFileTest, ClearedDataSetSavesSixteenByteSectionsAndLoadsCleared)
     const QByteArray file = ReadAll(out);
     const QByteArray emptySection = Bytes().tag().i32(0).data();
     ASSERT_EQ(emptySection.size(), 16);
-    EXPECT_EQ(file.left(16), emptySection);       // users
-    EXPECT_EQ(file.mid(16, 16), emptySection);    // groups: group 0 is not written
-    EXPECT_EQ(file.right(16), emptySection);      // stamp records
+    EXPECT_EQ(file.left(16), emptySection);    // users
+    EXPECT_EQ(file.mid(16, 16), emptySection); // groups: group 0 is not written
+    EXPECT_EQ(file.right(16), emptySection);   // stamp records
     EXPECT_EQ(FindSections(file).records, file.size() - 16);
 
     TThTimeRecorder again(kSubject, kContent);
@@ -288,13 +284,13 @@ TEST_F(DataFileTest, TextCountsOfZeroOrLessReadAsEmptyAndConsumeNothing)
     const Sections s = FindSections(fixture);
     Bytes users;
     users.tag().i32(1);
-    users.i32(-5);                               // user ID
-    users.i32(0);                                // name
-    users.i32(7);                                // group
-    users.sjis(QStringLiteral("C1"));            // card
-    users.i32(-1);                               // password slot
-    users.sjis(QStringLiteral("a@example.jp"));  // mail 1
-    users.i32(INT_MIN);                          // mail 2
+    users.i32(-5);                              // user ID
+    users.i32(0);                               // name
+    users.i32(7);                               // group
+    users.sjis(QStringLiteral("C1"));           // card
+    users.i32(-1);                              // password slot
+    users.sjis(QStringLiteral("a@example.jp")); // mail 1
+    users.i32(INT_MIN);                         // mail 2
     users.append(fixture.mid(s.groups));
 
     TThTimeRecorder rec(kSubject, kContent);
@@ -506,8 +502,14 @@ TEST_F(DataFileTest, SecondGroupZeroFromADamagedFileDoesNotTearTheNextSave)
 {
     const QByteArray fixture = Fixture();
     const Sections s = FindSections(fixture);
-    const QByteArray groups =
-        Bytes().tag().i32(2).i32(0).sjis(QStringLiteral("二つ目の0")).i32(4).sjis(QStringLiteral("四組")).data();
+    const QByteArray groups = Bytes()
+                                  .tag()
+                                  .i32(2)
+                                  .i32(0)
+                                  .sjis(QStringLiteral("二つ目の0"))
+                                  .i32(4)
+                                  .sjis(QStringLiteral("四組"))
+                                  .data();
     const QByteArray file = fixture.left(s.groups) + groups + fixture.mid(s.settings);
 
     TThTimeRecorder rec(kSubject, kContent);
@@ -525,8 +527,8 @@ TEST_F(DataFileTest, SecondGroupZeroFromADamagedFileDoesNotTearTheNextSave)
 
 TEST_F(DataFileTest, StampRecordsKeepTextsOfAnyKindAcrossSaveAndLoad)
 {
-    const QString ids[] = {QStringLiteral("生徒０１"), QString(70, QLatin1Char('L')), QString(300, QChar(u'長')),
-                           QString(), QStringLiteral("S1")};
+    const QString ids[] = {QStringLiteral("生徒０１"), QString(70, QLatin1Char('L')),
+                           QString(300, QChar(u'長')), QString(), QStringLiteral("S1")};
     const QString notes[] = {QStringLiteral("ID-12 メモ"), QString(), QString(5000, QLatin1Char('n')),
                              QStringLiteral("ｶﾅ"), QStringLiteral("😀 は ? になる")};
     TThTimeRecorder rec(kSubject, kContent);

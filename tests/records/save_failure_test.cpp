@@ -6,14 +6,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
 #include <functional>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 using namespace RecordsTest;
@@ -68,8 +66,8 @@ void FillLarge(TThTimeRecorder& rec)
     rec.ThConfigInfo()->SetMailContent(QString(80000, QChar(u'本')));
     QString msg;
     for (int i = 0; i < 4000; ++i)
-        rec.ThWorkTimeInfoManager()->RegistWorkTimeStart(QStringLiteral("U%1").arg(i % 3000, 5, 10, QLatin1Char('0')),
-                                                         45000 + i, msg);
+        rec.ThWorkTimeInfoManager()->RegistWorkTimeStart(
+            QStringLiteral("U%1").arg(i % 3000, 5, 10, QLatin1Char('0')), 45000 + i, msg);
 }
 
 qsizetype SectionSize(const std::function<bool(TStream&)>& write)
@@ -98,12 +96,15 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
     TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
     FillLarge(rec);
     const qsizetype users = SectionSize([&](TStream& s) { return rec.ThUserInfoManager()->SaveToStream(s); });
-    const qsizetype groups = SectionSize([&](TStream& s) { return rec.ThGroupInfoManager()->SaveToStream(s); });
+    const qsizetype groups =
+        SectionSize([&](TStream& s) { return rec.ThGroupInfoManager()->SaveToStream(s); });
     const qsizetype settings = SectionSize([&](TStream& s) { return rec.ThConfigInfo()->SaveToStream(s); });
-    const qsizetype records = SectionSize([&](TStream& s) { return rec.ThWorkTimeInfoManager()->SaveToStream(s); });
-    const qsizetype ends[] = {users, users + groups, users + groups + settings, users + groups + settings + records};
-    const char* texts[] = {"UserInfomanager save Failed", "GroupInfomanager save Failed", "ConfigClass save Failed",
-                           "workTimeInfo save Failed"};
+    const qsizetype records =
+        SectionSize([&](TStream& s) { return rec.ThWorkTimeInfoManager()->SaveToStream(s); });
+    const qsizetype ends[] = {users, users + groups, users + groups + settings,
+                              users + groups + settings + records};
+    const char* texts[] = {"UserInfomanager save Failed", "GroupInfomanager save Failed",
+                           "ConfigClass save Failed", "workTimeInfo save Failed"};
 
     // With the limit at the first byte of a section, the block that holds that byte is the
     // first write to fail, and it is written while that section is: whatever the buffer's
@@ -125,7 +126,8 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
         }
         EXPECT_EQ(what, texts[section]);
         EXPECT_EQ(ReadAll(target), before);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("access.dat")});
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("access.dat")});
     }
 
     // The last block, written only after the last section, counts too.
@@ -136,7 +138,8 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
         EXPECT_THROW(rec.SaveToFile(target), ESaveError);
     }
     EXPECT_EQ(ReadAll(target), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("access.dat")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("access.dat")});
 
     TThTimeRecorder reloaded(QStringLiteral("s"), QStringLiteral("b"));
     ASSERT_TRUE(reloaded.LoadFromFile(target));

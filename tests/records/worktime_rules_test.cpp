@@ -2,7 +2,6 @@
 #include "records/ThWorkTimeInfoManager.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace {
@@ -52,7 +51,8 @@ bool Same(const std::vector<Rec>& a, const std::vector<Rec>& b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (QByteArray(a[i].user) != QByteArray(b[i].user) || a[i].start != b[i].start || a[i].finish != b[i].finish)
+        if (QByteArray(a[i].user) != QByteArray(b[i].user) || a[i].start != b[i].start ||
+            a[i].finish != b[i].finish)
             return false;
     return true;
 }
@@ -61,7 +61,7 @@ struct RuleCase
 {
     const char* name;
     std::vector<Rec> before;
-    bool exit;         // false: entry rule, true: exit rule
+    bool exit; // false: entry rule, true: exit rule
     double time;
     bool accepted;
     std::vector<Rec> after; // the list afterwards
@@ -73,7 +73,12 @@ TEST(WorkTimeRules, EntryAndExitFollowTheRecordsOfTheUser)
 {
     const std::vector<RuleCase> cases = {
         {"entry without records is inserted", {}, false, D1_0900, true, {{"A", D1_0900, 0}}},
-        {"second entry before an exit is refused", {{"A", D1_0900, 0}}, false, D1_1000, false, {{"A", D1_0900, 0}}},
+        {"second entry before an exit is refused",
+         {{"A", D1_0900, 0}},
+         false,
+         D1_1000,
+         false,
+         {{"A", D1_0900, 0}}},
         {"entry refused while an older record is open, newest complete",
          {{"A", D1_0900, 0}, {"A", D1_1000, D1_1700}},
          false,

@@ -2,22 +2,20 @@
 // password, and the ways the prompt can (and cannot) be left.
 #include "TestGuards.h"
 #include "WidgetGuards.h"
-#include "widgets/FormConventions.h"
-#include "station/FormPasswordAuth.h"
-#include "widgets/ImageButton.h"
 #include "records/InstallSettings.h"
-#include "widgets/MessageDialogs.h"
 #include "records/ThTimeRecorder.h"
+#include "station/FormPasswordAuth.h"
+#include "widgets/FormConventions.h"
+#include "widgets/ImageButton.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace {
@@ -25,15 +23,9 @@ namespace {
 class PasswordPromptTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        FPrompt = new TFormPasswordAuth();
-    }
+    void SetUp() override { FPrompt = new TFormPasswordAuth(); }
 
-    void TearDown() override
-    {
-        delete FPrompt;
-    }
+    void TearDown() override { delete FPrompt; }
 
     // Shows the prompt modally; while it runs, act types and clicks. Whatever act leaves open
     // is cancelled so the test never waits on the prompt.
@@ -80,12 +72,35 @@ TEST_F(PasswordPromptTest, AnswersByTypedText)
     const QString wrong = QStringLiteral("パスワードが違います");
     const QString reset = QStringLiteral("パスワードを初期化しました");
     const QList<Case> cases = {
-        {"the password", QStringLiteral("Secret1"), QStringLiteral("Secret1"), 1, {}, true, QStringLiteral("Secret1")},
-        {"another letter case", QStringLiteral("Secret1"), QStringLiteral("secret1"), 2, {wrong}, true, QStringLiteral("Secret1")},
+        {"the password",
+         QStringLiteral("Secret1"),
+         QStringLiteral("Secret1"),
+         1,
+         {},
+         true,
+         QStringLiteral("Secret1")},
+        {"another letter case",
+         QStringLiteral("Secret1"),
+         QStringLiteral("secret1"),
+         2,
+         {wrong},
+         true,
+         QStringLiteral("Secret1")},
         {"nothing typed", QStringLiteral("Secret1"), QString(), 2, {wrong}, true, QStringLiteral("Secret1")},
         {"empty password, nothing typed", QString(), QString(), 1, {}, true, QString()},
-        {"the reset phrase", QStringLiteral("Secret1"), QStringLiteral("RESET_ADMIN_PHRASE"), 1, {reset}, false, QString()},
-        {"the reset phrase in small letters", QStringLiteral("Secret1"), QStringLiteral("reset_admin_phrase"), 2, {wrong}, true,
+        {"the reset phrase",
+         QStringLiteral("Secret1"),
+         QStringLiteral("RESET_ADMIN_PHRASE"),
+         1,
+         {reset},
+         false,
+         QString()},
+        {"the reset phrase in small letters",
+         QStringLiteral("Secret1"),
+         QStringLiteral("reset_admin_phrase"),
+         2,
+         {wrong},
+         true,
          QStringLiteral("Secret1")},
     };
     for (const Case& c : cases) {

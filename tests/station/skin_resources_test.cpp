@@ -8,7 +8,6 @@
 #include <QImageReader>
 #include <QString>
 #include <QtEndian>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,10 +38,11 @@ int OpaquePixels(const QImage& image)
     return count;
 }
 
-struct Button {
+struct Button
+{
     const char* base;
     QSize size;
-    bool disable = false;  // also a "_disable" picture
+    bool disable = false; // also a "_disable" picture
 };
 
 // Every state picture exists in the size of its control, is a real picture and differs from
@@ -56,7 +56,8 @@ void CheckButtons(const QList<Button>& buttons)
             endings.append("_disable.png");
         QList<QImage> states;
         for (const char* ending : endings) {
-            const QImage image = LoadPng(QStringLiteral("img/") + QLatin1String(b.base) + QLatin1String(ending));
+            const QImage image =
+                LoadPng(QStringLiteral("img/") + QLatin1String(b.base) + QLatin1String(ending));
             EXPECT_EQ(image.size(), b.size) << ending;
             // A real picture, not a blank one (the resting close button is a thin ring).
             EXPECT_GT(OpaquePixels(image), b.size.width() * b.size.height() / 10) << ending;
@@ -72,9 +73,14 @@ void CheckButtons(const QList<Button>& buttons)
 TEST(SkinResources, ButtonsExistInEveryStateInTheSizeOfTheirControl)
 {
     CheckButtons({
-        {"btn_close", {34, 34}},       {"btn_config", {203, 201}},     {"btn_manual", {101, 101}},
-        {"btn_qa", {101, 100}},        {"btn_work_start", {236, 268}}, {"btn_work_finish", {236, 268}},
-        {"btn_auth", {111, 25}},       {"btn_cancel", {111, 25}},
+        {"btn_close", {34, 34}},
+        {"btn_config", {203, 201}},
+        {"btn_manual", {101, 101}},
+        {"btn_qa", {101, 100}},
+        {"btn_work_start", {236, 268}},
+        {"btn_work_finish", {236, 268}},
+        {"btn_auth", {111, 25}},
+        {"btn_cancel", {111, 25}},
     });
 }
 
@@ -85,25 +91,54 @@ TEST(SkinResources, AdministratorWindowAndOutputButtonsExistInEveryState)
     const QSize backup(160, 25);
     CheckButtons({
         // menu bar
-        {"btn_work_time", {116, 55}}, {"btn_user_info", {116, 55}}, {"btn_group_info", {116, 55}},
-        {"btn_admin_config", {116, 55}}, {"btn_backup", {116, 55}}, {"btn_mail_config", {86, 23}},
-        {"btn_mail_content", {86, 23}}, {"btn_config_manual", {86, 25}}, {"btn_config_qa", {86, 25}},
+        {"btn_work_time", {116, 55}},
+        {"btn_user_info", {116, 55}},
+        {"btn_group_info", {116, 55}},
+        {"btn_admin_config", {116, 55}},
+        {"btn_backup", {116, 55}},
+        {"btn_mail_config", {86, 23}},
+        {"btn_mail_content", {86, 23}},
+        {"btn_config_manual", {86, 25}},
+        {"btn_config_qa", {86, 25}},
         // pages
-        {"btn_search", {98, 98}}, {"btn_config_add", text}, {"btn_config_edit", text}, {"btn_config_delete", text},
-        {"btn_config_csv_output", {116, 25}}, {"btn_config_csv_input", {116, 25}},
-        {"btn_config_list_print", {129, 25}}, {"btn_config_password", text}, {"btn_config_load_logo", text},
-        {"btn_config_set", text}, {"btn_config_backup_to", backup}, {"btn_config_restore_from", backup},
-        {"btn_config_restore_select", backup}, {"btn_config_delete_select", backup},
-        {"btn_config_mail_test", text, true}, {"btn_config_default", text},
-        {"btn_config_user_id", keyword}, {"btn_config_name", keyword}, {"btn_config_group", keyword},
-        {"btn_config_inout", keyword}, {"btn_config_date", keyword}, {"btn_config_time", keyword},
+        {"btn_search", {98, 98}},
+        {"btn_config_add", text},
+        {"btn_config_edit", text},
+        {"btn_config_delete", text},
+        {"btn_config_csv_output", {116, 25}},
+        {"btn_config_csv_input", {116, 25}},
+        {"btn_config_list_print", {129, 25}},
+        {"btn_config_password", text},
+        {"btn_config_load_logo", text},
+        {"btn_config_set", text},
+        {"btn_config_backup_to", backup},
+        {"btn_config_restore_from", backup},
+        {"btn_config_restore_select", backup},
+        {"btn_config_delete_select", backup},
+        {"btn_config_mail_test", text, true},
+        {"btn_config_default", text},
+        {"btn_config_user_id", keyword},
+        {"btn_config_name", keyword},
+        {"btn_config_group", keyword},
+        {"btn_config_inout", keyword},
+        {"btn_config_date", keyword},
+        {"btn_config_time", keyword},
         {"btn_config_weekday", keyword},
         // administrator dialogs
-        {"btn_user_read_card", text}, {"btn_user_delete_card", text}, {"btn_user_mail_test", {86, 25}},
-        {"btn_import", text}, {"btn_arrow_prev", {32, 25}}, {"btn_arrow_next", {32, 25}},
+        {"btn_user_read_card", text},
+        {"btn_user_delete_card", text},
+        {"btn_user_mail_test", {86, 25}},
+        {"btn_import", text},
+        {"btn_arrow_prev", {32, 25}},
+        {"btn_arrow_next", {32, 25}},
         // output dialogs
-        {"btn_save", text}, {"btn_select_type_printer", text}, {"btn_set_small", {67, 25}}, {"btn_preview", text},
-        {"btn_print", text}, {"btn_preview_prev", text, true}, {"btn_preview_next", text, true},
+        {"btn_save", text},
+        {"btn_select_type_printer", text},
+        {"btn_set_small", {67, 25}},
+        {"btn_preview", text},
+        {"btn_print", text},
+        {"btn_preview_prev", text, true},
+        {"btn_preview_next", text, true},
     });
     // The administrator menu bar's background spans any window width.
     const QImage bar = LoadPng(QStringLiteral("img/bgMenu.png"));
@@ -130,9 +165,10 @@ TEST(SkinResources, ClockGlyphsExistForEveryCharacterAndSize)
           << QStringLiteral("月") << QStringLiteral("火") << QStringLiteral("水") << QStringLiteral("木")
           << QStringLiteral("金") << QStringLiteral("土") << QStringLiteral("日") << QStringLiteral("space")
           << QStringLiteral("#");
-    struct Size {
+    struct Size
+    {
         const char* prefix;
-        int height;  // the strips: date 28, time 89
+        int height; // the strips: date 28, time 89
         int maxHeight;
     };
     for (const Size& size : {Size{"small_", 28, 28}, Size{"middle_", 89, 89}, Size{"big_", 0, 400}}) {
@@ -141,7 +177,8 @@ TEST(SkinResources, ClockGlyphsExistForEveryCharacterAndSize)
         int height = -1;
         for (const QString& name : names) {
             SCOPED_TRACE(name.toStdString());
-            const QImage glyph = LoadPng(QStringLiteral("img/") + QLatin1String(size.prefix) + name + QStringLiteral(".png"));
+            const QImage glyph =
+                LoadPng(QStringLiteral("img/") + QLatin1String(size.prefix) + name + QStringLiteral(".png"));
             ASSERT_FALSE(glyph.isNull());
             EXPECT_GT(glyph.width(), 0);
             if (size.height) {
@@ -156,7 +193,7 @@ TEST(SkinResources, ClockGlyphsExistForEveryCharacterAndSize)
             if (blank) {
                 EXPECT_EQ(OpaquePixels(glyph), 0);
             } else {
-                EXPECT_GT(OpaquePixels(glyph), glyph.height());  // more than a hairline
+                EXPECT_GT(OpaquePixels(glyph), glyph.height()); // more than a hairline
             }
             if (name.size() == 1 && name[0].isDigit()) {
                 if (digitWidth < 0)
@@ -165,8 +202,9 @@ TEST(SkinResources, ClockGlyphsExistForEveryCharacterAndSize)
             }
         }
         // The blinking separator's off state takes the colon's place exactly.
-        EXPECT_EQ(LoadPng(QStringLiteral("img/") + QLatin1String(size.prefix) + QStringLiteral("#.png")).width(),
-                  LoadPng(QStringLiteral("img/") + QLatin1String(size.prefix) + QStringLiteral("：.png")).width());
+        EXPECT_EQ(
+            LoadPng(QStringLiteral("img/") + QLatin1String(size.prefix) + QStringLiteral("#.png")).width(),
+            LoadPng(QStringLiteral("img/") + QLatin1String(size.prefix) + QStringLiteral("：.png")).width());
     }
 }
 
@@ -179,8 +217,8 @@ TEST(SkinResources, ClockTextsFitTheirControls)
             w += LoadPng(QStringLiteral("img/") + QLatin1String(prefix) + g + QStringLiteral(".png")).width();
         return w;
     };
-    EXPECT_LE(width("middle_", {QStringLiteral("0"), QStringLiteral("8"), QStringLiteral("："), QStringLiteral("4"),
-                                QStringLiteral("5")}),
+    EXPECT_LE(width("middle_", {QStringLiteral("0"), QStringLiteral("8"), QStringLiteral("："),
+                                QStringLiteral("4"), QStringLiteral("5")}),
               301);
     QStringList date;
     for (const char* g : {"2", "0", "2", "4"})
@@ -191,7 +229,8 @@ TEST(SkinResources, ClockTextsFitTheirControls)
     EXPECT_LE(width("small_", date), 301);
 }
 
-struct Wav {
+struct Wav
+{
     quint16 format = 0, channels = 0, bits = 0;
     quint32 rate = 0;
     QByteArray data;
@@ -235,7 +274,7 @@ TEST(SkinResources, SoundsAreShortAudiblePcmWaves)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
         Wav wav;
         ASSERT_TRUE(ParseWav(file.readAll(), wav));
-        EXPECT_EQ(wav.format, 1);  // PCM
+        EXPECT_EQ(wav.format, 1); // PCM
         EXPECT_EQ(wav.channels, 1);
         EXPECT_EQ(wav.bits, 16);
         EXPECT_EQ(wav.rate, 22050u);
@@ -266,4 +305,4 @@ TEST(SkinResources, DefaultMailTemplateIsUtf8WithAJapaneseSubjectAndTheKeywords)
         EXPECT_TRUE(body.contains(QLatin1String(keyword))) << keyword;
 }
 
-}  // namespace
+} // namespace

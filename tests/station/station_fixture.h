@@ -15,15 +15,13 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-
-#include <gtest/gtest.h>
-
+#include <QThread>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace StationTest {

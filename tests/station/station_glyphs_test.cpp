@@ -15,10 +15,11 @@ namespace {
 
 const char* const kPrefixes[] = {"small_", "middle_", "big_"};
 const QStringList kGlyphNames = {
-    QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-    QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
-    QStringLiteral("："), QStringLiteral("／"), QStringLiteral("("), QStringLiteral(")"), QStringLiteral("月"),
-    QStringLiteral("火"), QStringLiteral("水"), QStringLiteral("木"), QStringLiteral("金"), QStringLiteral("土"),
+    QStringLiteral("0"),  QStringLiteral("1"),     QStringLiteral("2"),  QStringLiteral("3"),
+    QStringLiteral("4"),  QStringLiteral("5"),     QStringLiteral("6"),  QStringLiteral("7"),
+    QStringLiteral("8"),  QStringLiteral("9"),     QStringLiteral("："), QStringLiteral("／"),
+    QStringLiteral("("),  QStringLiteral(")"),     QStringLiteral("月"), QStringLiteral("火"),
+    QStringLiteral("水"), QStringLiteral("木"),    QStringLiteral("金"), QStringLiteral("土"),
     QStringLiteral("日"), QStringLiteral("space"), QStringLiteral("#")};
 
 // Glyph i of size s: (i + 1 + s) pixels wide, 6 + s high, filled with a colour of its own.
@@ -48,7 +49,8 @@ protected:
 
     QString GlyphFile(int size, const QString& name) const
     {
-        return FProgram.path() + QStringLiteral("/img/") + QString::fromLatin1(kPrefixes[size]) + name + QStringLiteral(".png");
+        return FProgram.path() + QStringLiteral("/img/") + QString::fromLatin1(kPrefixes[size]) + name +
+               QStringLiteral(".png");
     }
 
     // The strip that the named glyphs would make, drawn independently.
@@ -88,21 +90,30 @@ TEST_F(StationGlyphsTest, StripsAreTheGlyphFilesInTextOrder)
     };
     const QString sp = QStringLiteral("space");
     const QList<Case> cases = {
-        {QStringLiteral("2024/05/07   (火)"), 0,
-         {QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("4"), QStringLiteral("／"),
-          QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("／"), QStringLiteral("0"), QStringLiteral("7"), sp, sp, sp,
-          QStringLiteral("("), QStringLiteral("火"), QStringLiteral(")")}},
-        {QStringLiteral("08#45"), 1,
-         {QStringLiteral("0"), QStringLiteral("8"), QStringLiteral("#"), QStringLiteral("4"), QStringLiteral("5")}},
-        {QStringLiteral("23:59"), 1,
-         {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("："), QStringLiteral("5"), QStringLiteral("9")}},
+        {QStringLiteral("2024/05/07   (火)"),
+         0,
+         {QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("4"),
+          QStringLiteral("／"), QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("／"),
+          QStringLiteral("0"), QStringLiteral("7"), sp, sp, sp, QStringLiteral("("), QStringLiteral("火"),
+          QStringLiteral(")")}},
+        {QStringLiteral("08#45"),
+         1,
+         {QStringLiteral("0"), QStringLiteral("8"), QStringLiteral("#"), QStringLiteral("4"),
+          QStringLiteral("5")}},
+        {QStringLiteral("23:59"),
+         1,
+         {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("："), QStringLiteral("5"),
+          QStringLiteral("9")}},
         // Full-width forms take the same pictures as the half-width ones.
-        {QStringLiteral("２３：５９／（月）＃　"), 2,
-         {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("："), QStringLiteral("5"), QStringLiteral("9"),
-          QStringLiteral("／"), QStringLiteral("("), QStringLiteral("月"), QStringLiteral(")"), QStringLiteral("#"), sp}},
-        {QStringLiteral("水木金土日1"), 0,
-         {QStringLiteral("水"), QStringLiteral("木"), QStringLiteral("金"), QStringLiteral("土"), QStringLiteral("日"),
-          QStringLiteral("1")}},
+        {QStringLiteral("２３：５９／（月）＃　"),
+         2,
+         {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("："), QStringLiteral("5"),
+          QStringLiteral("9"), QStringLiteral("／"), QStringLiteral("("), QStringLiteral("月"),
+          QStringLiteral(")"), QStringLiteral("#"), sp}},
+        {QStringLiteral("水木金土日1"),
+         0,
+         {QStringLiteral("水"), QStringLiteral("木"), QStringLiteral("金"), QStringLiteral("土"),
+          QStringLiteral("日"), QStringLiteral("1")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -168,14 +179,15 @@ TEST_F(StationGlyphsTest, ClockTickDrawsTheStripsIntoDateAndTime)
     ClockTick();
     const QImage date = FormMain->ImgDate->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
     const QString sp = QStringLiteral("space");
-    EXPECT_EQ(date, Expected({QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("4"),
-                              QStringLiteral("／"), QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("／"),
-                              QStringLiteral("0"), QStringLiteral("7"), sp, sp, sp, QStringLiteral("("),
-                              QStringLiteral("火"), QStringLiteral(")")},
-                             0));
+    EXPECT_EQ(date,
+              Expected({QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("4"),
+                        QStringLiteral("／"), QStringLiteral("0"), QStringLiteral("5"), QStringLiteral("／"),
+                        QStringLiteral("0"), QStringLiteral("7"), sp, sp, sp, QStringLiteral("("),
+                        QStringLiteral("火"), QStringLiteral(")")},
+                       0));
     const QImage time = FormMain->ImgTime->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
-    EXPECT_EQ(time, Expected({QStringLiteral("0"), QStringLiteral("8"), QStringLiteral("#"), QStringLiteral("4"),
-                              QStringLiteral("5")},
+    EXPECT_EQ(time, Expected({QStringLiteral("0"), QStringLiteral("8"), QStringLiteral("#"),
+                              QStringLiteral("4"), QStringLiteral("5")},
                              1));
 }
 

@@ -37,7 +37,8 @@ int PixelsNear(const QImage& image, const QRect& rect, const QColor& c)
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
         for (int x = rect.left(); x <= rect.right(); ++x) {
             const QColor p = image.pixelColor(x, y);
-            if (std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 && std::abs(p.blue() - c.blue()) < 40)
+            if (std::abs(p.red() - c.red()) < 40 && std::abs(p.green() - c.green()) < 40 &&
+                std::abs(p.blue() - c.blue()) < 40)
                 ++n;
         }
     }

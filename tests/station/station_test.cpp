@@ -1,16 +1,15 @@
 // The station driven for real: card touches through the "file:" reader, the clock and the
 // countdowns tick by tick under a set clock, the mode keys and buttons, the administrator
 // button's flow, start-up and exit, and the data file on the disk after each of them.
-#include "station_fixture.h"
-
-#include "platform/AppPaths.h"
-#include "station/FormBackGround.h"
 #include "admin/FormConfig.h"
-#include "station/FormPasswordAuth.h"
-#include "widgets/ImageButton.h"
 #include "mail/ThMailClients.h"
+#include "platform/AppPaths.h"
 #include "records/ThReserveSendStampMail.h"
 #include "records/UnitCommonProcess.h"
+#include "station/FormBackGround.h"
+#include "station/FormPasswordAuth.h"
+#include "station_fixture.h"
+#include "widgets/ImageButton.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -27,7 +26,6 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
-
 #include <functional>
 
 using namespace StationTest;
@@ -127,7 +125,10 @@ protected:
         ASSERT_EQ(FormMain->ReaderDisabledSec(), 0);
     }
 
-    QString Backup(const QString& day) const { return SaveDir() + QStringLiteral("backup/") + day + QStringLiteral(".dat"); }
+    QString Backup(const QString& day) const
+    {
+        return SaveDir() + QStringLiteral("backup/") + day + QStringLiteral(".dat");
+    }
 };
 
 TEST_F(StationTest_, RegisteredCardStampsEntrySavesBacksUpAndQueuesNotice)
@@ -188,7 +189,8 @@ TEST_F(StationTest_, ExitModeByKeyStampsExitWithoutNoticeWhenNoticesAreOff)
     EXPECT_EQ(FormMain->MessageColor(), White);
     auto stored = LoadBack(DataFile());
     ASSERT_EQ(stored->ThWorkTimeInfoManager()->Count(), 1);
-    EXPECT_DOUBLE_EQ(stored->ThWorkTimeInfoManager()->GetItem(0)->WorkFinishDateTime(), DateTime::FromQDateTime(FNow));
+    EXPECT_DOUBLE_EQ(stored->ThWorkTimeInfoManager()->GetItem(0)->WorkFinishDateTime(),
+                     DateTime::FromQDateTime(FNow));
     EXPECT_EQ(Recorder().ThReserveSendStampMailList()->Count(), 0);
     // The mode stays after a stamp.
     EXPECT_EQ(FormMain->StampMode(), smWorkFinish);
@@ -225,8 +227,8 @@ TEST_F(StationTest_, RefusalsShowTheirMessageInRedAndSaveNothing)
     // window shows what the rule refused.
     StartWithUsers();
     FormMain->FormKeyDown(Qt::Key_2);
-    EXPECT_FALSE(FormMain->RegistWorkTime(*MakeUser(QStringLiteral("U002"), QStringLiteral("佐藤花子"), kCardB),
-                                          DateTime::Now()));
+    EXPECT_FALSE(FormMain->RegistWorkTime(
+        *MakeUser(QStringLiteral("U002"), QStringLiteral("佐藤花子"), kCardB), DateTime::Now()));
     EXPECT_EQ(FormMain->MessageText(), kExitRefused);
     EXPECT_EQ(FormMain->MessageColor(), Red);
     EXPECT_EQ(FormMain->MsgDisplaySec(), 5);
@@ -318,7 +320,9 @@ TEST_F(StationTest_, ClockBlinksItsSeparatorAndDrawsJapaneseWhateverTheLocale)
     const QString img = FormMain->GetPathImgPath();
     int dateWidth = 0;
     for (const QChar ch : QStringLiteral("2024/05/07   (火)")) {
-        const QString name = ch == u'/' ? QStringLiteral("／") : ch == u' ' ? QStringLiteral("space") : QString(ch);
+        const QString name = ch == u'/'   ? QStringLiteral("／")
+                             : ch == u' ' ? QStringLiteral("space")
+                                          : QString(ch);
         const QImage glyph(img + QStringLiteral("small_") + name + QStringLiteral(".png"));
         ASSERT_FALSE(glyph.isNull()) << name.toStdString();
         dateWidth += glyph.width();
@@ -340,7 +344,8 @@ TEST_F(StationTest_, ModeKeysButtonsAndBackdropKeys)
     const QString img = FormMain->GetPathImgPath();
     EXPECT_EQ(FormMain->StampMode(), smWorkStart);
     EXPECT_EQ(ImageOf(FormMain->ImgBtnWorkStart), FileImage(img + QStringLiteral("btn_work_start_on.png")));
-    EXPECT_EQ(ImageOf(FormMain->ImgBtnWorkFinish), FileImage(img + QStringLiteral("btn_work_finish_off.png")));
+    EXPECT_EQ(ImageOf(FormMain->ImgBtnWorkFinish),
+              FileImage(img + QStringLiteral("btn_work_finish_off.png")));
 
     QTest::keyClick(FormMain, Qt::Key_2);
     EXPECT_EQ(FormMain->StampMode(), smWorkFinish);
@@ -380,8 +385,10 @@ TEST_F(StationTest_, FailedLoadAnsweredNoEndsWithoutTouchingTheDataFile)
     ASSERT_EQ(Seam().Messages().size(), 1);
     EXPECT_EQ(Seam().Messages().first().kind, TMessageKind::Question);
     EXPECT_EQ(Seam().Messages().first().text,
-              QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読み込みに失敗しました。\r\n\r\n"
-                             "保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。"));
+              QStringLiteral(
+                  "保存データが破損しているか別アプリケーションによりロックされているためデータの読み込みに失"
+                  "敗しました。\r\n\r\n"
+                  "保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。"));
     EXPECT_TRUE(FormMain->TerminateRequested());
     EXPECT_TRUE(FormMain->SkipExitWork());
     EXPECT_FALSE(FormMain->TimerCardReader().Enabled());
@@ -421,15 +428,18 @@ TEST_F(StationTest_, StartUpReportsAMissingSoundAndAnUnusableReader)
     QTemporaryDir program;
     QDir().mkpath(program.path() + QStringLiteral("/data"));
     QDir().mkpath(program.path() + QStringLiteral("/img"));
-    QFile::copy(ProgramDirOfBuild() + QStringLiteral("data/mail.dat"), program.path() + QStringLiteral("/data/mail.dat"));
+    QFile::copy(ProgramDirOfBuild() + QStringLiteral("data/mail.dat"),
+                program.path() + QStringLiteral("/data/mail.dat"));
     FProgramDir.Set(program.path());
     // A card file that holds no IDm makes the reader library fail at the probe.
     PutCard(QStringLiteral("not a card"));
 
     StartWithUsers();
     EXPECT_EQ(Seam().MessageTexts(),
-              (QStringList{QStringLiteral("NFCポートソフトウェアがインストールされていないため、カードリーダーを使用できません"),
-                           QStringLiteral("サウンドファイルの読み込みに失敗しました")}));
+              (QStringList{
+                  QStringLiteral(
+                      "NFCポートソフトウェアがインストールされていないため、カードリーダーを使用できません"),
+                  QStringLiteral("サウンドファイルの読み込みに失敗しました")}));
     EXPECT_FALSE(FormMain->FInstalledFelicaPort);
     EXPECT_TRUE(FormMain->FMSSoundTrue.isEmpty());
     EXPECT_TRUE(FormMain->FMSSoundFalse.isEmpty());
@@ -455,14 +465,17 @@ TEST_F(StationTest_, MailTemplateGivesDefaultSubjectAndBody)
     const QString utf16Text = QStringLiteral("件名\r\n本文");
     utf16.append(reinterpret_cast<const char*>(utf16Text.utf16()), utf16Text.size() * 2);
     const QList<Case> cases = {
-        {"UTF-8 with BOM, CR LF, final break", QByteArray("\xEF\xBB\xBF") + QStringLiteral("入退室のお知らせ\r\n%NAME%様\r\n\r\n以上\r\n").toUtf8(),
+        {"UTF-8 with BOM, CR LF, final break",
+         QByteArray("\xEF\xBB\xBF") + QStringLiteral("入退室のお知らせ\r\n%NAME%様\r\n\r\n以上\r\n").toUtf8(),
          QStringLiteral("入退室のお知らせ"), QStringLiteral("%NAME%様\r\n\r\n以上\r\n")},
-        {"LF and CR, no final break", QByteArray("\xEF\xBB\xBF") + QStringLiteral("件名\n一行目\r二行目").toUtf8(),
-         QStringLiteral("件名"), QStringLiteral("一行目\r\n二行目\r\n")},
+        {"LF and CR, no final break",
+         QByteArray("\xEF\xBB\xBF") + QStringLiteral("件名\n一行目\r二行目").toUtf8(), QStringLiteral("件名"),
+         QStringLiteral("一行目\r\n二行目\r\n")},
         {"UTF-16 with BOM", utf16, QStringLiteral("件名"), QStringLiteral("本文\r\n")},
         {"Shift_JIS without BOM", QByteArray("\x8C\x8F\x96\xBC\r\n\x96\x7B\x95\xB6"), QStringLiteral("件名"),
          QStringLiteral("本文\r\n")},
-        {"one line", QByteArray("\xEF\xBB\xBF") + QByteArray("Subject only\r\n"), QStringLiteral("Subject only"), QString()},
+        {"one line", QByteArray("\xEF\xBB\xBF") + QByteArray("Subject only\r\n"),
+         QStringLiteral("Subject only"), QString()},
         {"empty file", QByteArray(), QString(), QString()},
     };
     for (const Case& c : cases) {
@@ -483,7 +496,8 @@ TEST_F(StationTest_, ShippedMailTemplateIsRead)
     StartStation();
     const QByteArray shipped = ReadBytes(ProgramDirOfBuild() + QStringLiteral("data/mail.dat"));
     ASSERT_TRUE(shipped.startsWith("\xEF\xBB\xBF"));
-    const QString firstLine = QString::fromUtf8(shipped.mid(3)).split(QLatin1Char('\n')).first().remove(QLatin1Char('\r'));
+    const QString firstLine =
+        QString::fromUtf8(shipped.mid(3)).split(QLatin1Char('\n')).first().remove(QLatin1Char('\r'));
     EXPECT_FALSE(firstLine.isEmpty());
     EXPECT_EQ(Recorder().ThConfigInfo()->DefaultMailSubject(), firstLine);
     EXPECT_FALSE(Recorder().ThConfigInfo()->DefaultMailContent().isEmpty());
@@ -600,7 +614,6 @@ TEST_F(StationTest_, StampIsNotHeldUpByASendingThreadWaitingOnASilentServer)
     EXPECT_DOUBLE_EQ(LoadBack(DataFile())->ThWorkTimeInfoManager()->GetItem(0)->WorkFinishDateTime(),
                      DateTime::FromQDateTime(FNow));
 
-
     // Closing while the thread still waits: the exit waits for the end of its run, tries the
     // server once more, records the notices as failed and saves.
     DestroyStationForms();
@@ -642,8 +655,9 @@ TEST_F(StationTest_, NoticesGoOutThroughTheSendingThreadAndTheExitWork)
     QTemporaryDir maildir;
     QProcess server;
     server.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral(TALLYPORT_SOURCE_DIR "/tests/peers/smtp_server.py"), QStringLiteral("--port"),
-                  QStringLiteral("0"), QStringLiteral("--maildir"), maildir.path()});
+                 {QStringLiteral(TALLYPORT_SOURCE_DIR "/tests/peers/smtp_server.py"),
+                  QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--maildir"),
+                  maildir.path()});
     ASSERT_TRUE(server.waitForStarted(5000)) << "python3 with aiosmtpd is needed for this test";
     struct Stop
     {
@@ -667,7 +681,9 @@ TEST_F(StationTest_, NoticesGoOutThroughTheSendingThreadAndTheExitWork)
         15000));
     ASSERT_TRUE(out.startsWith("READY ")) << out.toStdString() << server.readAllStandardError().toStdString();
     const int port = out.mid(6).trimmed().toInt();
-    auto messages = [&] { return QDir(maildir.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size(); };
+    auto messages = [&] {
+        return QDir(maildir.path()).entryList({QStringLiteral("*.eml")}, QDir::Files).size();
+    };
 
     StartWithUsers();
     TThConfigInfo* config = Recorder().ThConfigInfo();
@@ -779,7 +795,8 @@ TEST_F(StationTest_, LayoutFollowsTheLogoSettingAndTheLogoFile)
         EXPECT_EQ(FormMain->ImgBtnWorkStart->geometry().size(), QSize(236, 268));
         EXPECT_EQ(FormMain->ImgBtnWorkStart->y(), 335);
         EXPECT_EQ(FormMain->height(), 604);
-        const QString bg = FormMain->GetPathImgPath() + (c.logoLayout ? QStringLiteral("bgLogo.png") : QStringLiteral("bgNomal.png"));
+        const QString bg = FormMain->GetPathImgPath() +
+                           (c.logoLayout ? QStringLiteral("bgLogo.png") : QStringLiteral("bgNomal.png"));
         EXPECT_EQ(ImageOf(FormMain->ImgBG), FileImage(bg));
         if (c.logoLayout) {
             // Scaled proportionally into 201 x 200.

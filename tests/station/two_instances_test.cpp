@@ -9,10 +9,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -110,8 +108,9 @@ TEST(TwoInstancesTest, SecondStartEndsAtOnceAndRaisesTheFirst)
     EXPECT_FALSE(second.Stderr().contains(QStringLiteral("Load Complete"))) << second.Stderr().toStdString();
     EXPECT_FALSE(QFileInfo::exists(dataFile));
 
-    EXPECT_TRUE(WaitFor([&] { return first.Stderr().contains(QStringLiteral("second start: station brought to the front")); },
-                        10000))
+    EXPECT_TRUE(WaitFor(
+        [&] { return first.Stderr().contains(QStringLiteral("second start: station brought to the front")); },
+        10000))
         << first.Stderr().toStdString();
     EXPECT_EQ(first.Process().state(), QProcess::Running);
 }

@@ -7,7 +7,6 @@
 #include <QPalette>
 #include <QTimer>
 #include <QWindow>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,7 +41,8 @@ TEST(FormConventions, TopMostBeforeTheFirstShowIsKept)
 }
 
 // The dialogs apply the rule in their show handler; the modal loop must go on.
-class TopMostDialog : public QDialog {
+class TopMostDialog : public QDialog
+{
 protected:
     void showEvent(QShowEvent* event) override
     {
@@ -69,7 +69,7 @@ TEST(FormConventions, DialogFollowsTheBackdropFlagAndStaysInItsModalLoop)
             EXPECT_EQ(TopMost(dialog), !backColor);
         });
         QTimer::singleShot(100, &dialog, [&] { dialog.done(1); });
-        QTimer::singleShot(5000, &dialog, [&] { dialog.done(99); });  // bound
+        QTimer::singleShot(5000, &dialog, [&] { dialog.done(99); }); // bound
         EXPECT_EQ(dialog.exec(), 1);
         EXPECT_TRUE(visibleInLoop);
         EXPECT_TRUE(visibleAfterToggle);
@@ -85,4 +85,4 @@ TEST(FormConventions, EditColourIsTheInputColourOrTheButtonFace)
     EXPECT_NE(GetEditColor(true), GetEditColor(false));
 }
 
-}  // namespace
+} // namespace

@@ -8,13 +8,11 @@
 #include <QEnterEvent>
 #include <QFile>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTemporaryDir>
-#include <QMouseEvent>
 #include <QWidget>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -23,9 +21,10 @@ const QColor kOff(10, 20, 30);
 const QColor kOver(40, 50, 60);
 const QColor kOn(70, 80, 90);
 const QColor kDisable(100, 110, 120);
-const QColor kNone;  // nothing loaded yet
+const QColor kNone; // nothing loaded yet
 
-class ImageButtonTest : public ::testing::Test {
+class ImageButtonTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -98,7 +97,8 @@ protected:
 
 TEST_F(ImageButtonTest, PlainButtonFollowsTheMouseWithItsReleasePicture)
 {
-    struct Case {
+    struct Case
+    {
         TImageButton::TReleasePicture release;
         QColor afterRelease;
     };
@@ -129,7 +129,7 @@ TEST_F(ImageButtonTest, PressEndingOutsideOrWithAnotherButtonGivesNoClick)
     Press();
     Release(Qt::LeftButton, QPoint(-20, 5));
     EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(Shown(), kOff);  // the release picture still loads
+    EXPECT_EQ(Shown(), kOff); // the release picture still loads
 
     Enter();
     Press(Qt::RightButton);
@@ -258,7 +258,8 @@ TEST_F(ImageButtonTest, BaseNameRuleIsAskedOnEveryEvent)
     const QColor addOver(1, 2, 3);
     WritePicture(QStringLiteral("btn_add_over.png"), addOver);
     bool adding = true;
-    button->SetBaseNameRule([&adding] { return adding ? QStringLiteral("btn_add") : QStringLiteral("btn_test"); });
+    button->SetBaseNameRule(
+        [&adding] { return adding ? QStringLiteral("btn_add") : QStringLiteral("btn_test"); });
     Enter();
     EXPECT_EQ(Shown(), addOver);
     adding = false;
@@ -276,4 +277,4 @@ TEST_F(ImageButtonTest, TagIsAPropertyAndTheDefaultFolderIsBesideTheProgram)
     EXPECT_TRUE(TImageButton::ImageFolder().startsWith(QCoreApplication::applicationDirPath()));
 }
 
-}  // namespace
+} // namespace

@@ -10,13 +10,11 @@
 #include <QColorDialog>
 #include <QDeadlineTimer>
 #include <QFileDialog>
-#include <QTemporaryDir>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,7 +27,7 @@ TEST(MessageDialogs, SeamRecordsEveryBoxAndAnswersQuestionsInOrder)
     ShowMessage(QStringLiteral("追加しました"));
     EXPECT_FALSE(AskYesNo(QStringLiteral("終了しますか？")));
     EXPECT_TRUE(AskYesNo(QStringLiteral("ロゴを削除してよろしいですか？")));
-    EXPECT_FALSE(AskYesNo(QStringLiteral("三つ目")));  // queue used up: the default answer
+    EXPECT_FALSE(AskYesNo(QStringLiteral("三つ目"))); // queue used up: the default answer
     ShowErrorMessage(QStringLiteral("Save Error"));
 
     ASSERT_EQ(seam.Messages().size(), 5);
@@ -39,9 +37,10 @@ TEST(MessageDialogs, SeamRecordsEveryBoxAndAnswersQuestionsInOrder)
         EXPECT_EQ(seam.Messages()[i].kind, kinds[i]) << i;
         EXPECT_EQ(seam.Messages()[i].caption, QStringLiteral("タリポート")) << i;
     }
-    EXPECT_EQ(seam.MessageTexts(), QStringList({QStringLiteral("追加しました"), QStringLiteral("終了しますか？"),
-                                                QStringLiteral("ロゴを削除してよろしいですか？"),
-                                                QStringLiteral("三つ目"), QStringLiteral("Save Error")}));
+    EXPECT_EQ(seam.MessageTexts(),
+              QStringList({QStringLiteral("追加しました"), QStringLiteral("終了しますか？"),
+                           QStringLiteral("ロゴを削除してよろしいですか？"), QStringLiteral("三つ目"),
+                           QStringLiteral("Save Error")}));
 }
 
 TEST(MessageDialogs, NestedSeamsRestoreTheOuterOne)
@@ -62,7 +61,8 @@ TEST(MessageDialogs, LambdaAnswersInPlaceOfTheQueueAndEveryBoxIsStillRecorded)
 {
     DialogGuard seam;
     seam.QueueAnswers({false});
-    seam.AnswerWith([](const TMessageRequest& request) { return request.text.contains(QStringLiteral("削除")); });
+    seam.AnswerWith(
+        [](const TMessageRequest& request) { return request.text.contains(QStringLiteral("削除")); });
     seam.ChooseFilesWith([](const TFileDialogRequest& request) {
         return request.kind == TFileDialogKind::Save ? request.initialPath : QString();
     });
@@ -93,7 +93,8 @@ TEST(MessageDialogs, FileDialogSeamReturnsQueuedPathsThenCancels)
                                     QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv")),
               QStringLiteral("/tmp/打刻記録.csv"));
     EXPECT_TRUE(GetOpenFileNameDialog(nullptr, QString(), QStringLiteral("/home/u"),
-                                      QStringLiteral("バックアップファイル (*.dat)")).isEmpty());
+                                      QStringLiteral("バックアップファイル (*.dat)"))
+                    .isEmpty());
 
     ASSERT_EQ(seam.FileDialogs().size(), 2);
     const TFileDialogRequest& save = seam.FileDialogs()[0];
@@ -111,8 +112,8 @@ TEST(MessageDialogs, ColorDialogSeamChangesTheColourOnlyOnOk)
     QColor color(0xF5, 0xF7, 0xF8);
     EXPECT_TRUE(ExecuteColorDialog(nullptr, color));
     EXPECT_EQ(color, QColor(0x12, 0x34, 0x56));
-    EXPECT_FALSE(ExecuteColorDialog(nullptr, color));  // queued Cancel
-    EXPECT_FALSE(ExecuteColorDialog(nullptr, color));  // nothing queued: Cancel
+    EXPECT_FALSE(ExecuteColorDialog(nullptr, color)); // queued Cancel
+    EXPECT_FALSE(ExecuteColorDialog(nullptr, color)); // nothing queued: Cancel
     EXPECT_EQ(color, QColor(0x12, 0x34, 0x56));
     ASSERT_EQ(seam.ColorDialogs().size(), 3);
     EXPECT_EQ(seam.ColorDialogs()[0].initial, QColor(0xF5, 0xF7, 0xF8));
@@ -154,7 +155,8 @@ TEST(MessageDialogs, RealBoxesAreCaptionedPlainAndSpeakJapanese)
         inspect(box);
         ButtonWithText(box, QStringLiteral("いいえ"))->click();
     });
-    EXPECT_FALSE(AskYesNo(QStringLiteral("データの読み込みに失敗しました。\r\n\r\n[はい]を選択してください。")));
+    EXPECT_FALSE(
+        AskYesNo(QStringLiteral("データの読み込みに失敗しました。\r\n\r\n[はい]を選択してください。")));
     EXPECT_EQ(caption, QStringLiteral("タリポート"));
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(text, QStringLiteral("データの読み込みに失敗しました。\n\n[はい]を選択してください。"));
@@ -187,16 +189,18 @@ TEST(MessageDialogs, RealSaveDialogAppendsTheDefaultExtensionAndCancelGivesNothi
     OnModal<QFileDialog>([&](QFileDialog* dialog) {
         mode = dialog->acceptMode();
         dialog->selectFile(dir.filePath(QStringLiteral("打刻記録")));
-        static_cast<QDialog*>(dialog)->accept();  // as the dialog's save button does
+        static_cast<QDialog*>(dialog)->accept(); // as the dialog's save button does
     });
-    const QString chosen = GetSaveFileNameDialog(nullptr, QString(), dir.filePath(QStringLiteral("打刻記録.csv")),
-                                                 QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv"));
+    const QString chosen =
+        GetSaveFileNameDialog(nullptr, QString(), dir.filePath(QStringLiteral("打刻記録.csv")),
+                              QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv"));
     EXPECT_EQ(mode, QFileDialog::AcceptSave);
     EXPECT_EQ(chosen, dir.filePath(QStringLiteral("打刻記録.csv")));
 
     OnModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
-    EXPECT_TRUE(GetOpenFileNameDialog(nullptr, QString(), dir.path(), QStringLiteral("バックアップファイル (*.dat)"))
-                    .isEmpty());
+    EXPECT_TRUE(
+        GetOpenFileNameDialog(nullptr, QString(), dir.path(), QStringLiteral("バックアップファイル (*.dat)"))
+            .isEmpty());
 }
 
 TEST(MessageDialogs, RealColorDialogOpensWithTheColourAndReturnsTheChoice)
@@ -218,4 +222,4 @@ TEST(MessageDialogs, RealColorDialogOpensWithTheColourAndReturnsTheChoice)
     EXPECT_EQ(color, QColor(0x80, 0x20, 0x10));
 }
 
-}  // namespace
+} // namespace

@@ -6,9 +6,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace {
@@ -45,7 +43,10 @@ TEST_F(PictureLoader, LoadsPngJpegAndBitmap)
     {
         const char* name;
         const char* format;
-    } cases[] = {{"btn_ok_off.png", "PNG"}, {"photo.jpg", "JPEG"}, {"photo.jpeg", "JPEG"}, {"old.bmp", "BMP"},
+    } cases[] = {{"btn_ok_off.png", "PNG"},
+                 {"photo.jpg", "JPEG"},
+                 {"photo.jpeg", "JPEG"},
+                 {"old.bmp", "BMP"},
                  {"really_png.jpg", "PNG"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,7 +66,8 @@ TEST_F(PictureLoader, MissingFileLeavesPictureAsItWas)
         EXPECT_FALSE(LoadPictureIfExists(&label, name)) << name.toStdString();
         EXPECT_EQ(label.pixmap().size(), QSize(8, 8));
     }
-    EXPECT_FALSE(LoadPictureIfExists(static_cast<QLabel*>(nullptr), dir.filePath(QStringLiteral("first.png"))));
+    EXPECT_FALSE(
+        LoadPictureIfExists(static_cast<QLabel*>(nullptr), dir.filePath(QStringLiteral("first.png"))));
 }
 
 TEST_F(PictureLoader, UndecodableFileThrowsNamingIt)

@@ -6,14 +6,14 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <cmath>
 
 namespace skin {
 
 namespace {
 
-struct GlyphSize {
+struct GlyphSize
+{
     QString prefix;
     int height;
 };
@@ -25,11 +25,18 @@ const GlyphSize kSizes[] = {
     {QStringLiteral("big_"), 150},
 };
 
-enum class Cell { Digit, Natural, Space, ColonBlank };
+enum class Cell
+{
+    Digit,
+    Natural,
+    Space,
+    ColonBlank
+};
 
-struct Glyph {
-    QString name;  // file name without the size prefix and ".png"
-    QString text;  // what is drawn
+struct Glyph
+{
+    QString name; // file name without the size prefix and ".png"
+    QString text; // what is drawn
     Cell cell;
 };
 
@@ -42,9 +49,9 @@ QList<Glyph> GlyphTable()
     glyphs.append({QStringLiteral("／"), QStringLiteral("/"), Cell::Natural});
     glyphs.append({QStringLiteral("("), QStringLiteral("("), Cell::Natural});
     glyphs.append({QStringLiteral(")"), QStringLiteral(")"), Cell::Natural});
-    for (const QString& day : {QStringLiteral("月"), QStringLiteral("火"), QStringLiteral("水"),
-                               QStringLiteral("木"), QStringLiteral("金"), QStringLiteral("土"),
-                               QStringLiteral("日")})
+    for (const QString& day :
+         {QStringLiteral("月"), QStringLiteral("火"), QStringLiteral("水"), QStringLiteral("木"),
+          QStringLiteral("金"), QStringLiteral("土"), QStringLiteral("日")})
         glyphs.append({day, day, Cell::Natural});
     glyphs.append({QStringLiteral("space"), QStringLiteral(" "), Cell::Space});
     // The blinking separator's off state: as wide as the colon, nothing drawn.
@@ -85,7 +92,8 @@ void DrawSize(const QDir& dir, const GlyphSize& size, const QList<Glyph>& glyphs
     qreal digitWidth = 0;
     for (const Glyph& g : glyphs) {
         if (g.cell == Cell::Digit)
-            digitWidth = qMax(digitWidth, qMax(metrics.horizontalAdvance(g.text), InkBounds(font, g.text).width() + 2));
+            digitWidth = qMax(digitWidth,
+                              qMax(metrics.horizontalAdvance(g.text), InkBounds(font, g.text).width() + 2));
     }
     const qreal colonWidth = qMax(metrics.horizontalAdvance(QStringLiteral(":")),
                                   InkBounds(font, QStringLiteral(":")).width() + 2);
@@ -93,12 +101,18 @@ void DrawSize(const QDir& dir, const GlyphSize& size, const QList<Glyph>& glyphs
     for (const Glyph& g : glyphs) {
         qreal width = 0;
         switch (g.cell) {
-        case Cell::Digit: width = digitWidth; break;
+        case Cell::Digit:
+            width = digitWidth;
+            break;
         case Cell::Natural:
             width = qMax(metrics.horizontalAdvance(g.text), InkBounds(font, g.text).width() + 2);
             break;
-        case Cell::Space: width = metrics.horizontalAdvance(g.text); break;
-        case Cell::ColonBlank: width = colonWidth; break;
+        case Cell::Space:
+            width = metrics.horizontalAdvance(g.text);
+            break;
+        case Cell::ColonBlank:
+            width = colonWidth;
+            break;
         }
         QImage image = NewImage(qMax(1, qCeil(width)), size.height);
         if (!g.text.trimmed().isEmpty()) {
@@ -116,7 +130,7 @@ void DrawSize(const QDir& dir, const GlyphSize& size, const QList<Glyph>& glyphs
     }
 }
 
-}  // namespace
+} // namespace
 
 void DrawGlyphs(const QDir& imgDir)
 {
@@ -125,4 +139,4 @@ void DrawGlyphs(const QDir& imgDir)
         DrawSize(imgDir, size, glyphs);
 }
 
-}  // namespace skin
+} // namespace skin

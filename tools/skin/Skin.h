@@ -7,7 +7,6 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
-
 #include <stdexcept>
 
 namespace skin {
@@ -17,16 +16,17 @@ inline const QString kStationFamily = QStringLiteral("M PLUS 2");
 inline const QString kDialogFamily = QStringLiteral("IPAPGothic");
 
 // Station colours (the window's 0x00BBGGRR values turned into RGB).
-inline const QColor kStationBack{0x34, 0x43, 0x7E};    // window background 0x7E4334
-inline const QColor kMessagePanel{0x17, 0x18, 0x4B};   // message panel 0x4B1817
-inline const QColor kPanel{0x2A, 0x37, 0x68};          // clock panel, a shade darker
+inline const QColor kStationBack{0x34, 0x43, 0x7E};  // window background 0x7E4334
+inline const QColor kMessagePanel{0x17, 0x18, 0x4B}; // message panel 0x4B1817
+inline const QColor kPanel{0x2A, 0x37, 0x68};        // clock panel, a shade darker
 inline const QColor kPanelLine{0x4E, 0x5F, 0xA0};
 inline const QColor kTextLight{0xF4, 0xF6, 0xFC};
 inline const QColor kTextMuted{0xB4, 0xBE, 0xE2};
-inline const QColor kEntryAccent{0x22, 0xA3, 0x6F};    // entry mode
-inline const QColor kExitAccent{0xE2, 0x78, 0x32};     // exit mode
+inline const QColor kEntryAccent{0x22, 0xA3, 0x6F}; // entry mode
+inline const QColor kExitAccent{0xE2, 0x78, 0x32};  // exit mode
 
-class SkinError : public std::runtime_error {
+class SkinError : public std::runtime_error
+{
 public:
     explicit SkinError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
@@ -48,4 +48,4 @@ void DrawAdmin(const QDir& imgDir);
 void DrawOutput(const QDir& imgDir);
 void WriteSounds(const QDir& soundDir);
 
-}  // namespace skin
+} // namespace skin

@@ -17,7 +17,7 @@ QFont MakeFont(const QString& family, qreal pixelSize, QFont::Weight weight)
     return font;
 }
 
-}  // namespace
+} // namespace
 
 QFont StationFont(qreal pixelSize, QFont::Weight weight)
 {
@@ -50,8 +50,9 @@ void RequireFonts()
     for (const QString& family : {kStationFamily, kDialogFamily}) {
         if (!families.contains(family))
             throw SkinError(QStringLiteral("font family \"%1\" is not installed "
-                                           "(fonts-mplus, fonts-ipafont-gothic)").arg(family));
+                                           "(fonts-mplus, fonts-ipafont-gothic)")
+                                .arg(family));
     }
 }
 
-}  // namespace skin
+} // namespace skin

@@ -3,7 +3,6 @@
 #include "Skin.h"
 
 #include <QFile>
-
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -14,7 +13,8 @@ namespace {
 
 constexpr int kRate = 22050;
 
-struct Buffer {
+struct Buffer
+{
     std::vector<double> samples;
     explicit Buffer(double seconds) : samples(static_cast<size_t>(seconds * kRate), 0.0) {}
 };
@@ -78,12 +78,12 @@ void WriteWav(const QDir& dir, const QString& fileName, const Buffer& b, double 
     wav.append("WAVE", 4);
     wav.append("fmt ", 4);
     le32(wav, 16);
-    le16(wav, 1);            // PCM
-    le16(wav, 1);            // mono
+    le16(wav, 1); // PCM
+    le16(wav, 1); // mono
     le32(wav, kRate);
-    le32(wav, kRate * 2);    // bytes per second
-    le16(wav, 2);            // block align
-    le16(wav, 16);           // bits per sample
+    le32(wav, kRate * 2); // bytes per second
+    le16(wav, 2);         // block align
+    le16(wav, 16);        // bits per sample
     wav.append("data", 4);
     le32(wav, static_cast<std::uint32_t>(data.size()));
     wav.append(data);
@@ -94,13 +94,13 @@ void WriteWav(const QDir& dir, const QString& fileName, const Buffer& b, double 
         throw SkinError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 
-}  // namespace
+} // namespace
 
 void WriteSounds(const QDir& soundDir)
 {
     Buffer chime(0.62);
     AddChimeNote(chime, 0.0, 0.22, 783.99, 0.10);   // G5
-    AddChimeNote(chime, 0.14, 0.48, 1046.50, 0.16);  // C6
+    AddChimeNote(chime, 0.14, 0.48, 1046.50, 0.16); // C6
     WriteWav(soundDir, QStringLiteral("true.wav"), chime, 0.55);
 
     Buffer buzz(0.58);
@@ -109,4 +109,4 @@ void WriteSounds(const QDir& soundDir)
     WriteWav(soundDir, QStringLiteral("false.wav"), buzz, 0.45);
 }
 
-}  // namespace skin
+} // namespace skin

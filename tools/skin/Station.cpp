@@ -6,7 +6,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <cmath>
 #include <functional>
 
@@ -143,9 +142,28 @@ namespace {
 TileLook StationTile(State state)
 {
     switch (state) {
-    case State::Off: return {QColor(0x3E, 0x4F, 0x90), QColor(0x33, 0x42, 0x7C), QColor(0x55, 0x66, 0xA8), QColor(0xDC, 0xE2, 0xF6), 1.5, {}};
-    case State::Over: return {QColor(0x52, 0x65, 0xAE), QColor(0x44, 0x56, 0x98), QColor(0xA8, 0xB8, 0xF0), kTextLight, 2.5, {}};
-    case State::On: default: return {QColor(0x28, 0x34, 0x64), QColor(0x2E, 0x3B, 0x70), QColor(0xA8, 0xB8, 0xF0), kTextLight, 2.5, {0, 1}};
+    case State::Off:
+        return {QColor(0x3E, 0x4F, 0x90),
+                QColor(0x33, 0x42, 0x7C),
+                QColor(0x55, 0x66, 0xA8),
+                QColor(0xDC, 0xE2, 0xF6),
+                1.5,
+                {}};
+    case State::Over:
+        return {QColor(0x52, 0x65, 0xAE),
+                QColor(0x44, 0x56, 0x98),
+                QColor(0xA8, 0xB8, 0xF0),
+                kTextLight,
+                2.5,
+                {}};
+    case State::On:
+    default:
+        return {QColor(0x28, 0x34, 0x64),
+                QColor(0x2E, 0x3B, 0x70),
+                QColor(0xA8, 0xB8, 0xF0),
+                kTextLight,
+                2.5,
+                {0, 1}};
     }
     return {};
 }
@@ -153,12 +171,32 @@ TileLook StationTile(State state)
 void DrawStationButtons(const QDir& dir)
 {
     // Close: a round button with a cross; red under the mouse.
-    SaveButton(dir, QStringLiteral("btn_close"), 34, 34, 2, 15,
+    SaveButton(
+        dir, QStringLiteral("btn_close"), 34, 34, 2, 15,
         [](State s) -> TileLook {
             switch (s) {
-            case State::Off: return {QColor(255, 255, 255, 28), QColor(255, 255, 255, 18), QColor(0xC8, 0xD0, 0xEE), QColor(0xE4, 0xE8, 0xF8), 1.5, {}};
-            case State::Over: return {QColor(0xE0, 0x5A, 0x55), QColor(0xC9, 0x44, 0x40), QColor(0xF4, 0xB0, 0xAC), QColor(0xFF, 0xFF, 0xFF), 1.5, {}};
-            case State::On: default: return {QColor(0xA8, 0x33, 0x30), QColor(0xB5, 0x3A, 0x36), QColor(0xF4, 0xB0, 0xAC), QColor(0xFF, 0xFF, 0xFF), 1.5, {0, 1}};
+            case State::Off:
+                return {QColor(255, 255, 255, 28),
+                        QColor(255, 255, 255, 18),
+                        QColor(0xC8, 0xD0, 0xEE),
+                        QColor(0xE4, 0xE8, 0xF8),
+                        1.5,
+                        {}};
+            case State::Over:
+                return {QColor(0xE0, 0x5A, 0x55),
+                        QColor(0xC9, 0x44, 0x40),
+                        QColor(0xF4, 0xB0, 0xAC),
+                        QColor(0xFF, 0xFF, 0xFF),
+                        1.5,
+                        {}};
+            case State::On:
+            default:
+                return {QColor(0xA8, 0x33, 0x30),
+                        QColor(0xB5, 0x3A, 0x36),
+                        QColor(0xF4, 0xB0, 0xAC),
+                        QColor(0xFF, 0xFF, 0xFF),
+                        1.5,
+                        {0, 1}};
             }
             return {};
         },
@@ -173,28 +211,32 @@ void DrawStationButtons(const QDir& dir)
         });
 
     SaveButton(dir, QStringLiteral("btn_config"), 203, 201, 6, 14, StationTile,
-        [](QPainter& p, const QRectF& r, const TileLook& l, State) {
-            DrawGear(p, QPointF(r.center().x(), r.top() + r.height() * 0.40), r.height() * 0.40, l.content);
-            DrawCentredText(p, QPointF(r.center().x(), r.top() + r.height() * 0.80), StationFont(24),
-                            QStringLiteral("管理者設定"), l.content);
-        });
+               [](QPainter& p, const QRectF& r, const TileLook& l, State) {
+                   DrawGear(p, QPointF(r.center().x(), r.top() + r.height() * 0.40), r.height() * 0.40,
+                            l.content);
+                   DrawCentredText(p, QPointF(r.center().x(), r.top() + r.height() * 0.80), StationFont(24),
+                                   QStringLiteral("管理者設定"), l.content);
+               });
 
     SaveButton(dir, QStringLiteral("btn_manual"), 101, 101, 4, 10, StationTile,
-        [](QPainter& p, const QRectF& r, const TileLook& l, State) {
-            DrawBook(p, QPointF(r.center().x(), r.top() + r.height() * 0.38), r.height() * 0.44, l.content);
-            DrawCentredText(p, QPointF(r.center().x(), r.top() + r.height() * 0.80), StationFont(14),
-                            QStringLiteral("マニュアル"), l.content);
-        });
+               [](QPainter& p, const QRectF& r, const TileLook& l, State) {
+                   DrawBook(p, QPointF(r.center().x(), r.top() + r.height() * 0.38), r.height() * 0.44,
+                            l.content);
+                   DrawCentredText(p, QPointF(r.center().x(), r.top() + r.height() * 0.80), StationFont(14),
+                                   QStringLiteral("マニュアル"), l.content);
+               });
 
     SaveButton(dir, QStringLiteral("btn_qa"), 101, 100, 4, 10, StationTile,
-        [](QPainter& p, const QRectF& r, const TileLook& l, State) {
-            DrawQuestion(p, QPointF(r.center().x(), r.top() + r.height() * 0.38), r.height() * 0.40, l.content);
-            DrawCentredText(p, QPointF(r.center().x(), r.top() + r.height() * 0.80), StationFont(13),
-                            QStringLiteral("よくある質問"), l.content);
-        });
+               [](QPainter& p, const QRectF& r, const TileLook& l, State) {
+                   DrawQuestion(p, QPointF(r.center().x(), r.top() + r.height() * 0.38), r.height() * 0.40,
+                                l.content);
+                   DrawCentredText(p, QPointF(r.center().x(), r.top() + r.height() * 0.80), StationFont(13),
+                                   QStringLiteral("よくある質問"), l.content);
+               });
 
     // Mode buttons: "_on" is the selected mode, in the mode's colour with a "選択中" badge.
-    struct Mode {
+    struct Mode
+    {
         QString base, label, key;
         QColor accent;
         bool entering;
@@ -205,12 +247,32 @@ void DrawStationButtons(const QDir& dir)
     };
     for (const Mode& mode : modes) {
         const QColor accent = mode.accent;
-        SaveButton(dir, mode.base, 236, 268, 6, 16,
+        SaveButton(
+            dir, mode.base, 236, 268, 6, 16,
             [accent](State s) -> TileLook {
                 switch (s) {
-                case State::Off: return {QColor(0x3E, 0x4F, 0x90), QColor(0x33, 0x42, 0x7C), QColor(0x55, 0x66, 0xA8), QColor(0xB8, 0xC2, 0xE6), 1.5, {}};
-                case State::Over: return {QColor(0x4C, 0x5F, 0xA8), QColor(0x40, 0x52, 0x94), accent.lighter(125), kTextLight, 4, {}};
-                case State::On: default: return {accent.lighter(112), accent.darker(112), QColor(0xFF, 0xFF, 0xFF), QColor(0xFF, 0xFF, 0xFF), 4, {}};
+                case State::Off:
+                    return {QColor(0x3E, 0x4F, 0x90),
+                            QColor(0x33, 0x42, 0x7C),
+                            QColor(0x55, 0x66, 0xA8),
+                            QColor(0xB8, 0xC2, 0xE6),
+                            1.5,
+                            {}};
+                case State::Over:
+                    return {QColor(0x4C, 0x5F, 0xA8),
+                            QColor(0x40, 0x52, 0x94),
+                            accent.lighter(125),
+                            kTextLight,
+                            4,
+                            {}};
+                case State::On:
+                default:
+                    return {accent.lighter(112),
+                            accent.darker(112),
+                            QColor(0xFF, 0xFF, 0xFF),
+                            QColor(0xFF, 0xFF, 0xFF),
+                            4,
+                            {}};
                 }
                 return {};
             },
@@ -270,7 +332,8 @@ void DrawBackground(const QDir& dir, const QString& fileName, int width, int x0,
     }
 
     // Clock panel behind the date (top 50) and the time (top 132, 89 high).
-    FillRounded(p, QRectF(x0 + 10, 10, 453, 240), 14, kPanel.lighter(104), kPanel.darker(104), kPanelLine, 1.5);
+    FillRounded(p, QRectF(x0 + 10, 10, 453, 240), 14, kPanel.lighter(104), kPanel.darker(104), kPanelLine,
+                1.5);
     p.setPen(QPen(QColor(0x4E, 0x5F, 0xA0, 160), 1));
     p.drawLine(QPointF(x0 + 40, 104.5), QPointF(x0 + 433, 104.5));
     DrawCentredText(p, QPointF(x0 + 236, 29), StationFont(14, QFont::Medium), QStringLiteral("入退室記録"),
@@ -285,14 +348,15 @@ void DrawBackground(const QDir& dir, const QString& fileName, int width, int x0,
     const qreal plateX = x0 + 574;
     DrawCard(p, QPointF(plateX - 6, 86), 62, kTextMuted);
     DrawCentredText(p, QPointF(plateX, 140), StationFont(30), QStringLiteral("タリポート"), kTextLight);
-    DrawCentredText(p, QPointF(plateX, 172), StationFont(14, QFont::Medium), QStringLiteral("入退室管理システム"),
-                    kTextMuted);
+    DrawCentredText(p, QPointF(plateX, 172), StationFont(14, QFont::Medium),
+                    QStringLiteral("入退室管理システム"), kTextMuted);
 
     // Free corner below the administrator button: how to stamp.
     const QRectF hint(x0 + 479, 409, 90, 189);
     FillRounded(p, hint, 10, QColor(0x2E, 0x3B, 0x70), QColor(0x2A, 0x36, 0x68), kPanelLine, 1);
     DrawCard(p, QPointF(hint.center().x() + 4, hint.top() + 56), 56, kTextLight);
-    const QString lines[] = {QStringLiteral("カードを"), QStringLiteral("かざして"), QStringLiteral("ください")};
+    const QString lines[] = {QStringLiteral("カードを"), QStringLiteral("かざして"),
+                             QStringLiteral("ください")};
     for (int i = 0; i < 3; ++i)
         DrawCentredText(p, QPointF(hint.center().x(), hint.top() + 118 + i * 22), StationFont(15), lines[i],
                         kTextLight);
@@ -300,7 +364,7 @@ void DrawBackground(const QDir& dir, const QString& fileName, int width, int x0,
     SavePng(image, dir, fileName);
 }
 
-}  // namespace
+} // namespace
 
 void DrawStation(const QDir& imgDir)
 {
@@ -310,4 +374,4 @@ void DrawStation(const QDir& imgDir)
     DrawPromptButtons(imgDir);
 }
 
-}  // namespace skin
+} // namespace skin

@@ -5,7 +5,6 @@
 #include "Skin.h"
 
 #include <QGuiApplication>
-
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -20,7 +19,8 @@ int main(int argc, char** argv)
         const QDir root(QString::fromLocal8Bit(argv[1]));
         for (const char* sub : {"img", "sound"}) {
             if (!root.mkpath(QString::fromLatin1(sub)))
-                throw skin::SkinError(QStringLiteral("cannot create %1").arg(root.filePath(QString::fromLatin1(sub))));
+                throw skin::SkinError(
+                    QStringLiteral("cannot create %1").arg(root.filePath(QString::fromLatin1(sub))));
         }
         skin::DrawGlyphs(QDir(root.filePath(QStringLiteral("img"))));
         skin::DrawStation(QDir(root.filePath(QStringLiteral("img"))));

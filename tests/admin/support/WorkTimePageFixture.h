@@ -67,5 +67,4 @@ QStringList ListedIds(TFormConfig& config);
 // Selects the given rows of the list (replacing the selection).
 void SelectRows(TTabSheetWorkTime& page, const QList<int>& rows);
 
-
 } // namespace WorkTimePage

@@ -9,7 +9,6 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
-
 #include <csignal>
 #include <sys/prctl.h>
 
@@ -55,8 +54,8 @@ bool RunCommand(const QString& program, const QStringList& arguments, const QStr
         return false;
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        *error = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(" failed: ")
-                 + QString::fromLocal8Bit(process.readAll());
+        *error = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(" failed: ") +
+                 QString::fromLocal8Bit(process.readAll());
         return false;
     }
     return true;
@@ -92,13 +91,34 @@ const TestCa& TestCa::Instance()
     return ca;
 }
 
-QString TestCa::CaFile() const { return FDir.filePath(QStringLiteral("ca.pem")); }
-QString TestCa::ServerCertFile() const { return FDir.filePath(QStringLiteral("server.pem")); }
-QString TestCa::ServerKeyFile() const { return FDir.filePath(QStringLiteral("server.key")); }
-QString TestCa::UntrustedCertFile() const { return FDir.filePath(QStringLiteral("untrusted.pem")); }
-QString TestCa::UntrustedKeyFile() const { return FDir.filePath(QStringLiteral("untrusted.key")); }
-QString TestCa::WrongNameCertFile() const { return FDir.filePath(QStringLiteral("wrongname.pem")); }
-QString TestCa::WrongNameKeyFile() const { return FDir.filePath(QStringLiteral("wrongname.key")); }
+QString TestCa::CaFile() const
+{
+    return FDir.filePath(QStringLiteral("ca.pem"));
+}
+QString TestCa::ServerCertFile() const
+{
+    return FDir.filePath(QStringLiteral("server.pem"));
+}
+QString TestCa::ServerKeyFile() const
+{
+    return FDir.filePath(QStringLiteral("server.key"));
+}
+QString TestCa::UntrustedCertFile() const
+{
+    return FDir.filePath(QStringLiteral("untrusted.pem"));
+}
+QString TestCa::UntrustedKeyFile() const
+{
+    return FDir.filePath(QStringLiteral("untrusted.key"));
+}
+QString TestCa::WrongNameCertFile() const
+{
+    return FDir.filePath(QStringLiteral("wrongname.pem"));
+}
+QString TestCa::WrongNameKeyFile() const
+{
+    return FDir.filePath(QStringLiteral("wrongname.key"));
+}
 
 TestCa::TestCa()
 {
@@ -111,37 +131,42 @@ TestCa::TestCa()
     const QString san = QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1");
     if (!WriteFile(FDir.filePath(QStringLiteral("server.ext")),
                    "subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
-                   "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n")
-        || !WriteFile(FDir.filePath(QStringLiteral("wrongname.ext")),
-                      "subjectAltName=DNS:mail.example.invalid\nbasicConstraints=CA:FALSE\n"
-                      "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n")) {
+                   "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n") ||
+        !WriteFile(FDir.filePath(QStringLiteral("wrongname.ext")),
+                   "subjectAltName=DNS:mail.example.invalid\nbasicConstraints=CA:FALSE\n"
+                   "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n")) {
         FError = QStringLiteral("cannot write the certificate extensions");
         return;
     }
     const QList<QStringList> steps = {
-        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-         QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
-         QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-         QStringLiteral("/CN=Tallyport Test CA"), QStringLiteral("-addext"),
-         QStringLiteral("basicConstraints=critical,CA:TRUE"), QStringLiteral("-addext"),
-         QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
-        {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
-         QStringLiteral("-keyout"), QStringLiteral("server.key"), QStringLiteral("-out"), QStringLiteral("server.csr"),
-         QStringLiteral("-subj"), QStringLiteral("/CN=localhost")},
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+         QStringLiteral("ca.key"), QStringLiteral("-out"), QStringLiteral("ca.pem"), QStringLiteral("-days"),
+         QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Tallyport Test CA"),
+         QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
+         QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")},
+        {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+         QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("server.key"),
+         QStringLiteral("-out"), QStringLiteral("server.csr"), QStringLiteral("-subj"),
+         QStringLiteral("/CN=localhost")},
         {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("server.csr"),
          QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
          QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), QStringLiteral("server.pem"),
-         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("server.ext")},
-        {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
-         QStringLiteral("-keyout"), QStringLiteral("wrongname.key"), QStringLiteral("-out"), QStringLiteral("wrongname.csr"),
-         QStringLiteral("-subj"), QStringLiteral("/CN=mail.example.invalid")},
-        {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), QStringLiteral("wrongname.csr"),
-         QStringLiteral("-CA"), QStringLiteral("ca.pem"), QStringLiteral("-CAkey"), QStringLiteral("ca.key"),
-         QStringLiteral("-CAcreateserial"), QStringLiteral("-out"), QStringLiteral("wrongname.pem"),
-         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("wrongname.ext")},
-        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-         QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("untrusted.key"), QStringLiteral("-out"),
-         QStringLiteral("untrusted.pem"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-extfile"),
+         QStringLiteral("server.ext")},
+        {QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+         QStringLiteral("-nodes"), QStringLiteral("-keyout"), QStringLiteral("wrongname.key"),
+         QStringLiteral("-out"), QStringLiteral("wrongname.csr"), QStringLiteral("-subj"),
+         QStringLiteral("/CN=mail.example.invalid")},
+        {QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+         QStringLiteral("wrongname.csr"), QStringLiteral("-CA"), QStringLiteral("ca.pem"),
+         QStringLiteral("-CAkey"), QStringLiteral("ca.key"), QStringLiteral("-CAcreateserial"),
+         QStringLiteral("-out"), QStringLiteral("wrongname.pem"), QStringLiteral("-days"),
+         QStringLiteral("2"), QStringLiteral("-extfile"), QStringLiteral("wrongname.ext")},
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+         QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+         QStringLiteral("untrusted.key"), QStringLiteral("-out"), QStringLiteral("untrusted.pem"),
+         QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
          QStringLiteral("/CN=localhost"), QStringLiteral("-addext"), san},
     };
     for (const QStringList& step : steps) {
@@ -166,7 +191,8 @@ PeerProcess::~PeerProcess()
     Stop();
 }
 
-bool PeerProcess::Start(const QString& script, const QStringList& arguments, const QString& stderrFile, QString* error)
+bool PeerProcess::Start(const QString& script, const QStringList& arguments, const QString& stderrFile,
+                        QString* error)
 {
     Stop();
     FStdout.clear();
@@ -174,12 +200,14 @@ bool PeerProcess::Start(const QString& script, const QStringList& arguments, con
     FStderrFile = stderrFile;
     FProcess = std::make_unique<QProcess>();
     FProcess->setStandardErrorFile(stderrFile);
-    FProcess->start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-u"), PeerScript(script)} + arguments);
+    FProcess->start(QStringLiteral("/usr/bin/python3"),
+                    QStringList{QStringLiteral("-u"), PeerScript(script)} + arguments);
     if (!FProcess->waitForStarted(StopTimeout)) {
         *error = QStringLiteral("/usr/bin/python3 cannot be started: ") + FProcess->errorString();
         return false;
     }
-    static const QRegularExpression ready(QStringLiteral("^READY (\\d+)\\s*$"), QRegularExpression::MultilineOption);
+    static const QRegularExpression ready(QStringLiteral("^READY (\\d+)\\s*$"),
+                                          QRegularExpression::MultilineOption);
     const QDeadlineTimer deadline(StartTimeout);
     while (!deadline.hasExpired()) {
         FStdout += FProcess->readAllStandardOutput();
@@ -235,19 +263,24 @@ bool SmtpServer::Start(QString* error)
             return false;
         }
         arguments << QStringLiteral("--tls")
-                  << (FOptions.tls == TMailTls::StartTls ? QStringLiteral("starttls") : QStringLiteral("implicit"))
-                  << QStringLiteral("--cert") << (FOptions.cert == ServerCert::Untrusted   ? ca.UntrustedCertFile()
-                                                  : FOptions.cert == ServerCert::WrongName ? ca.WrongNameCertFile()
-                                                                                           : ca.ServerCertFile())
-                  << QStringLiteral("--key") << (FOptions.cert == ServerCert::Untrusted   ? ca.UntrustedKeyFile()
-                                                 : FOptions.cert == ServerCert::WrongName ? ca.WrongNameKeyFile()
-                                                                                          : ca.ServerKeyFile());
+                  << (FOptions.tls == TMailTls::StartTls ? QStringLiteral("starttls")
+                                                         : QStringLiteral("implicit"))
+                  << QStringLiteral("--cert")
+                  << (FOptions.cert == ServerCert::Untrusted   ? ca.UntrustedCertFile()
+                      : FOptions.cert == ServerCert::WrongName ? ca.WrongNameCertFile()
+                                                               : ca.ServerCertFile())
+                  << QStringLiteral("--key")
+                  << (FOptions.cert == ServerCert::Untrusted   ? ca.UntrustedKeyFile()
+                      : FOptions.cert == ServerCert::WrongName ? ca.WrongNameKeyFile()
+                                                               : ca.ServerKeyFile());
     }
     if (!FOptions.authUser.isEmpty())
-        arguments << QStringLiteral("--auth-user") << FOptions.authUser << QStringLiteral("--auth-pass") << FOptions.authPass;
+        arguments << QStringLiteral("--auth-user") << FOptions.authUser << QStringLiteral("--auth-pass")
+                  << FOptions.authPass;
     if (!FOptions.refuseRcpt.isEmpty())
         arguments << QStringLiteral("--refuse-rcpt") << FOptions.refuseRcpt;
-    return FProcess.Start(QStringLiteral("smtp_server.py"), arguments, FDir.filePath(QStringLiteral("stderr.log")), error);
+    return FProcess.Start(QStringLiteral("smtp_server.py"), arguments,
+                          FDir.filePath(QStringLiteral("stderr.log")), error);
 }
 
 void SmtpServer::Stop()
@@ -305,13 +338,15 @@ bool FaultServer::Start(QString* error)
         return false;
     }
     return FProcess.Start(QStringLiteral("fault_server.py"),
-                          {QStringLiteral("--mode"), FMode, QStringLiteral("--log"), FDir.filePath(QStringLiteral("received.log"))},
+                          {QStringLiteral("--mode"), FMode, QStringLiteral("--log"),
+                           FDir.filePath(QStringLiteral("received.log"))},
                           FDir.filePath(QStringLiteral("stderr.log")), error);
 }
 
 QStringList FaultServer::ReceivedLines() const
 {
-    QStringList lines = QString::fromLatin1(ReadFile(FDir.filePath(QStringLiteral("received.log")))).split(QLatin1Char('\n'));
+    QStringList lines =
+        QString::fromLatin1(ReadFile(FDir.filePath(QStringLiteral("received.log")))).split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -337,8 +372,9 @@ bool DovecotServer::Start(QString* error)
         *error = QStringLiteral("no temporary folder for Dovecot");
         return false;
     }
-    const QString dovecot = QStandardPaths::findExecutable(QStringLiteral("dovecot"),
-                                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/bin")});
+    const QString dovecot = QStandardPaths::findExecutable(
+        QStringLiteral("dovecot"),
+        {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/bin")});
     if (dovecot.isEmpty()) {
         *error = QStringLiteral("dovecot is not installed (package dovecot-pop3d)");
         return false;
@@ -346,15 +382,18 @@ bool DovecotServer::Start(QString* error)
     const QString dir = FDir.path();
     // Dovecot's login and auth processes run as nobody: they must reach the folder, read the
     // password file and write the mail home.
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                   | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                   QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     QDir(dir).mkpath(QStringLiteral("home/") + FOptions.user);
-    for (const QString& home : {FDir.filePath(QStringLiteral("home")), FDir.filePath(QStringLiteral("home/") + FOptions.user)})
-        QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                        | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
-                                        | QFile::ExeOther);
+    for (const QString& home :
+         {FDir.filePath(QStringLiteral("home")), FDir.filePath(QStringLiteral("home/") + FOptions.user)})
+        QFile::setPermissions(home, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                        QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
     const QString passwd = FDir.filePath(QStringLiteral("passwd"));
-    if (!WriteFile(passwd, (FOptions.user + QStringLiteral(":{PLAIN}") + FOptions.password + QStringLiteral("::::::\n")).toUtf8())) {
+    if (!WriteFile(passwd, (FOptions.user + QStringLiteral(":{PLAIN}") + FOptions.password +
+                            QStringLiteral("::::::\n"))
+                               .toUtf8())) {
         *error = QStringLiteral("cannot write the Dovecot password file");
         return false;
     }
@@ -378,29 +417,29 @@ bool DovecotServer::Launch(const QString& dovecot, const QString& passwd, QStrin
         FPop3sPort = FreePort();
     const QString conf = FDir.filePath(QStringLiteral("dovecot.conf"));
     // The certificate and key are read by the master process (root) while it parses this.
-    const QString config = QStringLiteral(
-        "base_dir = %1/run\n"
-        "state_dir = %1/state\n"
-        "log_path = %1/dovecot.log\n"
-        "protocols = pop3\n"
-        "listen = 127.0.0.1\n"
-        "ssl = yes\n"
-        "ssl_cert = <%2\n"
-        "ssl_key = <%3\n"
-        "disable_plaintext_auth = no\n"
-        "auth_mechanisms = plain login\n"
-        "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %4\n}\n"
-        "userdb {\n  driver = static\n  args = uid=nobody gid=nogroup home=%1/home/%u\n}\n"
-        "mail_location = maildir:%1/home/%u/Maildir\n"
-        "service pop3-login {\n"
-        "  inet_listener pop3 {\n    port = %5\n  }\n"
-        "  inet_listener pop3s {\n    port = %6\n    ssl = yes\n  }\n"
-        "}\n"
-        "default_internal_user = nobody\n"
-        "default_login_user = nobody\n")
-        .arg(dir, ca.ServerCertFile(), ca.ServerKeyFile(), passwd)
-        .arg(FPop3Port)
-        .arg(FPop3sPort);
+    const QString config =
+        QStringLiteral("base_dir = %1/run\n"
+                       "state_dir = %1/state\n"
+                       "log_path = %1/dovecot.log\n"
+                       "protocols = pop3\n"
+                       "listen = 127.0.0.1\n"
+                       "ssl = yes\n"
+                       "ssl_cert = <%2\n"
+                       "ssl_key = <%3\n"
+                       "disable_plaintext_auth = no\n"
+                       "auth_mechanisms = plain login\n"
+                       "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %4\n}\n"
+                       "userdb {\n  driver = static\n  args = uid=nobody gid=nogroup home=%1/home/%u\n}\n"
+                       "mail_location = maildir:%1/home/%u/Maildir\n"
+                       "service pop3-login {\n"
+                       "  inet_listener pop3 {\n    port = %5\n  }\n"
+                       "  inet_listener pop3s {\n    port = %6\n    ssl = yes\n  }\n"
+                       "}\n"
+                       "default_internal_user = nobody\n"
+                       "default_login_user = nobody\n")
+            .arg(dir, ca.ServerCertFile(), ca.ServerKeyFile(), passwd)
+            .arg(FPop3Port)
+            .arg(FPop3sPort);
     if (!WriteFile(conf, config.toUtf8())) {
         *error = QStringLiteral("cannot write the Dovecot configuration");
         return false;
@@ -425,8 +464,8 @@ bool DovecotServer::Launch(const QString& dovecot, const QString& passwd, QStrin
             return true;
         FProcess->waitForFinished(100);
     }
-    *error = QStringLiteral("dovecot did not start listening: ") + QString::fromUtf8(ReadFile(FDir.filePath(QStringLiteral("stdout.log"))))
-             + Log();
+    *error = QStringLiteral("dovecot did not start listening: ") +
+             QString::fromUtf8(ReadFile(FDir.filePath(QStringLiteral("stdout.log")))) + Log();
     Stop();
     return false;
 }

@@ -50,7 +50,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <memory>
 
 namespace MailPeers {
@@ -65,7 +64,7 @@ public:
     bool Ok() const { return FError.isEmpty(); }
     QString Error() const { return FError; }
     QString CaFile() const;
-    QString ServerCertFile() const;   // signed by the CA, for localhost and 127.0.0.1
+    QString ServerCertFile() const; // signed by the CA, for localhost and 127.0.0.1
     QString ServerKeyFile() const;
     QString UntrustedCertFile() const; // self-signed, for localhost and 127.0.0.1, trusted by nobody
     QString UntrustedKeyFile() const;
@@ -82,25 +81,30 @@ private:
 // A TCP port on 127.0.0.1 that is free at the moment of asking.
 int FreePort();
 
-enum class ServerCert { Trusted, Untrusted, WrongName };
+enum class ServerCert
+{
+    Trusted,
+    Untrusted,
+    WrongName
+};
 
 struct SmtpServerOptions
 {
     TMailTls tls = TMailTls::None;
-    int port = 0;                  // 0: a free ephemeral port
+    int port = 0;                          // 0: a free ephemeral port
     ServerCert cert = ServerCert::Trusted; // which TestCa certificate a TLS server shows
-    QString authUser;              // non-empty: AUTH required, only this user and password pass
+    QString authUser;                      // non-empty: AUTH required, only this user and password pass
     QString authPass;
-    QString refuseRcpt;            // fnmatch pattern: matching recipients get 550
+    QString refuseRcpt; // fnmatch pattern: matching recipients get 550
 };
 
 struct ReceivedMail
 {
     QString mailFrom;
     QStringList rcptTos;
-    QString authUser;   // empty when the session did not authenticate
-    bool tls = false;   // the message came over a TLS connection
-    QByteArray data;    // the message as received, dot-stuffing undone, CRLF line ends
+    QString authUser; // empty when the session did not authenticate
+    bool tls = false; // the message came over a TLS connection
+    QByteArray data;  // the message as received, dot-stuffing undone, CRLF line ends
 };
 
 // Runs a peer script with /usr/bin/python3 and waits for its "READY <port>" line.
@@ -113,7 +117,8 @@ public:
     PeerProcess& operator=(const PeerProcess&) = delete;
 
     // script: a file in tests/peers; stderrFile receives the script's stderr.
-    bool Start(const QString& script, const QStringList& arguments, const QString& stderrFile, QString* error);
+    bool Start(const QString& script, const QStringList& arguments, const QString& stderrFile,
+               QString* error);
     void Stop();
     int Port() const { return FPort; }
     QString Output() const; // the process's stdout and stderr so far, for failure messages

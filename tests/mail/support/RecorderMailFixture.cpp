@@ -1,7 +1,7 @@
 #include "RecorderMailFixture.h"
 
-#include "records/DateTime.h"
 #include "mail/ThMailClients.h"
+#include "records/DateTime.h"
 #include "records/ThLockHolder.h"
 
 #include <QCoreApplication>
@@ -13,7 +13,6 @@
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
-
 #include <vector>
 
 namespace RecorderMail {
@@ -123,7 +122,9 @@ ThreadRun RunSendThread(TThTimeRecorder& recorder, int boundMs)
     // The run released the mail lock before finished was sent; taking it once orders
     // everything the run did before this thread's next reads (ThreadSanitizer sees the lock,
     // not Qt's event queue).
-    { TThLockHolder sync(recorder.MailLock()); }
+    {
+        TThLockHolder sync(recorder.MailLock());
+    }
     // The thread deletes itself once finished has been handled.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return run;
@@ -145,8 +146,8 @@ RecordingProxy::~RecordingProxy()
 
 bool RecordingProxy::Start(const QList<QPair<QString, int>>& targets, QString* error)
 {
-    QStringList args{SourcePath(QStringLiteral("tests/mail/support/RecorderMailFixture.py")), QStringLiteral("proxy"),
-                     FDir.filePath(QStringLiteral("proxy.log"))};
+    QStringList args{SourcePath(QStringLiteral("tests/mail/support/RecorderMailFixture.py")),
+                     QStringLiteral("proxy"), FDir.filePath(QStringLiteral("proxy.log"))};
     for (const auto& t : targets)
         args << t.first + QLatin1Char('=') + QString::number(t.second);
     FProcess = std::make_unique<QProcess>();
@@ -216,7 +217,8 @@ QJsonObject DecodeWithPython(const QByteArray& message, QString* error)
     f.close();
     QProcess python;
     python.start(QString::fromLatin1(kPython),
-                 {SourcePath(QStringLiteral("tests/mail/support/RecorderMailFixture.py")), QStringLiteral("decode"), path});
+                 {SourcePath(QStringLiteral("tests/mail/support/RecorderMailFixture.py")),
+                  QStringLiteral("decode"), path});
     if (!python.waitForFinished(30000) || python.exitCode() != 0) {
         *error = QStringLiteral("python decode failed: ") + QString::fromUtf8(python.readAllStandardError());
         python.kill();

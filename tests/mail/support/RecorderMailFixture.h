@@ -16,7 +16,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
 #include <memory>
 #include <mutex>
 

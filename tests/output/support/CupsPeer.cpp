@@ -7,8 +7,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
 #include <pwd.h>
 #include <sys/prctl.h>
 #include <unistd.h>

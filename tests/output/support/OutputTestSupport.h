@@ -19,4 +19,3 @@ private:
     QTemporaryDir FDir;
     ImageFolderGuard FImages{Path()};
 };
-

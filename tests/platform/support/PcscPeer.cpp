@@ -19,8 +19,8 @@ const char kVpcdDriver[] = "/usr/lib/pcsc/drivers/serial/libifdvpcd.so";
 
 QString findProgram(const QString& name)
 {
-    const QStringList systemDirs { QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"),
-                                   QStringLiteral("/bin") };
+    const QStringList systemDirs{QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                 QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
     QString path = QStandardPaths::findExecutable(name, systemDirs);
     if (path.isEmpty())
         path = QStandardPaths::findExecutable(name);
@@ -45,8 +45,9 @@ bool namespacesAvailable()
     if (unshare.isEmpty())
         return false;
     QProcess probe;
-    probe.start(unshare, { QStringLiteral("--mount"), QStringLiteral("--net"), QStringLiteral("/bin/true") });
-    return probe.waitForFinished(kStopTimeoutMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    probe.start(unshare, {QStringLiteral("--mount"), QStringLiteral("--net"), QStringLiteral("/bin/true")});
+    return probe.waitForFinished(kStopTimeoutMs) && probe.exitStatus() == QProcess::NormalExit &&
+           probe.exitCode() == 0;
 }
 
 // vpcd listens on its port and the next one (its two readers); find two free ones.
@@ -152,14 +153,16 @@ bool PcscPeer::StartDaemon(QString* error)
         // itself (exec keeps the process id, so the card script can join its network).
         const QString script = QStringLiteral("set -e; \"$1\" link set lo up; \"$2\" --bind \"$3/run\" /run; "
                                               "exec \"$4\" --foreground --info -c \"$5\"");
-        m_daemon->start(unshare, { QStringLiteral("--mount"), QStringLiteral("--net"), QStringLiteral("--propagation"),
-                                   QStringLiteral("private"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), script,
-                                   QStringLiteral("pcscd-peer"), ip, mount, m_dir.path(), pcscd, confDir });
+        m_daemon->start(unshare,
+                        {QStringLiteral("--mount"), QStringLiteral("--net"), QStringLiteral("--propagation"),
+                         QStringLiteral("private"), QStringLiteral("/bin/sh"), QStringLiteral("-c"), script,
+                         QStringLiteral("pcscd-peer"), ip, mount, m_dir.path(), pcscd, confDir});
     } else {
         if (socketAnswers(m_socketPath)) {
-            *error = QStringLiteral("another pcscd serves %1, and without namespaces (CAP_SYS_ADMIN) the test "
-                                    "cannot run one of its own beside it")
-                         .arg(m_socketPath);
+            *error =
+                QStringLiteral("another pcscd serves %1, and without namespaces (CAP_SYS_ADMIN) the test "
+                               "cannot run one of its own beside it")
+                    .arg(m_socketPath);
             m_daemon.reset();
             return false;
         }
@@ -171,7 +174,8 @@ bool PcscPeer::StartDaemon(QString* error)
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LD_PRELOAD"), loopbackBindLibrary());
         m_daemon->setProcessEnvironment(env);
-        m_daemon->start(pcscd, { QStringLiteral("--foreground"), QStringLiteral("--info"), QStringLiteral("-c"), confDir });
+        m_daemon->start(
+            pcscd, {QStringLiteral("--foreground"), QStringLiteral("--info"), QStringLiteral("-c"), confDir});
     }
     if (!m_daemon->waitForStarted(kStartTimeoutMs)) {
         *error = QStringLiteral("cannot start pcscd: ") + m_daemon->errorString();
@@ -206,8 +210,12 @@ bool PcscPeer::InsertCard(const QString& idm, QString* error)
         return false;
     }
     RemoveCard();
-    const QStringList cardCommand { QStringLiteral("/usr/bin/python3"), cardScript(), QStringLiteral("--connect"),
-                                    QString::number(m_vpcdPort), QStringLiteral("--idm"), idm };
+    const QStringList cardCommand{QStringLiteral("/usr/bin/python3"),
+                                  cardScript(),
+                                  QStringLiteral("--connect"),
+                                  QString::number(m_vpcdPort),
+                                  QStringLiteral("--idm"),
+                                  idm};
     m_cardLog.clear();
     m_card = std::make_unique<QProcess>();
     if (m_ownNamespaces) {
@@ -217,8 +225,8 @@ bool PcscPeer::InsertCard(const QString& idm, QString* error)
             m_card.reset();
             return false;
         }
-        m_card->start(nsenter, QStringList { QStringLiteral("--target"), QString::number(m_daemon->processId()),
-                                             QStringLiteral("--net"), QStringLiteral("--") } +
+        m_card->start(nsenter, QStringList{QStringLiteral("--target"), QString::number(m_daemon->processId()),
+                                           QStringLiteral("--net"), QStringLiteral("--")} +
                                    cardCommand);
     } else {
         m_card->start(cardCommand.front(), cardCommand.mid(1));
@@ -246,8 +254,9 @@ void PcscPeer::RemoveCard()
 
 QString PcscPeer::Log() const
 {
-    return QStringLiteral("--- pcscd (%1) ---\n").arg(m_ownNamespaces ? QStringLiteral("own namespaces")
-                                                                      : QStringLiteral("machine namespaces")) +
+    return QStringLiteral("--- pcscd (%1) ---\n")
+               .arg(m_ownNamespaces ? QStringLiteral("own namespaces")
+                                    : QStringLiteral("machine namespaces")) +
            m_daemonLog + QStringLiteral("\n--- card ---\n") + m_cardLog;
 }
 

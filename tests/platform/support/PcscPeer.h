@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <memory>
 
 // A real PC/SC stack for tests: pcscd with the vsmartcard reader driver (vpcd) and a virtual

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QtEndian>
-
 #include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -34,7 +33,9 @@ void WriteAll(const QString& path, const QByteArray& bytes)
 
 int FileMode(const QString& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return static_cast<int>(st.st_mode & 0777);

@@ -1,11 +1,10 @@
 // Preloaded into pcscd by the PC/SC test peer where no network namespace can be made: the
 // vpcd reader driver listens on every address, and this turns that into loopback alone.
 #include <arpa/inet.h>
+#include <cstring>
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-
-#include <cstring>
 
 extern "C" int bind(int fd, const sockaddr* address, socklen_t length)
 {
