@@ -12,6 +12,7 @@
 #include "station/FormMain.h"
 #include "station/StationForms.h"
 #include "station/StationPaths.h"
+#include "support/BenchDataSet.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QApplication>
@@ -57,26 +58,6 @@ void BuildDataSet(TThTimeRecorder& recorder)
         w->SetWorkFinishDateTime(start + 8.0 / 24.0);
         records.Add(std::move(w));
     }
-}
-
-double RawWriteMs(const QString& path, const QByteArray& bytes)
-{
-    QElapsedTimer t;
-    t.start();
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    ::fsync(fd);
-    ::close(fd);
-    return t.nsecsElapsed() / 1e6;
 }
 
 double Median(std::vector<double> v)
@@ -152,7 +133,7 @@ int main(int argc, char** argv)
     const QByteArray bytes = saved.readAll();
     std::vector<double> rawMs;
     for (int i = 0; i < touches; ++i)
-        rawMs.push_back(RawWriteMs(tmp.path() + QStringLiteral("/raw.bin"), bytes));
+        rawMs.push_back(benchdata::RawWrite(tmp.path() + QStringLiteral("/raw.bin"), bytes));
 
     const double touchMedian = Median(touchMs);
     const double rawMedian = Median(rawMs);

@@ -35,23 +35,6 @@ using namespace benchdata;
 
 constexpr int kRounds = 7;
 
-// One write() of the whole buffer over the file (truncated on opening, as any writer that
-// replaces a file of this size must free its blocks first), then fsync and close.
-double RawWrite(const QString& path, const QByteArray& bytes)
-{
-    QElapsedTimer t;
-    t.start();
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    const ssize_t n = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
-    ::fsync(fd);
-    ::close(fd);
-    const double ms = t.nsecsElapsed() / 1e6;
-    return n == bytes.size() ? ms : -1;
-}
-
 // Reads the whole file into memory. newMemory: into memory freshly obtained from the system
 // (mapped for this read and given back after it), so that, like the load, the read pays for
 // the memory it fills; otherwise into `into`, which is already in place (the copy from the

@@ -133,20 +133,6 @@ double SqliteNameSearch(sqlite3* db, const QString& name, int* rows)
     return ms;
 }
 
-double RawWrite(const QString& path, const QByteArray& bytes)
-{
-    QElapsedTimer t;
-    t.start();
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return -1;
-    const ssize_t n = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
-    ::fsync(fd);
-    ::close(fd);
-    return n == bytes.size() ? Ms(t) : -1;
-}
-
 void Report(const char* what, double ms, double target, const char* unit = "ms")
 {
     std::printf("%-44s %10.1f ms   (target %g %s: %s)\n", what, ms, target, unit,

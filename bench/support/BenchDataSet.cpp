@@ -2,9 +2,12 @@
 
 #include "records/DateTime.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace benchdata {
 
@@ -19,6 +22,26 @@ long long StatusBytes(const char* field)
         if (line.startsWith(key))
             return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
     return -1;
+}
+
+double RawWrite(const QString& path, const QByteArray& bytes)
+{
+    QElapsedTimer t;
+    t.start();
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    ::fsync(fd);
+    ::close(fd);
+    return done == bytes.size() ? t.nsecsElapsed() / 1e6 : -1;
 }
 
 double Median(std::vector<double> v)

@@ -2,6 +2,7 @@
 
 #include "records/ThTimeRecorder.h"
 
+#include <QByteArray>
 #include <QString>
 #include <vector>
 
@@ -18,6 +19,10 @@ QString UserId(int i);
 void Build(TThTimeRecorder& rec, int records);
 // VmRSS / VmHWM of this process in bytes (-1 when unknown).
 long long StatusBytes(const char* field);
+// One write of the whole buffer over the file (truncated on opening, as any writer that replaces a
+// file of this size must free its blocks first), then fsync and close: the cost a save cannot beat.
+// Milliseconds, or -1 when the file could not be written.
+double RawWrite(const QString& path, const QByteArray& bytes);
 double Median(std::vector<double> v);
 double Best(const std::vector<double>& v);
 

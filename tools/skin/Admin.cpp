@@ -87,23 +87,6 @@ void DrawMagnifier(QPainter& p, const QPointF& c, qreal size, const QColor& colo
     p.drawLine(lens + QPointF(d, d), c + QPointF(size * 0.42, size * 0.42));
 }
 
-void DrawTriangle(QPainter& p, const QPointF& c, qreal size, const QColor& colour, bool left)
-{
-    const qreal w = size * 0.4, h = size * 0.5;
-    QPainterPath t;
-    if (left) {
-        t.moveTo(c.x() - w / 2, c.y());
-        t.lineTo(c.x() + w / 2, c.y() - h / 2);
-        t.lineTo(c.x() + w / 2, c.y() + h / 2);
-    } else {
-        t.moveTo(c.x() + w / 2, c.y());
-        t.lineTo(c.x() - w / 2, c.y() - h / 2);
-        t.lineTo(c.x() - w / 2, c.y() + h / 2);
-    }
-    t.closeSubpath();
-    p.fillPath(t, colour);
-}
-
 // --- the menu bar ----------------------------------------------------------------------------
 
 const QColor kMenuTop{0x3A, 0x4A, 0x8A};
@@ -278,7 +261,7 @@ void DrawPageButtons(const QDir& dir)
             dir, left ? QStringLiteral("btn_arrow_prev") : QStringLiteral("btn_arrow_next"), 32, 25, 0.5, 4,
             [](State s) { return DialogLook(Role::Secondary, s); },
             [left](QPainter& p, const QRectF& r, const TileLook& l, State) {
-                DrawTriangle(p, r.center(), 22, l.content, left);
+                DrawArrowTriangle(p, r.center(), 22, 0.4, 0.5, l.content, left);
             });
     }
 }

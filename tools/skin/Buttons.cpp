@@ -173,4 +173,17 @@ void SaveIconTextButton(const QDir& dir, const QString& base, int w, int h, Role
         StatesOf(withDisable));
 }
 
+void DrawArrowTriangle(QPainter& p, const QPointF& c, qreal size, qreal widthRatio, qreal heightRatio,
+                       const QColor& colour, bool left)
+{
+    const qreal w = size * widthRatio, h = size * heightRatio;
+    const qreal tip = left ? -w / 2 : w / 2;
+    QPainterPath t;
+    t.moveTo(c.x() + tip, c.y());
+    t.lineTo(c.x() - tip, c.y() - h / 2);
+    t.lineTo(c.x() - tip, c.y() + h / 2);
+    t.closeSubpath();
+    p.fillPath(t, colour);
+}
+
 } // namespace skin

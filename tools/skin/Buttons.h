@@ -58,6 +58,10 @@ enum class Role
     Secondary, // helpers beside an input (read a card, keywords): light with a blue outline
 };
 
+// A filled triangle pointing left or right, centred on c; width and height are fractions of size.
+void DrawArrowTriangle(QPainter& p, const QPointF& c, qreal size, qreal widthRatio, qreal heightRatio,
+                       const QColor& colour, bool left);
+
 QColor RoleColour(Role role);
 TileLook DialogLook(Role role, State state);
 

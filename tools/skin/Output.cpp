@@ -2,28 +2,9 @@
 // the light dialog colour. Sizes: 111x25, btn_set_small 67x25.
 #include "Buttons.h"
 
-#include <QPainterPath>
-
 namespace skin {
 
 namespace {
-
-void DrawPageArrow(QPainter& p, const QPointF& c, qreal size, const QColor& colour, bool left)
-{
-    const qreal w = size * 0.38, h = size * 0.6;
-    QPainterPath t;
-    if (left) {
-        t.moveTo(c.x() - w / 2, c.y());
-        t.lineTo(c.x() + w / 2, c.y() - h / 2);
-        t.lineTo(c.x() + w / 2, c.y() + h / 2);
-    } else {
-        t.moveTo(c.x() + w / 2, c.y());
-        t.lineTo(c.x() - w / 2, c.y() - h / 2);
-        t.lineTo(c.x() - w / 2, c.y() + h / 2);
-    }
-    t.closeSubpath();
-    p.fillPath(t, colour);
-}
 
 } // namespace
 
@@ -47,7 +28,7 @@ void DrawOutput(const QDir& imgDir)
             [left, label](QPainter& p, const QRectF& r, const TileLook& l, State) {
                 // The arrow sits on the side the page turns to.
                 const qreal arrowX = left ? r.left() + 14 : r.right() - 14;
-                DrawPageArrow(p, QPointF(arrowX, r.center().y()), 15, l.content, left);
+                DrawArrowTriangle(p, QPointF(arrowX, r.center().y()), 15, 0.38, 0.6, l.content, left);
                 DrawCentredText(p, QPointF(r.center().x() + (left ? 7 : -7), r.center().y()), DialogFont(13),
                                 label, l.content);
             },
