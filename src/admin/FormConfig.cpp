@@ -248,11 +248,7 @@ void TFormConfig::LoadAllTabsOrRecover()
         }
     }
     if (!reloaded) {
-        const QString question =
-            QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読"
-                           "み込みに失敗しました。\r\n\r\n") +
-            QStringLiteral(
-                "保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
+        const QString question = DataLoadFailedQuestion();
         if (!AskYesNo(question, this)) {
             // The program ends as it found things: the data file on disk is not written again.
             FProgramEnding = true;

@@ -192,11 +192,7 @@ void TFormMain::FormCreate()
 
     InitSaveDir();
     if (!OpenStationData(*FThTimeRecorder, FPaths)) {
-        const QString question =
-            QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読"
-                           "み込みに失敗しました。\r\n\r\n") +
-            QStringLiteral(
-                "保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
+        const QString question = DataLoadFailedQuestion();
         if (!AskYesNo(question, this)) {
             // The program ends as it found things: no mail server, no write of the data file.
             FTerminateRequested = true;

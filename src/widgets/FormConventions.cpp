@@ -103,3 +103,11 @@ void CentreOverMainForm(QWidget* form)
     const QRect frame = form->frameGeometry();
     form->move(over->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
+
+QString DataLoadFailedQuestion()
+{
+    return QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読"
+                          "み込みに失敗しました。\r\n\r\n") +
+           QStringLiteral(
+               "保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
+}

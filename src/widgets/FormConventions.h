@@ -4,6 +4,7 @@
 #include <QFont>
 #include <functional>
 
+class QString;
 class QWidget;
 
 // Puts a window above all normal windows (topMost) or back into the normal order. Position,
@@ -38,3 +39,7 @@ QFont FixedDialogFont(int pixelSize = 20);
 // Centres a window over the station window (StationAccess().MainForm); without a shown station,
 // over its parent, or it stays where the window system puts it.
 void CentreOverMainForm(QWidget* form);
+
+// The question after the data file could not be read, at start-up and when the administrator
+// window's reload fails: Yes clears the data, No ends the program without writing the file.
+QString DataLoadFailedQuestion();
