@@ -7,6 +7,7 @@
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 #include "records/Trace.h"
+#include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
@@ -19,21 +20,12 @@ namespace {
 
 constexpr int kModalOk = 1;
 
-QFont PageFont()
-{
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
-    font.setPixelSize(20);
-    return font;
-}
-
 } // namespace
 
 TTabSheetGroupInfo::TTabSheetGroupInfo(TFormConfig& owner, QWidget* parent) : QWidget(parent), FOwner(owner)
 {
     setObjectName(QStringLiteral("TabSheetGroupInfo"));
-    setFont(PageFont());
+    setFont(DialogFont(20));
 
     GBGroupList = new QGroupBox(QStringLiteral("グループ一覧"), this);
     GBGroupList->setObjectName(QStringLiteral("GBGroupList"));

@@ -49,15 +49,6 @@ bool ContainsText(const QString& field, const QString& searchUpper)
     return field.toUpper().contains(searchUpper);
 }
 
-QFont PageFont()
-{
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
-    font.setPixelSize(20);
-    return font;
-}
-
 void SetEditColor(QLineEdit* edit)
 {
     QPalette pal = edit->palette();
@@ -75,7 +66,7 @@ TTabSheetUserInfo::TTabSheetUserInfo(TFormConfig& owner, QWidget* parent) : QWid
 
 void TTabSheetUserInfo::CreateControls()
 {
-    setFont(PageFont());
+    setFont(DialogFont(20));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
