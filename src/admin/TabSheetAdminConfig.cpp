@@ -13,6 +13,7 @@
 #include "widgets/MessageDialogs.h"
 #include "widgets/PictureLoader.h"
 #include "widgets/StationAccess.h"
+#include "widgets/StyledDialog.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -223,7 +224,7 @@ void TTabSheetAdminConfig::ImgBtnAdminPasswordClick()
             TThLockHolder lock(FOwner.ThTimeRecorder()->DataLock());
             password = FOwner.ThTimeRecorder()->ThConfigInfo()->AdminPassword();
         }
-        if (FormEditAdminPassword->ShowModal(password) != 1)
+        if (FormEditAdminPassword->ShowModal(password) != mrOk)
             return;
         EditAdminPassword->setText(password);
         TThLockHolder lock(FOwner.ThTimeRecorder()->DataLock());

@@ -10,17 +10,12 @@
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
+#include "widgets/StyledDialog.h"
 
 #include <QEvent>
 #include <QGroupBox>
 #include <QListWidget>
 #include <exception>
-
-namespace {
-
-constexpr int kModalOk = 1;
-
-} // namespace
 
 TTabSheetGroupInfo::TTabSheetGroupInfo(TFormConfig& owner, QWidget* parent) : QWidget(parent), FOwner(owner)
 {
@@ -86,7 +81,7 @@ void TTabSheetGroupInfo::ImgBtnAddGroupClick()
         if (!recorder || !FormEditGroupInfo)
             return;
         TThGroupInfo group;
-        if (FormEditGroupInfo->ShowModal(group, *recorder) != kModalOk)
+        if (FormEditGroupInfo->ShowModal(group, *recorder) != mrOk)
             return;
         {
             TThLockHolder lock(recorder->DataLock());
@@ -127,7 +122,7 @@ void TTabSheetGroupInfo::ImgBtnEditGroupClick()
             ShowMessage(QStringLiteral("このグループ名は編集できません"), this);
             return;
         }
-        if (FormEditGroupInfo->ShowModal(*copy, *recorder) != kModalOk)
+        if (FormEditGroupInfo->ShowModal(*copy, *recorder) != mrOk)
             return;
         {
             TThLockHolder lock(recorder->DataLock());

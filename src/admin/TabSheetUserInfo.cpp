@@ -19,6 +19,7 @@
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/StationAccess.h"
+#include "widgets/StyledDialog.h"
 
 #include <QCheckBox>
 #include <QCollator>
@@ -37,8 +38,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kModalOk = 1;
 
 // The text condition: the search text occurs in the field, both upper-cased; an empty search
 // text and an empty field never match. searchUpper is upper-cased already.
@@ -408,7 +407,7 @@ void TTabSheetUserInfo::ImgBtnAddUserInfoClick()
         if (!recorder || !FormEditUserInfo)
             return;
         auto user = std::make_unique<TThUserInfo>();
-        if (FormEditUserInfo->ShowModal(*user, *recorder, StationAccess().InstalledFelicaPort()) != kModalOk)
+        if (FormEditUserInfo->ShowModal(*user, *recorder, StationAccess().InstalledFelicaPort()) != mrOk)
             return;
         {
             TThLockHolder lock(recorder->DataLock());
@@ -436,7 +435,7 @@ void TTabSheetUserInfo::ImgBtnEditUserInfoClick()
             return;
         }
         auto copy = FOwner.PreviewUserInfoManager().GetItem(selected.first())->Clone();
-        if (FormEditUserInfo->ShowModal(*copy, *recorder, StationAccess().InstalledFelicaPort()) != kModalOk)
+        if (FormEditUserInfo->ShowModal(*copy, *recorder, StationAccess().InstalledFelicaPort()) != mrOk)
             return;
         {
             TThLockHolder lock(recorder->DataLock());
@@ -509,7 +508,7 @@ void TTabSheetUserInfo::ImgBtnUserInfoLoadFromCSVClick()
             return;
         TthStringList csv;
         csv.LoadFromFile(fileName);
-        if (FormImportUserInfo->ShowModal(csv, *recorder) != kModalOk)
+        if (FormImportUserInfo->ShowModal(csv, *recorder) != mrOk)
             return;
         for (QCheckBox* box : {ChkBSearchConditionUserInfoUserID, ChkBSearchConditionUserInfoUserName,
                                ChkBSearchConditionUserInfoGroupName, ChkBSearchConditionUserInfoCardID})
