@@ -188,7 +188,8 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
                              ChkBSearchConditionWorkTimeMail, ChkBSearchConditionWorkTimeEtc})
         connect(check, &QCheckBox::toggled, this, [this] { FOwner.ChkBSearchConditionClick(); });
     auto wire = [this](TImageButton* button, void (TTabSheetWorkTime::*action)()) {
-        connect(button, &TImageButton::clicked, this, [this, action] { RunGuarded(action); });
+        connect(button, &TImageButton::clicked, this,
+                [this, action] { RunShowingErrors(window(), [this, action] { (this->*action)(); }); });
     };
     wire(ImgBtnSearchWorkTime, &TTabSheetWorkTime::ImgBtnSearchWorkTimeClick);
     wire(ImgBtnAddWorkTime, &TTabSheetWorkTime::ImgBtnAddWorkTimeClick);
@@ -197,24 +198,10 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
     wire(ImgBtnWorkTimeSaveToCSV, &TTabSheetWorkTime::ImgBtnWorkTimeSaveToCSVClick);
     wire(ImgBtnWorkTimePrint, &TTabSheetWorkTime::ImgBtnWorkTimePrintClick);
     connect(LVWorkTimeInfoList->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
-        try {
-            LVWorkTimeInfoListColumnClick(column);
-        } catch (const std::exception&) {
-            ShowErrorMessage(ExceptionText(), window());
-        }
+        RunShowingErrors(window(), [this, column] { LVWorkTimeInfoListColumnClick(column); });
     });
     connect(LVWorkTimeInfoList, &QAbstractItemView::doubleClicked, this,
-            [this] { RunGuarded(&TTabSheetWorkTime::LVWorkTimeInfoListDblClick); });
-}
-
-void TTabSheetWorkTime::RunGuarded(void (TTabSheetWorkTime::*action)())
-{
-    // No exception leaves a click: it ends the action and is shown in the error box.
-    try {
-        (this->*action)();
-    } catch (const std::exception&) {
-        ShowErrorMessage(ExceptionText(), window());
-    }
+            [this] { RunShowingErrors(window(), [this] { LVWorkTimeInfoListDblClick(); }); });
 }
 
 void TTabSheetWorkTime::ResetSortState()

@@ -96,7 +96,6 @@ private:
     // Sends the notice of an added or edited record (the exit notice when it has an exit) and
     // records the result; a wait cursor shows meanwhile. The data lock is not held while sending.
     void SendRecordNotice(const TThUserInfo& userInfo, const TThWorkTimeInfo& workTimeInfo);
-    void RunGuarded(void (TTabSheetWorkTime::*action)());
 
     TFormConfig& FOwner;
     bool FSortOrderWorkTimeInfoList = false;
