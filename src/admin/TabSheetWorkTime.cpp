@@ -16,6 +16,7 @@
 #include "records/ThUserInfo.h"
 #include "records/ThWorkTimeInfo.h"
 #include "records/ThWorkTimeInfoManager.h"
+#include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
@@ -75,6 +76,7 @@ TImageButton* MakeButton(QWidget* parent, const char* name, const QString& base,
         button->LoadStatePicture(TImageButton::Off);
     } catch (const std::exception&) {
         // A damaged picture leaves the button blank; its next mouse event reports it.
+        qCWarning(lcTallyport).noquote() << QStringLiteral("stamp-record page pictures: ") + ExceptionText();
     }
     return button;
 }
