@@ -393,11 +393,15 @@ void TTabSheetWorkTime::SendRecordNotice(const TThUserInfo& userInfo, const TThW
     bool sent = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        // Without the data lock: the sending thread takes the mail lock first and the data lock
-        // inside it, so holding the data lock here while waiting for the mail lock could deadlock.
+        // The mail lock for the whole connection, as the sending thread takes it, and never the
+        // data lock around it: that one is taken inside the mail lock, so waiting for the mail
+        // lock while holding it could deadlock.
+        TThLockHolder mail(recorder.MailLock());
         sent = recorder.SendStampMail(userInfo, time, mode, true);
     } catch (const std::exception&) {
-        sent = false; // a notice that could not go out is recorded as failed, like any other
+        // A notice that could not go out is recorded as failed, like any other.
+        qCWarning(lcTallyport).noquote() << QStringLiteral("record notice not sent: ") + ExceptionText();
+        sent = false;
     }
     QApplication::restoreOverrideCursor();
     TThLockHolder lock(recorder.DataLock());
