@@ -7,6 +7,7 @@
 #include "records/TallyportError.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
@@ -188,6 +189,8 @@ void TTabSheetBackup::ImgBtnBackupToFileClick()
             TThLockHolder lock(recorder->DataLock());
             saved = recorder->SaveToFile(fileName);
         } catch (...) {
+            // The box says only that the backup failed; the trace keeps why.
+            qCWarning(lcTallyport).noquote() << QStringLiteral("backup not written: ") + ExceptionText();
             saved = false;
         }
     }
