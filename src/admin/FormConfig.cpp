@@ -174,10 +174,6 @@ void TFormConfig::FormCreate()
 
     const QString documents = IncludeTrailingPathDelimiter(StationAccess().GetMyDocumentPath());
     SaveDialogCsv = {documents + QStringLiteral("CSV"), QString(), QString()};
-    OpenDialogCSV = {documents + QStringLiteral("CSV"), QString(), QString()};
-    const QString backupFilter = QStringLiteral("バックアップファイル (*.dat)");
-    SaveDialogBackup = {documents + QStringLiteral("バックアップ"), backupFilter, QStringLiteral(".dat")};
-    OpenDialogBackup = {documents + QStringLiteral("バックアップ"), backupFilter, QStringLiteral(".dat")};
 
     ShowLogo();
 

@@ -105,11 +105,8 @@ public:
     QLabel* lblSearchResultCountWorkTime = nullptr;
     QLabel* lblSearchResultCountUserInfo = nullptr;
 
-    // File dialogs used by the pages (CSV export and import, backup and restore).
+    // The save dialog of both CSV exports (see AskCsvSaveFileName).
     TFileDialogSetup SaveDialogCsv;
-    TFileDialogSetup OpenDialogCSV;
-    TFileDialogSetup SaveDialogBackup;
-    TFileDialogSetup OpenDialogBackup;
 
     QWidget* PanelMenu = nullptr;
     QLabel* ImgBG = nullptr;
