@@ -34,13 +34,6 @@ bool IsStorableText(const QString& text)
     return CodePage932::ToUnicode(CodePage932::FromUnicode(text)) == text;
 }
 
-void SetEditColor(QLineEdit* edit)
-{
-    QPalette pal = edit->palette();
-    pal.setColor(QPalette::Base, GetEditColor(edit->isEnabled()));
-    edit->setPalette(pal);
-}
-
 } // namespace
 
 TFormEditUserInfo::TFormEditUserInfo(QWidget* parent) : TStyledDialog(parent)
@@ -172,7 +165,6 @@ void TFormEditUserInfo::ApplyInputMode()
         EditUserName->clear();
         EditMail_1->clear();
         EditMail_2->clear();
-        EditUserID->setEnabled(true);
         CBGroup->setCurrentIndex(CBGroup->count() > 0 ? 0 : -1);
         SetCardID(QString());
         modeWord = QStringLiteral("追加");
@@ -181,7 +173,6 @@ void TFormEditUserInfo::ApplyInputMode()
         EditUserName->setText(FThUserInfo->UserName());
         EditMail_1->setText(FThUserInfo->Mail_1());
         EditMail_2->setText(FThUserInfo->Mail_2());
-        EditUserID->setEnabled(false);
         QString groupName;
         {
             TThLockHolder lock(FThTimeRecorder->DataLock());
@@ -191,7 +182,7 @@ void TFormEditUserInfo::ApplyInputMode()
         SetCardID(FThUserInfo->CardID());
         modeWord = QStringLiteral("編集");
     }
-    SetEditColor(EditUserID);
+    SetEditEnabled(EditUserID, FInputMode == imAdd);
     ImgBtnOK->LoadStatePicture(TImageButton::Off);
     setWindowTitle(QStringLiteral("ユーザ情報 - ") + modeWord + QStringLiteral(" - "));
     lblMsg_3->setText(QStringLiteral("カードがない場合は、未入力で") + modeWord +

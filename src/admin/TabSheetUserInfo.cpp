@@ -48,13 +48,6 @@ bool ContainsText(const QString& field, const QString& searchUpper)
     return field.toUpper().contains(searchUpper);
 }
 
-void SetEditColor(QLineEdit* edit)
-{
-    QPalette pal = edit->palette();
-    pal.setColor(QPalette::Base, GetEditColor(edit->isEnabled()));
-    edit->setPalette(pal);
-}
-
 } // namespace
 
 TTabSheetUserInfo::TTabSheetUserInfo(TFormConfig& owner, QWidget* parent) : QWidget(parent), FOwner(owner)
@@ -189,9 +182,10 @@ void TTabSheetUserInfo::UpdateSearchConditionControls()
     for (auto [box, input] : rows) {
         if (!box || !input)
             continue;
-        input->setEnabled(box->isChecked());
         if (auto* edit = qobject_cast<QLineEdit*>(input))
-            SetEditColor(edit);
+            SetEditEnabled(edit, box->isChecked());
+        else
+            input->setEnabled(box->isChecked());
     }
 }
 

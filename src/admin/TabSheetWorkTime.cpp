@@ -81,14 +81,6 @@ TImageButton* MakeButton(QWidget* parent, const char* name, const QString& base,
     return button;
 }
 
-void SetEditEnabled(QLineEdit* edit, bool enabled)
-{
-    edit->setEnabled(enabled);
-    QPalette pal = edit->palette();
-    pal.setColor(QPalette::Base, GetEditColor(enabled));
-    edit->setPalette(pal);
-}
-
 TDateTime DayOf(const QDate& date)
 {
     return DateTime::EncodeDateTime(date.year(), date.month(), date.day());

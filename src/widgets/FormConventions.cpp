@@ -3,6 +3,7 @@
 #include "widgets/StationAccess.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPalette>
 #include <QRect>
 #include <QStringList>
@@ -57,6 +58,14 @@ QColor GetEditColor(bool enabled)
 {
     const QPalette palette = QGuiApplication::palette();
     return palette.color(QPalette::Active, enabled ? QPalette::Base : QPalette::Button);
+}
+
+void SetEditEnabled(QLineEdit* edit, bool enabled)
+{
+    edit->setEnabled(enabled);
+    QPalette pal = edit->palette();
+    pal.setColor(QPalette::Base, GetEditColor(enabled));
+    edit->setPalette(pal);
 }
 
 QColor ColorFromBgr(int bgr)

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <functional>
 
+class QLineEdit;
 class QString;
 class QWidget;
 
@@ -21,6 +22,8 @@ void SetTopMostSource(std::function<bool()> isBackColor);
 // input fields while enabled, the button-face colour while disabled, so a disabled edit looks
 // grey.
 QColor GetEditColor(bool enabled);
+// Enables or disables edit and gives it the colour GetEditColor has for that state.
+void SetEditEnabled(QLineEdit* edit, bool enabled);
 
 // Colours as the settings and the window designs give them: 0x00BBGGRR.
 QColor ColorFromBgr(int bgr);
