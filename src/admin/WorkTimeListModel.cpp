@@ -30,7 +30,7 @@ int TWorkTimeListModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : kColumns;
 }
 
-QStringList TWorkTimeListModel::RowTexts(int row) const
+QString TWorkTimeListModel::CellText(int row, int column) const
 {
     const TThWorkTimeInfoManager& listed = FOwner.PreviewWorkTimeInfoManager();
     TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
@@ -46,14 +46,27 @@ QStringList TWorkTimeListModel::RowTexts(int row) const
         }
     if (!user)
         return {};
-    return {user->UserID(),
-            user->UserName(),
-            recorder->ThGroupInfoManager()->GetGroupName(user->GroupID()),
-            FormatDateTimeText(w.WorkStartDateTime()),
-            FormatDateTimeText(w.WorkFinishDateTime()),
-            user->Mail_1(),
-            user->Mail_2(),
-            GetEtcWithAutoInputData(w, recorder->ThConfigInfo()->UseAutoInputEtcData())};
+    // Only the column asked for: the view asks once per cell.
+    switch (column) {
+    case 0:
+        return user->UserID();
+    case 1:
+        return user->UserName();
+    case 2:
+        return recorder->ThGroupInfoManager()->GetGroupName(user->GroupID());
+    case 3:
+        return FormatDateTimeText(w.WorkStartDateTime());
+    case 4:
+        return FormatDateTimeText(w.WorkFinishDateTime());
+    case 5:
+        return user->Mail_1();
+    case 6:
+        return user->Mail_2();
+    case 7:
+        return GetEtcWithAutoInputData(w, recorder->ThConfigInfo()->UseAutoInputEtcData());
+    default:
+        return {};
+    }
 }
 
 QVariant TWorkTimeListModel::data(const QModelIndex& index, int role) const
@@ -64,8 +77,7 @@ QVariant TWorkTimeListModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
     if (role != Qt::DisplayRole)
         return {};
-    const QStringList texts = RowTexts(index.row());
-    return texts.value(index.column());
+    return CellText(index.row(), index.column());
 }
 
 QVariant TWorkTimeListModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -19,9 +19,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // The eight texts of a row: user ID, name, group, entry, exit, mail 1, mail 2, note. Empty
-    // for a row outside the list or whose user is missing.
-    QStringList RowTexts(int row) const;
+    // The text of one of a row's eight columns: user ID, name, group, entry, exit, mail 1,
+    // mail 2, note. Empty for a row outside the list or whose user is missing.
+    QString CellText(int row, int column) const;
 
     // Around every rebuild or reordering of the listed copies.
     void BeginRebuild() { beginResetModel(); }
