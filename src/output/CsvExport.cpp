@@ -63,27 +63,23 @@ public:
     {
         if (!(value > 0) || !(value < kLastDay))
             return false;
-        const double whole = std::trunc(value);
-        qint64 msecs = std::llround((value - whole) * 86400000.0);
-        auto dayNumber = static_cast<qint64>(whole);
-        if (msecs >= 86400000) {
-            msecs -= 86400000;
-            dayNumber += 1;
-        }
+        // The calendar reading of the data layer, so the fields cannot drift from the texts
+        // the lists and mails show for the same value.
+        const QDate date = DateTime::CalendarDate(value);
+        const QTime time = DateTime::CalendarTime(value);
+        const qint64 dayNumber = date.toJulianDay();
         auto found = FDays.constFind(dayNumber);
         if (found == FDays.cend()) {
             TDay d;
-            d.date = QDate(1899, 12, 30).addDays(dayNumber).toString(QStringLiteral("yyyy/MM/dd"));
-            d.weekdayField = QStringLiteral("\"(") + JapaneseWeekdayName(static_cast<double>(dayNumber)) +
-                             QStringLiteral(")\",");
+            d.date = date.toString(QStringLiteral("yyyy/MM/dd"));
+            d.weekdayField = QStringLiteral("\"(") + JapaneseWeekdayName(value) + QStringLiteral(")\",");
             d.dateBytes = d.date.toLatin1();
             d.weekdayFieldBytes = CodePage932::FromUnicode(d.weekdayField);
             found = FDays.insert(dayNumber, d);
         }
         day = &*found;
-        const int minutes = static_cast<int>(msecs / 60000);
-        const int hh = minutes / 60;
-        const int mm = minutes % 60;
+        const int hh = time.hour();
+        const int mm = time.minute();
         clock[0] = u' ';
         clock[1] = static_cast<char16_t>(u'0' + hh / 10);
         clock[2] = static_cast<char16_t>(u'0' + hh % 10);
