@@ -1,6 +1,5 @@
 #include "output/CsvExport.h"
 
-#include "output/Cp932Table.h"
 #include "output/TextCollation.h"
 #include "output/UserLookup.h"
 #include "output/WorkTimeInfoSort.h"
@@ -42,6 +41,23 @@ void AppendField(QString& line, const QString& value)
         line += value;
     }
     line += QLatin1String("\",");
+}
+
+// The lines [begin, end) in code page 932, each followed by CR LF.
+QByteArray EncodeLines(const QString* begin, const QString* end)
+{
+    qsizetype room = 0;
+    for (const QString* line = begin; line != end; ++line)
+        room += 2 * line->size() + 2;
+    QByteArray bytes(room, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QString* line = begin; line != end; ++line) {
+        out = CodePage932::WriteFromUnicode(out, *line);
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    bytes.truncate(out - bytes.data());
+    return bytes;
 }
 
 // The entry or exit time as the two fields "yyyy/mm/dd hh:nn" and "(曜)", the same texts as
@@ -329,12 +345,11 @@ void MakeUserInfoCsv(TThTimeRecorder& recorder, const TThUserInfoManager& userIn
 
 QByteArray CsvLinesToBytes(const QStringList& lines)
 {
-    return TCp932Table::Instance().Encode(lines.constData(), lines.constData() + lines.size());
+    return EncodeLines(lines.constData(), lines.constData() + lines.size());
 }
 
 void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName)
 {
-    const TCp932Table& table = TCp932Table::Instance();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw ETallyportError(QStringLiteral("%1 を作成できません: %2").arg(fileName, file.errorString()));
@@ -342,7 +357,7 @@ void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName)
     constexpr qsizetype kBatch = 10000;
     const QString* const all = lines.constData();
     for (qsizetype start = 0; start < lines.size() && file.error() == QFileDevice::NoError; start += kBatch) {
-        const QByteArray part = table.Encode(all + start, all + std::min(lines.size(), start + kBatch));
+        const QByteArray part = EncodeLines(all + start, all + std::min(lines.size(), start + kBatch));
         file.write(part);
     }
     if (file.error() != QFileDevice::NoError || !file.commit())
@@ -367,7 +382,7 @@ public:
     void WriteText(const QString& line)
     {
         Reserve(2 * line.size() + 2);
-        FEnd = TCp932Table::Instance().Write(FEnd, line);
+        FEnd = CodePage932::WriteFromUnicode(FEnd, line);
         *FEnd++ = '\r';
         *FEnd++ = '\n';
     }
@@ -396,7 +411,7 @@ public:
             std::memcpy(FEnd, "\"\",", 3);
             FEnd += 3;
         } else {
-            FEnd = TCp932Table::Instance().Write(FEnd, note);
+            FEnd = CodePage932::WriteFromUnicode(FEnd, note);
         }
         *FEnd++ = '\r';
         *FEnd++ = '\n';
@@ -429,14 +444,8 @@ private:
         if (found != FUserBytes.cend())
             return *found;
         const TUserFields& fields = FUsers.Get(userID);
-        return *FUserBytes.insert(userID, {CodePage932Bytes(fields.head), CodePage932Bytes(fields.mails)});
-    }
-
-    static QByteArray CodePage932Bytes(const QString& text)
-    {
-        QByteArray bytes(2 * text.size(), Qt::Uninitialized);
-        bytes.truncate(TCp932Table::Instance().Write(bytes.data(), text) - bytes.data());
-        return bytes;
+        return *FUserBytes.insert(
+            userID, {CodePage932::FromUnicode(fields.head), CodePage932::FromUnicode(fields.mails)});
     }
 
     void Reserve(qsizetype bytes)
