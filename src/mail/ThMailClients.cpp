@@ -3,6 +3,7 @@
 #include "records/TallyportError.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
+#include "records/Trace.h"
 
 #include <memory>
 
@@ -15,7 +16,8 @@ TThMailClientsImpl::~TThMailClientsImpl()
         FIdSmtp.Disconnect();
         SendMailFromReserveSendStampMailList();
     } catch (...) {
-        // Nothing can be reported from a destructor; the notices go with the queue.
+        // No box can be shown from a destructor, but the trace keeps why the notices were lost.
+        qCWarning(lcTallyport).noquote() << QStringLiteral("mail clients closing: ") + ExceptionText();
     }
 }
 

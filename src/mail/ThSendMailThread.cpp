@@ -61,8 +61,7 @@ void TThSendMailThread::RunBatch()
     }
     try {
         recorder.MailServerDisconnect();
-    } catch (const std::exception&) {
-        SetMsgError(ExceptionText());
     } catch (...) {
+        SetMsgError(ExceptionText());
     }
 }

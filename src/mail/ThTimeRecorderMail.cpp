@@ -285,9 +285,8 @@ void buildItem(const TSenderSettings& sender, TDrainItem& item)
         item.Message = buildMessage(sender, *item.User, applyKeywords(sender.SubjectTemplate, values),
                                     applyKeywords(sender.BodyTemplate, values));
         item.Built = true;
-    } catch (const std::exception&) {
-        item.Error = ExceptionText();
     } catch (...) {
+        item.Error = ExceptionText();
     }
 }
 

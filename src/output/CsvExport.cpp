@@ -1,6 +1,5 @@
 #include "output/CsvExport.h"
 
-#include "output/Cp932Table.h"
 #include "output/TextCollation.h"
 #include "output/UserLookup.h"
 #include "output/WorkTimeInfoSort.h"
@@ -44,6 +43,23 @@ void AppendField(QString& line, const QString& value)
     line += QLatin1String("\",");
 }
 
+// The lines [begin, end) in code page 932, each followed by CR LF.
+QByteArray EncodeLines(const QString* begin, const QString* end)
+{
+    qsizetype room = 0;
+    for (const QString* line = begin; line != end; ++line)
+        room += 2 * line->size() + 2;
+    QByteArray bytes(room, Qt::Uninitialized);
+    char* out = bytes.data();
+    for (const QString* line = begin; line != end; ++line) {
+        out = CodePage932::WriteFromUnicode(out, *line);
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    bytes.truncate(out - bytes.data());
+    return bytes;
+}
+
 // The entry or exit time as the two fields "yyyy/mm/dd hh:nn" and "(曜)", the same texts as
 // FormatDateTimeText and JapaneseWeekdayName give, without building a QDateTime per record:
 // a million records share a few thousand days, and each day's text is made once.
@@ -63,27 +79,23 @@ public:
     {
         if (!(value > 0) || !(value < kLastDay))
             return false;
-        const double whole = std::trunc(value);
-        qint64 msecs = std::llround((value - whole) * 86400000.0);
-        auto dayNumber = static_cast<qint64>(whole);
-        if (msecs >= 86400000) {
-            msecs -= 86400000;
-            dayNumber += 1;
-        }
+        // The calendar reading of the data layer, so the fields cannot drift from the texts
+        // the lists and mails show for the same value.
+        const QDate date = DateTime::CalendarDate(value);
+        const QTime time = DateTime::CalendarTime(value);
+        const qint64 dayNumber = date.toJulianDay();
         auto found = FDays.constFind(dayNumber);
         if (found == FDays.cend()) {
             TDay d;
-            d.date = QDate(1899, 12, 30).addDays(dayNumber).toString(QStringLiteral("yyyy/MM/dd"));
-            d.weekdayField = QStringLiteral("\"(") + JapaneseWeekdayName(static_cast<double>(dayNumber)) +
-                             QStringLiteral(")\",");
+            d.date = date.toString(QStringLiteral("yyyy/MM/dd"));
+            d.weekdayField = QStringLiteral("\"(") + JapaneseWeekdayName(value) + QStringLiteral(")\",");
             d.dateBytes = d.date.toLatin1();
             d.weekdayFieldBytes = CodePage932::FromUnicode(d.weekdayField);
             found = FDays.insert(dayNumber, d);
         }
         day = &*found;
-        const int minutes = static_cast<int>(msecs / 60000);
-        const int hh = minutes / 60;
-        const int mm = minutes % 60;
+        const int hh = time.hour();
+        const int mm = time.minute();
         clock[0] = u' ';
         clock[1] = static_cast<char16_t>(u'0' + hh / 10);
         clock[2] = static_cast<char16_t>(u'0' + hh % 10);
@@ -333,12 +345,11 @@ void MakeUserInfoCsv(TThTimeRecorder& recorder, const TThUserInfoManager& userIn
 
 QByteArray CsvLinesToBytes(const QStringList& lines)
 {
-    return TCp932Table::Instance().Encode(lines.constData(), lines.constData() + lines.size());
+    return EncodeLines(lines.constData(), lines.constData() + lines.size());
 }
 
 void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName)
 {
-    const TCp932Table& table = TCp932Table::Instance();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw ETallyportError(QStringLiteral("%1 を作成できません: %2").arg(fileName, file.errorString()));
@@ -346,7 +357,7 @@ void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName)
     constexpr qsizetype kBatch = 10000;
     const QString* const all = lines.constData();
     for (qsizetype start = 0; start < lines.size() && file.error() == QFileDevice::NoError; start += kBatch) {
-        const QByteArray part = table.Encode(all + start, all + std::min(lines.size(), start + kBatch));
+        const QByteArray part = EncodeLines(all + start, all + std::min(lines.size(), start + kBatch));
         file.write(part);
     }
     if (file.error() != QFileDevice::NoError || !file.commit())
@@ -371,7 +382,7 @@ public:
     void WriteText(const QString& line)
     {
         Reserve(2 * line.size() + 2);
-        FEnd = TCp932Table::Instance().Write(FEnd, line);
+        FEnd = CodePage932::WriteFromUnicode(FEnd, line);
         *FEnd++ = '\r';
         *FEnd++ = '\n';
     }
@@ -400,7 +411,7 @@ public:
             std::memcpy(FEnd, "\"\",", 3);
             FEnd += 3;
         } else {
-            FEnd = TCp932Table::Instance().Write(FEnd, note);
+            FEnd = CodePage932::WriteFromUnicode(FEnd, note);
         }
         *FEnd++ = '\r';
         *FEnd++ = '\n';
@@ -433,14 +444,8 @@ private:
         if (found != FUserBytes.cend())
             return *found;
         const TUserFields& fields = FUsers.Get(userID);
-        return *FUserBytes.insert(userID, {CodePage932Bytes(fields.head), CodePage932Bytes(fields.mails)});
-    }
-
-    static QByteArray CodePage932Bytes(const QString& text)
-    {
-        QByteArray bytes(2 * text.size(), Qt::Uninitialized);
-        bytes.truncate(TCp932Table::Instance().Write(bytes.data(), text) - bytes.data());
-        return bytes;
+        return *FUserBytes.insert(
+            userID, {CodePage932::FromUnicode(fields.head), CodePage932::FromUnicode(fields.mails)});
     }
 
     void Reserve(qsizetype bytes)

@@ -1,6 +1,8 @@
 #include "output/FormPreviewMetafileList.h"
 
 #include "output/ThPrintManager.h"
+#include "records/TallyportError.h"
+#include "records/Trace.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 
@@ -84,7 +86,9 @@ TFormPreviewMetafileList::TFormPreviewMetafileList(QWidget* parent) : QDialog(pa
         try {
             b->LoadStatePicture(TImageButton::Off);
         } catch (const std::exception&) {
-            // A damaged picture shows when the mouse first reaches the button.
+            // No box while the dialog is being built (the button's mouse events report a
+            // damaged picture later), but the trace keeps the cause.
+            qCWarning(lcTallyport).noquote() << QStringLiteral("button picture: ") + ExceptionText();
         }
         connect(b, &TImageButton::clicked, this, &TFormPreviewMetafileList::ImgBtnPageChange);
     }

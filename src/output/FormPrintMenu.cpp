@@ -6,6 +6,7 @@
 #include "output/PrinterSetupDialog.h"
 #include "output/ThPrintManager.h"
 #include "records/TallyportError.h"
+#include "records/Trace.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
@@ -66,7 +67,9 @@ TFormPrintMenu::TFormPrintMenu(QWidget* parent)
         try {
             b->LoadStatePicture(TImageButton::Off);
         } catch (const std::exception&) {
-            // A damaged picture shows when the mouse first reaches the button.
+            // No box while the dialog is being built (the button's mouse events report a
+            // damaged picture later), but the trace keeps the cause.
+            qCWarning(lcTallyport).noquote() << QStringLiteral("button picture: ") + ExceptionText();
         }
     }
     connect(ImgBtnPrinterConfig, &TImageButton::clicked, this, &TFormPrintMenu::ImgBtnPrinterConfigClick);

@@ -2,9 +2,12 @@
 
 #include "records/TallyportError.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iconv.h>
+#include <memory>
 
 namespace CodePage932 {
 namespace {
@@ -44,15 +47,9 @@ bool isAscii(const QString& s)
     return true;
 }
 
-} // namespace
-
-QByteArray FromUnicode(const QString& text)
+// The system's converter over a whole text; the table below is made from it.
+QByteArray iconvFromUnicode(const QString& text)
 {
-    if (text.isEmpty())
-        return {};
-    if (isAscii(text))
-        return text.toLatin1();
-
     thread_local Converter conv("CP932", "UTF-16LE");
     iconv(conv.handle(), nullptr, nullptr, nullptr, nullptr);
 
@@ -97,6 +94,87 @@ QByteArray FromUnicode(const QString& text)
     }
     out.resize(outPtr - out.data());
     return out;
+}
+
+// Code page 932 maps every UTF-16 unit on its own, so a table made once from the converter gives
+// the same bytes at a fraction of the cost per character: saving the data file and writing a
+// large CSV file encode every field. Each entry is the one or two bytes of a unit (a value above
+// 0xFF is lead << 8 | trail); a surrogate stands for '?'.
+class UnitTable
+{
+public:
+    UnitTable() : FCodes(std::make_unique<std::array<std::uint16_t, 0x10000>>())
+    {
+        std::array<std::uint16_t, 0x10000>& codes = *FCodes;
+        for (std::uint32_t c = 0; c < 0x10000; ++c) {
+            if (c < 0x80) {
+                codes[c] = static_cast<std::uint16_t>(c);
+                continue;
+            }
+            if (QChar::isSurrogate(c)) {
+                codes[c] = '?';
+                continue;
+            }
+            const QByteArray b = iconvFromUnicode(QString(QChar(static_cast<char16_t>(c))));
+            if (b.size() == 1)
+                codes[c] = static_cast<unsigned char>(b[0]);
+            else if (b.size() == 2)
+                codes[c] = static_cast<std::uint16_t>((static_cast<unsigned char>(b[0]) << 8) |
+                                                      static_cast<unsigned char>(b[1]));
+            else
+                codes[c] = '?';
+        }
+    }
+
+    const std::uint16_t* Codes() const { return FCodes->data(); }
+
+private:
+    std::unique_ptr<std::array<std::uint16_t, 0x10000>> FCodes;
+};
+
+const std::uint16_t* unitCodes()
+{
+    static const UnitTable table;
+    return table.Codes();
+}
+
+} // namespace
+
+char* WriteFromUnicode(char* out, QStringView text)
+{
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    const std::uint16_t* codes = nullptr;
+    while (p < end) {
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            *out++ = static_cast<char>(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+            *out++ = '?'; // outside the code page; one mark for the pair
+            ++p;
+            continue;
+        }
+        if (!codes)
+            codes = unitCodes();
+        const std::uint16_t code = codes[c];
+        if (code > 0xFF)
+            *out++ = static_cast<char>(code >> 8);
+        *out++ = static_cast<char>(code & 0xFF);
+    }
+    return out;
+}
+
+QByteArray FromUnicode(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    if (isAscii(text))
+        return text.toLatin1();
+    QByteArray bytes(2 * text.size(), Qt::Uninitialized);
+    bytes.truncate(WriteFromUnicode(bytes.data(), text) - bytes.data());
+    return bytes;
 }
 
 QString ToUnicode(const char* bytes, qsizetype size)

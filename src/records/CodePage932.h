@@ -2,12 +2,16 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 // Text as the data file and the import/export files store it: code page 932 (Windows Shift_JIS),
 // whatever the locale of this machine. Characters the code page cannot hold become '?'.
 namespace CodePage932 {
 
 QByteArray FromUnicode(const QString& text);
+// The bytes FromUnicode gives, written at out, which has room for two bytes per UTF-16 unit;
+// returns the end. For writers that fill a buffer of their own.
+char* WriteFromUnicode(char* out, QStringView text);
 QString ToUnicode(const QByteArray& bytes);
 QString ToUnicode(const char* bytes, qsizetype size);
 

@@ -293,12 +293,17 @@ void TFormMain::TimerUpdateDateTimeTimer()
         return;
     try {
         const QDateTime now = DateTime::CurrentDateTime();
-        FDateText = ClockDateText(now);
+        const QString dateText = ClockDateText(now);
         FTimeText = ClockTimeText(now, FTimeText);
 
-        QPixmap datePng = ImgDate->pixmap();
-        CreateTextImage(FDateText, datePng, 0);
-        ImgDate->setPixmap(datePng);
+        // The date strip is about sixteen glyph files read and drawn; it changes once a day, so
+        // it is redrawn only then, not on every tick. A strip that failed is tried again.
+        if (dateText != FDateText) {
+            QPixmap datePng = ImgDate->pixmap();
+            CreateTextImage(dateText, datePng, 0);
+            ImgDate->setPixmap(datePng);
+            FDateText = dateText;
+        }
         QPixmap timePng = ImgTime->pixmap();
         CreateTextImage(FTimeText, timePng, 1);
         ImgTime->setPixmap(timePng);

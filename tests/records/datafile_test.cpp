@@ -601,3 +601,15 @@ TEST_F(DataFileTest, DeletingAGroupOrAUserWithItsRecords)
     EXPECT_TRUE(rec.DeleteUserInfoAndWorkTimeData(QStringLiteral("s0002")));
     EXPECT_EQ(rec.ThUserInfoManager()->Count(), 1);
 }
+
+TEST(CodePage932Text, KnownCharactersAndOnesOutsideTheCodePage)
+{
+    const QString text =
+        QStringLiteral("Aあ①～ｱ漢") + QString::fromUtf16(u"\U0001F600") + QChar(0xD800) + QStringLiteral("z");
+    const QByteArray expected("A\x82\xA0\x87\x40\x81\x60\xB1\x8A\xBF??z");
+    EXPECT_EQ(CodePage932::FromUnicode(text), expected);
+    QByteArray buffer(2 * text.size(), '\0');
+    buffer.truncate(CodePage932::WriteFromUnicode(buffer.data(), text) - buffer.data());
+    EXPECT_EQ(buffer, expected);
+    EXPECT_EQ(CodePage932::ToUnicode(expected.left(expected.size() - 3)), text.left(6));
+}
