@@ -240,5 +240,3 @@ void TFormImportUserInfo::ImgBtnCancelClick()
 {
     BtnCancel->click();
 }
-
-void TFormImportUserInfo::FormShow() {}

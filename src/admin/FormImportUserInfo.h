@@ -62,9 +62,6 @@ public Q_SLOTS:
     void SBtnCsvIndexChange(int tag);
     void ShowCsvRow();
 
-protected:
-    void FormShow() override;
-
 private:
     void CreateControls();
     void InitColumnComboBoxes();
