@@ -332,7 +332,7 @@ QWidget* TFormConfig::PageOfTag(int tag) const
 
 void TFormConfig::ImgBtnMenuClick(int tag)
 {
-    try {
+    RunShowingErrors(this, [&] {
         if (tag == kTagClose) {
             if (!CanClose())
                 return;
@@ -344,9 +344,7 @@ void TFormConfig::ImgBtnMenuClick(int tag)
             PCConfig->setCurrentWidget(page);
         }
         RefreshMenuImages();
-    } catch (const std::exception&) {
-        ShowErrorMessage(ExceptionText(), this);
-    }
+    });
 }
 
 void TFormConfig::RefreshMenuImages()
@@ -404,11 +402,7 @@ void TFormConfig::reject()
 
 void TFormConfig::done(int result)
 {
-    try {
-        FormCloseQuery();
-    } catch (const std::exception&) {
-        ShowErrorMessage(ExceptionText(), this);
-    }
+    RunShowingErrors(this, [this] { FormCloseQuery(); });
     QDialog::done(result);
 }
 

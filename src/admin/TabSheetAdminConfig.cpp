@@ -185,7 +185,7 @@ void TTabSheetAdminConfig::LoadAdminConfig()
 
 void TTabSheetAdminConfig::AdminConfigUpdateEvent()
 {
-    try {
+    RunShowingErrors(this, [&] {
         {
             TThLockHolder lock(FOwner.ThTimeRecorder()->DataLock());
             TThConfigInfo* config = FOwner.ThTimeRecorder()->ThConfigInfo();
@@ -211,14 +211,12 @@ void TTabSheetAdminConfig::AdminConfigUpdateEvent()
                 config->SetWorkTimeClosingDay(cd_EndOfMonth);
         }
         LoadAdminConfig();
-    } catch (const std::exception&) {
-        ShowErrorMessage(ExceptionText(), this);
-    }
+    });
 }
 
 void TTabSheetAdminConfig::ImgBtnAdminPasswordClick()
 {
-    try {
+    RunShowingErrors(this, [&] {
         QString password;
         {
             TThLockHolder lock(FOwner.ThTimeRecorder()->DataLock());
@@ -229,14 +227,12 @@ void TTabSheetAdminConfig::ImgBtnAdminPasswordClick()
         EditAdminPassword->setText(password);
         TThLockHolder lock(FOwner.ThTimeRecorder()->DataLock());
         FOwner.ThTimeRecorder()->ThConfigInfo()->SetAdminPassword(password);
-    } catch (const std::exception&) {
-        ShowErrorMessage(ExceptionText(), this);
-    }
+    });
 }
 
 void TTabSheetAdminConfig::ImgBtnLoadLogoClick()
 {
-    try {
+    RunShowingErrors(this, [&] {
         const QString fileName = GetOpenFileNameDialog(
             this, QString(), StationAccess().GetMyDocumentPath(),
             QStringLiteral("対応ファイル (*.png *.jpg *.jpeg *.bmp);;Portable Network Graphics (*.png);;"
@@ -253,9 +249,7 @@ void TTabSheetAdminConfig::ImgBtnLoadLogoClick()
         ShowLogo();
         if (!error.isEmpty())
             ShowErrorMessage(error, this);
-    } catch (const std::exception&) {
-        ShowErrorMessage(ExceptionText(), this);
-    }
+    });
 }
 
 void TTabSheetAdminConfig::SaveLogoFrom(const QString& fileName)
@@ -294,7 +288,7 @@ void TTabSheetAdminConfig::SaveLogoFrom(const QString& fileName)
 
 void TTabSheetAdminConfig::ImgBtnDelLogoClick()
 {
-    try {
+    RunShowingErrors(this, [&] {
         const QString path = StationAccess().GetLogoImgFilePath();
         if (!QFileInfo(path).isFile())
             return;
@@ -303,9 +297,7 @@ void TTabSheetAdminConfig::ImgBtnDelLogoClick()
         if (!QFile::remove(path))
             ShowMessage(QStringLiteral("ロゴの削除に失敗しました"), this);
         ShowLogo();
-    } catch (const std::exception&) {
-        ShowErrorMessage(ExceptionText(), this);
-    }
+    });
 }
 
 void TTabSheetAdminConfig::ShowLogo()
@@ -330,13 +322,11 @@ void TTabSheetAdminConfig::ShowLogo()
 
 void TTabSheetAdminConfig::ImgBtnChageAppBGColorDblClick()
 {
-    try {
+    RunShowingErrors(this, [&] {
         QColor color = ColorFromBgr(FSwatchColor);
         if (!ExecuteColorDialog(this, color))
             return;
         SetSwatchColor(BgrFromColor(color));
         AdminConfigUpdateEvent();
-    } catch (const std::exception&) {
-        ShowErrorMessage(ExceptionText(), this);
-    }
+    });
 }
