@@ -299,17 +299,6 @@ void TTabSheetWorkTime::ImgBtnSearchWorkTimeClick()
     FilterWorkTimeInfo();
 }
 
-QString TTabSheetWorkTime::GetEtcWithAutoInputData(const TThWorkTimeInfo& workTimeInfo) const
-{
-    TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
-    bool tags = false;
-    if (recorder) {
-        TThLockHolder lock(recorder->DataLock());
-        tags = recorder->ThConfigInfo()->UseAutoInputEtcData();
-    }
-    return ::GetEtcWithAutoInputData(workTimeInfo, tags);
-}
-
 // ---- selection and sorting ------------------------------------------------------------------
 
 std::vector<int> TTabSheetWorkTime::SelectedRows() const

@@ -46,8 +46,6 @@ public:
     void ClearWorkTimeInfoSelection();
     // The listed rows that are selected, in row order.
     std::vector<int> SelectedRows() const;
-    // The note with the automatic tags, as the list shows it.
-    QString GetEtcWithAutoInputData(const TThWorkTimeInfo& workTimeInfo) const;
 
     // The buttons and list events.
     void ImgBtnSearchWorkTimeClick();
