@@ -45,8 +45,6 @@ public:
     // The column of the last click, -1 for none.
     int LastSortColumn() const { return FLastSortProcessUserInfo; }
 
-    // The list view, whose column widths the frame stores when the window closes.
-    QTableView* UserInfoListView() const { return LVUserInfoList; }
     TUserListModel* UserListModel() const { return FModel; }
 
     QGroupBox* GBSearchConditionUserInfo = nullptr;
@@ -67,6 +65,7 @@ public:
     TImageButton* ImgBtnUserInfoLoadFromCSV = nullptr;
     TImageButton* ImgBtnUserInfoSaveToCSV = nullptr;
     TImageButton* ImgBtnUserInfoPrint = nullptr;
+    // The frame stores its column widths when the window closes.
     QTableView* LVUserInfoList = nullptr;
 
 public Q_SLOTS:
