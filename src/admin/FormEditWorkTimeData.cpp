@@ -26,8 +26,6 @@ TFormEditWorkTimeData* FormEditWorkTimeData = nullptr;
 
 namespace {
 
-constexpr int kExitBoxTag = 3;
-
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int width,
                   Qt::Alignment alignment = Qt::AlignLeft)
 {
@@ -100,7 +98,6 @@ TFormEditWorkTimeData::TFormEditWorkTimeData(QWidget* parent) : TStyledDialog(pa
     DTPWorkStartTime = MakeTimePicker(this, "DTPWorkStartTime", 275, 118);
     ChkBUseWorkFinishDateTime = new QCheckBox(QStringLiteral("退室日時"), this);
     ChkBUseWorkFinishDateTime->setObjectName(QStringLiteral("ChkBUseWorkFinishDateTime"));
-    ChkBUseWorkFinishDateTime->setProperty("Tag", kExitBoxTag);
     ChkBUseWorkFinishDateTime->setGeometry(18, 153, 107, 26);
     DTPWorkFinishDate = MakeDatePicker(this, "DTPWorkFinishDate", 127, 151);
     DTPWorkFinishTime = MakeTimePicker(this, "DTPWorkFinishTime", 275, 151);
