@@ -257,20 +257,21 @@ void TFormEditWorkTimeData::FormShow()
 void TFormEditWorkTimeData::ImgBtnOKClick()
 {
     const int i = CBUserName->currentIndex();
+    QString refusal; // shown once the data lock is given back: a box runs the event loop
     {
         TThLockHolder lock(FThTimeRecorder->DataLock());
         const TThUserInfoManager& users = *FThTimeRecorder->ThUserInfoManager();
-        if (i < 0 || i >= users.Count()) {
-            ShowMessage(QStringLiteral("氏名が未選択です"), this);
-            return;
-        }
-        if (ChkBSendMail->isChecked() && !FThTimeRecorder->ThConfigInfo()->UseSendMailFlg()) {
-            ShowMessage(QStringLiteral("「メール送信設定画面」で「打刻時にメール配信を行う」にチェックが入っ"
-                                       "ていないため送信できません"),
-                        this);
-            return;
-        }
-        *FThUserInfo = *users.GetItem(i);
+        if (i < 0 || i >= users.Count())
+            refusal = QStringLiteral("氏名が未選択です");
+        else if (ChkBSendMail->isChecked() && !FThTimeRecorder->ThConfigInfo()->UseSendMailFlg())
+            refusal = QStringLiteral("「メール送信設定画面」で「打刻時にメール配信を行う」にチェックが入っ"
+                                     "ていないため送信できません");
+        else
+            *FThUserInfo = *users.GetItem(i);
+    }
+    if (!refusal.isEmpty()) {
+        ShowMessage(refusal, this);
+        return;
     }
     FThWorkTimeInfo->SetUserID(FThUserInfo->UserID());
     const TDateTime start = CombineDateTime(DTPWorkStartDate->date(), DTPWorkStartTime->time(),

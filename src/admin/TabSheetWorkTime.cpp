@@ -34,6 +34,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -394,25 +395,32 @@ void TTabSheetWorkTime::ImgBtnAddWorkTimeClick()
     TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
     if (!recorder || !FormEditWorkTimeData)
         return;
+    bool noUsers = false;
     {
         TThLockHolder lock(recorder->DataLock());
-        if (recorder->ThUserInfoManager()->Count() == 0) {
-            ShowMessage(QStringLiteral("ユーザー情報が存在しないため、処理を続行できません"), window());
-            return;
-        }
+        noUsers = recorder->ThUserInfoManager()->Count() == 0;
+    }
+    // Every box opens after the data lock is given back: it runs the event loop, and the
+    // sending thread must not wait on the lock for as long as the box stays open.
+    if (noUsers) {
+        ShowMessage(QStringLiteral("ユーザー情報が存在しないため、処理を続行できません"), window());
+        return;
     }
     TThUserInfo userInfo;
     TThWorkTimeInfo workTimeInfo;
     bool sendMail = false;
     if (FormEditWorkTimeData->ShowModal(userInfo, workTimeInfo, *recorder, sendMail) != mrOk)
         return;
+    QString msg;
+    bool registered = false;
     {
         TThLockHolder lock(recorder->DataLock());
-        QString msg;
-        if (!recorder->ThWorkTimeInfoManager()->RegistWorkTimeObject(userInfo.UserID(), workTimeInfo, msg)) {
-            ShowMessage(msg, window());
-            return;
-        }
+        registered =
+            recorder->ThWorkTimeInfoManager()->RegistWorkTimeObject(userInfo.UserID(), workTimeInfo, msg);
+    }
+    if (!registered) {
+        ShowMessage(msg, window());
+        return;
     }
     FilterWorkTimeInfo();
     SelectWorkTimeInfo(workTimeInfo);
@@ -445,6 +453,7 @@ void TTabSheetWorkTime::ImgBtnEditWorkTimeClick()
         return;
 
     std::unique_ptr<TThWorkTimeInfo> stored;
+    std::optional<QString> failure; // shown once the data lock is given back
     {
         TThLockHolder lock(recorder->DataLock());
         TThWorkTimeInfoManager& records = *recorder->ThWorkTimeInfoManager();
@@ -458,26 +467,30 @@ void TTabSheetWorkTime::ImgBtnEditWorkTimeClick()
             }
         }
         if (index < 0) {
-            ShowMessage(QStringLiteral("編集に失敗しました"), window());
-            return;
+            failure = QStringLiteral("編集に失敗しました");
+        } else {
+            // The stored record as it stands now, with only what the dialog sets changed: a send
+            // result or retry count the sending thread wrote since the search survives.
+            std::unique_ptr<TThWorkTimeInfo> updated = records.GetItem(index)->Clone();
+            updated->SetUserID(edited->UserID());
+            updated->SetWorkStartDateTime(edited->WorkStartDateTime());
+            updated->SetWorkFinishDateTime(edited->WorkFinishDateTime());
+            updated->SetEtc(edited->Etc());
+            updated->SetModifyFlg(edited->ModifyFlg());
+            updated->SetModifyDateTime(edited->ModifyDateTime());
+            stored = records.Extract(index);
+            QString msg;
+            if (records.RegistWorkTimeObject(updated->UserID(), *updated, msg)) {
+                edited = std::move(updated);
+            } else {
+                records.Insert(index, std::move(stored)); // back where it was
+                failure = msg;
+            }
         }
-        // The stored record as it stands now, with only what the dialog sets changed: a send
-        // result or retry count the sending thread wrote since the search survives.
-        std::unique_ptr<TThWorkTimeInfo> updated = records.GetItem(index)->Clone();
-        updated->SetUserID(edited->UserID());
-        updated->SetWorkStartDateTime(edited->WorkStartDateTime());
-        updated->SetWorkFinishDateTime(edited->WorkFinishDateTime());
-        updated->SetEtc(edited->Etc());
-        updated->SetModifyFlg(edited->ModifyFlg());
-        updated->SetModifyDateTime(edited->ModifyDateTime());
-        stored = records.Extract(index);
-        QString msg;
-        if (!records.RegistWorkTimeObject(updated->UserID(), *updated, msg)) {
-            records.Insert(index, std::move(stored)); // back where it was
-            ShowMessage(msg, window());
-            return;
-        }
-        edited = std::move(updated);
+    }
+    if (failure) {
+        ShowMessage(*failure, window());
+        return;
     }
     FilterWorkTimeInfo();
     SelectWorkTimeInfo(*edited);

@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace WorkTimePage;
 
@@ -270,6 +271,44 @@ TEST_F(WorkTimePageTest, AddWithoutUsersIsRefused)
     Run([&](TTabSheetWorkTime& page) { page.ImgBtnAddWorkTimeClick(); });
     EXPECT_EQ(FSeam.MessageTexts(), QStringList{"ユーザー情報が存在しないため、処理を続行できません"});
     EXPECT_EQ(FRecorder.ThWorkTimeInfoManager()->Count(), 6);
+}
+
+// A box runs the event loop: the sending thread must be able to take the data lock while one
+// is open, whichever refusal it shows.
+TEST_F(WorkTimePageTest, RefusalBoxesOpenWithTheDataLockFree)
+{
+    QStringList lockedAt;
+    FSeam.AnswerWith([&](const TMessageRequest& request) {
+        bool free = false;
+        std::thread other([&] {
+            free = FRecorder.DataLock().tryLock();
+            if (free)
+                FRecorder.DataLock().unlock();
+        });
+        other.join();
+        if (!free)
+            lockedAt << request.text;
+        return true;
+    });
+    Run([&](TTabSheetWorkTime& page) {
+        SelectRows(page, {0});
+        WhenDialogOpens([&] {
+            FRecorder.ThWorkTimeInfoManager()->Delete(1); // the edited record goes meanwhile
+            QTest::mouseClick(FWindows.Edit->ImgBtnOK, Qt::LeftButton);
+        });
+        page.ImgBtnEditWorkTimeClick();
+        WhenDialogOpens([&] {
+            FWindows.Edit->ChkBSendMail->setChecked(true);
+            FRecorder.ThConfigInfo()->SetUseSendMailFlg(false);
+            QTest::mouseClick(FWindows.Edit->ImgBtnOK, Qt::LeftButton);
+            QTest::mouseClick(FWindows.Edit->ImgBtnCancel, Qt::LeftButton);
+        });
+        page.ImgBtnAddWorkTimeClick();
+        FRecorder.ThUserInfoManager()->Clear();
+        page.ImgBtnAddWorkTimeClick();
+    });
+    EXPECT_EQ(FSeam.MessageTexts().size(), 3);
+    EXPECT_EQ(lockedAt, QStringList());
 }
 
 // The sending thread may write a send result while the dialog is open: the edit keeps it.
