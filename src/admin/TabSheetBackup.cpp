@@ -9,6 +9,7 @@
 #include "records/ThTimeRecorder.h"
 #include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
+#include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/StationAccess.h"
@@ -93,11 +94,7 @@ TTabSheetBackup::TTabSheetBackup(TFormConfig& owner, QWidget* parent) : QWidget(
     LVBackupFileList->setSelectionMode(QAbstractItemView::SingleSelection);
     LVBackupFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LVBackupFileList->setFixedWidth(250 + 2 * LVBackupFileList->frameWidth() + 18);
-    // The selection stays visible while another control has the focus.
-    QPalette listPalette = LVBackupFileList->palette();
-    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
-        listPalette.setColor(QPalette::Inactive, role, listPalette.color(QPalette::Active, role));
-    LVBackupFileList->setPalette(listPalette);
+    KeepSelectionVisible(LVBackupFileList);
 
     ImgBtnRestoreFromAutoBackup = makeButton(QStringLiteral("ImgBtnRestoreFromAutoBackup"),
                                              QStringLiteral("btn_config_restore_select"), automatic);

@@ -145,12 +145,7 @@ void TTabSheetUserInfo::CreateControls()
     LVUserInfoList->verticalHeader()->hide();
     LVUserInfoList->verticalHeader()->setDefaultSectionSize(24);
     LVUserInfoList->horizontalHeader()->setStretchLastSection(false);
-    // The selection stays visible while another control has the focus.
-    QPalette pal = LVUserInfoList->palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
-    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                 pal.color(QPalette::Active, QPalette::HighlightedText));
-    LVUserInfoList->setPalette(pal);
+    KeepSelectionVisible(LVUserInfoList);
     const int widths[TUserListModel::ColumnCount] = {180, 200, 200, 200, 200, 200};
     for (int c = 0; c < TUserListModel::ColumnCount; ++c)
         LVUserInfoList->setColumnWidth(c, widths[c]);

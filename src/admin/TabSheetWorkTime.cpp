@@ -171,11 +171,7 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
                                                                 6);
     LVWorkTimeInfoList->horizontalHeader()->setStretchLastSection(false);
     LVWorkTimeInfoList->horizontalHeader()->setMinimumSectionSize(0);
-    // The selection stays visible while the list does not have the focus.
-    QPalette listPalette = LVWorkTimeInfoList->palette();
-    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
-        listPalette.setColor(QPalette::Inactive, role, listPalette.color(QPalette::Active, role));
-    LVWorkTimeInfoList->setPalette(listPalette);
+    KeepSelectionVisible(LVWorkTimeInfoList);
     layout->addWidget(LVWorkTimeInfoList);
 
     for (QCheckBox* check : {ChkBSearchConditionWorkTimeUserID, ChkBSearchConditionWorkTimeUserName,

@@ -68,6 +68,14 @@ void SetEditEnabled(QLineEdit* edit, bool enabled)
     edit->setPalette(pal);
 }
 
+void KeepSelectionVisible(QWidget* list)
+{
+    QPalette pal = list->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        pal.setColor(QPalette::Inactive, role, pal.color(QPalette::Active, role));
+    list->setPalette(pal);
+}
+
 QColor ColorFromBgr(int bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);

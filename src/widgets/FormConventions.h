@@ -24,6 +24,9 @@ void SetTopMostSource(std::function<bool()> isBackColor);
 QColor GetEditColor(bool enabled);
 // Enables or disables edit and gives it the colour GetEditColor has for that state.
 void SetEditEnabled(QLineEdit* edit, bool enabled);
+// The selection of a list keeps its colours while another control has the focus, as the
+// system's lists show it.
+void KeepSelectionVisible(QWidget* list);
 
 // Colours as the settings and the window designs give them: 0x00BBGGRR.
 QColor ColorFromBgr(int bgr);
