@@ -175,8 +175,6 @@ void TFormConfig::FormCreate()
     const QString documents = IncludeTrailingPathDelimiter(StationAccess().GetMyDocumentPath());
     SaveDialogCsv = {documents + QStringLiteral("CSV"), QString(), QString()};
 
-    ShowLogo();
-
     // The resting looks until the first opening loads the page pictures.
     try {
         LoadPictureIfExists(ImgBG, TImageButton::ImageFolder() + QStringLiteral("bgMenu.png"));
@@ -201,6 +199,8 @@ int TFormConfig::ShowModal(TThTimeRecorder& thTimeRecorder)
 
     PCConfig->setCurrentWidget(TabSheetWorkTime);
     RefreshMenuImages();
+    // Read on opening, not when the program starts: most runs never open this window.
+    ShowLogo();
 
     LoadAllTabsOrRecover();
     if (FProgramEnding)
