@@ -79,7 +79,7 @@ void TFormEditGroupInfo::FormShow()
 
 void TFormEditGroupInfo::ImgBtnOKClick()
 {
-    try {
+    RunShowingErrors(this, [&] {
         if (!FThGroupInfo || !FThTimeRecorder)
             return;
         const QString name = EditGroupName->text();
@@ -105,9 +105,7 @@ void TFormEditGroupInfo::ImgBtnOKClick()
             return;
         }
         BtnOK->click();
-    } catch (...) {
-        ShowErrorMessage(ExceptionText(), this);
-    }
+    });
 }
 
 void TFormEditGroupInfo::ImgBtnCancelClick()

@@ -215,7 +215,8 @@ void TFormImportUserInfo::ImgBtnImportClick()
 {
     if (!FThCsvList || !FThTimeRecorder)
         return;
-    try {
+    // A run that raised has been undone; the dialog stays open like after failed lines.
+    RunShowingErrors(this, [&] {
         TUserImportOptions options;
         options.Columns.UserID = CBUserID->currentIndex() - 1;
         options.Columns.UserName = CBUserName->currentIndex() - 1;
@@ -230,10 +231,7 @@ void TFormImportUserInfo::ImgBtnImportClick()
             BtnOK->click();
         else
             ShowMessage(result.Message, this);
-    } catch (...) {
-        // The run has been undone; the dialog stays open like after failed lines.
-        ShowErrorMessage(ExceptionText(), this);
-    }
+    });
 }
 
 void TFormImportUserInfo::ImgBtnCancelClick()
