@@ -19,13 +19,6 @@ bool Contains(const QString& upperField, const QString& upperText)
     return !upperText.isEmpty() && !upperField.isEmpty() && upperField.contains(upperText);
 }
 
-// What the search knows of one user ID: whether its user exists and passes the conditions that
-// depend on the user alone (user ID, name, group, mail).
-struct TUserVerdict
-{
-    bool passes = false;
-};
-
 struct TRecordKey
 {
     QString userID;
@@ -58,13 +51,15 @@ void FilterWorkTimeInfoList(TThTimeRecorder& recorder, const TWorkTimeInfoSearch
     TThLockHolder lock(recorder.DataLock());
     const TUserLookup users(*recorder.ThUserInfoManager());
     const TThGroupInfoManager& groups = *recorder.ThGroupInfoManager();
-    QHash<QString, TUserVerdict> verdicts;
+    // Per user ID: whether its user exists and passes the conditions that depend on the user
+    // alone (user ID, name, group, mail).
+    QHash<QString, bool> verdicts;
     QHash<QString, bool> etcVerdicts;
 
     auto verdictOf = [&](const QString& userID) {
         auto found = verdicts.constFind(userID);
         if (found != verdicts.cend())
-            return found->passes;
+            return *found;
         bool passes = true;
         const TThUserInfo* user = users.Find(userID);
         if (c.UseUserID && !Contains(userID.toUpper(), userIdText))
@@ -78,7 +73,7 @@ void FilterWorkTimeInfoList(TThTimeRecorder& recorder, const TWorkTimeInfoSearch
         else if (c.UseMail && !(Contains(user->Mail_1().toUpper(), mailText) ||
                                 Contains(user->Mail_2().toUpper(), mailText)))
             passes = false;
-        verdicts.insert(userID, {passes});
+        verdicts.insert(userID, passes);
         return passes;
     };
     auto etcPasses = [&](const QString& etc) {
