@@ -95,17 +95,19 @@ TFormConfig::TFormConfig(QWidget* parent)
           static_cast<QWidget*>(TabSheetMailContent)})
         PCConfig->addWidget(page);
 
-    for (auto [label, page, name] :
+    // The user page's label sits right of its seven buttons, clear of the print button.
+    for (auto [label, page, name, bounds] :
          {std::tuple{&lblSearchResultCountWorkTime, static_cast<QWidget*>(TabSheetWorkTime),
-                     "lblSearchResultCountWorkTime"},
+                     "lblSearchResultCountWorkTime", QRect(656, 144, 268, 24)},
           std::tuple{&lblSearchResultCountUserInfo, static_cast<QWidget*>(TabSheetUserInfo),
-                     "lblSearchResultCountUserInfo"}}) {
+                     "lblSearchResultCountUserInfo", QRect(766, 144, 158, 24)}}) {
         *label = new QLabel(page);
         (*label)->setObjectName(QString::fromLatin1(name));
         (*label)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         (*label)->setAttribute(Qt::WA_TranslucentBackground);
-        (*label)->setGeometry(656, 144, 268, 24);
+        (*label)->setGeometry(bounds);
     }
+    lblSearchResultCountUserInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     FormCreate();
 }

@@ -192,11 +192,6 @@ void TTabSheetUserInfo::ResetSortState()
 
 void TTabSheetUserInfo::InitUserInfoTab()
 {
-    // The frame's count label sits right of the page's seven buttons, clear of the print button.
-    if (QLabel* count = FOwner.lblSearchResultCountUserInfo) {
-        count->setGeometry(766, 144, 158, 24);
-        count->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
     if (TThTimeRecorder* recorder = FOwner.ThTimeRecorder()) {
         TThLockHolder lock(recorder->DataLock());
         const TThConfigInfo& config = *recorder->ThConfigInfo();
