@@ -100,47 +100,6 @@ bool isPrintableAscii(const QString& text)
     return true;
 }
 
-// The value of an unstructured header such as Subject: as it stands when it is printable ASCII
-// (folded at spaces), otherwise as encoded words on folded lines.
-QByteArray unstructuredValue(const QString& value, qsizetype nameLength)
-{
-    const qsizetype prefix = nameLength + 2; // "Name: "
-    bool plain = isPrintableAscii(value) && !value.contains(QLatin1String("=?"));
-    if (plain) {
-        // A run without spaces longer than a line may be cannot be folded: encode it instead.
-        for (const QString& word : value.split(u' '))
-            if (prefix + word.size() + 1 > kLineHardLimit)
-                plain = false;
-    }
-    if (!plain) {
-        TPzConv conv;
-        const QByteArray sjis = conv.ConvertKana(CodePage932::FromUnicode(value));
-        return joinWords(encodedWords(sjis, kWordLineLimit - prefix, kWordLimit));
-    }
-
-    const QByteArray text = value.toLatin1();
-    QByteArray out;
-    qsizetype lineLen = prefix;
-    qsizetype pos = 0;
-    while (text.size() - pos + lineLen > kLineSoftLimit) {
-        // Fold before the last space that keeps this line short, else before the next space.
-        qsizetype cut = -1;
-        for (qsizetype i = pos + 1; i < text.size() && lineLen + (i - pos) <= kLineSoftLimit; ++i)
-            if (text[i] == ' ')
-                cut = i;
-        if (cut < 0)
-            cut = text.indexOf(' ', pos + 1);
-        if (cut < 0)
-            break;
-        out.append(text.mid(pos, cut - pos));
-        out.append(kCrlf);
-        pos = cut;
-        lineLen = 0;
-    }
-    out.append(text.mid(pos));
-    return out;
-}
-
 // text folded before spaces so that its lines keep to the recommended length where a space
 // allows and never pass the hard limit; used: what the first line holds before the text.
 // Empty when a run without spaces cannot fit a line.
@@ -169,6 +128,28 @@ QByteArray foldAtSpaces(const QByteArray& text, qsizetype used)
         return {};
     out.append(text.mid(pos));
     return out;
+}
+
+// The value of an unstructured header such as Subject: as it stands when it is printable ASCII
+// (folded at spaces), otherwise as encoded words on folded lines.
+QByteArray unstructuredValue(const QString& value, qsizetype nameLength)
+{
+    const qsizetype prefix = nameLength + 2; // "Name: "
+    bool plain = isPrintableAscii(value) && !value.contains(QLatin1String("=?"));
+    if (plain) {
+        // A run without spaces longer than a line may be cannot be folded: encode it instead.
+        for (const QString& word : value.split(u' '))
+            if (prefix + word.size() + 1 > kLineHardLimit)
+                plain = false;
+    }
+    if (!plain) {
+        TPzConv conv;
+        const QByteArray sjis = conv.ConvertKana(CodePage932::FromUnicode(value));
+        return joinWords(encodedWords(sjis, kWordLineLimit - prefix, kWordLimit));
+    }
+
+    // Every word fits a line (checked above), so folding at spaces always succeeds here.
+    return foldAtSpaces(value.toLatin1(), prefix);
 }
 
 bool isAtext(char c)
