@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -301,10 +302,11 @@ void TFormConfig::FormShow()
         backColor = FThTimeRecorder->ThConfigInfo()->UseAppBGColorFlg();
     }
     // With the coloured backdrop the station sits on top of it, so this window goes above
-    // both; otherwise the station steps back from the top while this window is open.
-    if (backColor)
-        SetFormTopMost(this, true);
-    else
+    // both; otherwise the station steps back from the top while this window is open. The
+    // window is created once, so an earlier opening's top state is cleared here too: a window
+    // left on top would cover the dialogs it opens.
+    SetFormTopMost(this, backColor);
+    if (!backColor)
         SetFormTopMost(StationAccess().MainForm(), false);
 }
 
@@ -379,16 +381,26 @@ void TFormConfig::ImgBtnQAClick()
 
 // ---- closing --------------------------------------------------------------------------------
 
+bool TFormConfig::PasswordLockWithoutPassword() const
+{
+    return TabSheetAdminConfig->ChkBUseAdminPassword->isChecked() &&
+           TabSheetAdminConfig->EditAdminPassword->text().isEmpty();
+}
+
+bool TFormConfig::LogoFlagWithoutLogo() const
+{
+    return TabSheetAdminConfig->ChkBUseLogo->isChecked() && !TabSheetAdminConfig->HasLogoPicture();
+}
+
 bool TFormConfig::CanClose()
 {
-    if (TabSheetAdminConfig->ChkBUseAdminPassword->isChecked() &&
-        TabSheetAdminConfig->EditAdminPassword->text().isEmpty()) {
+    if (PasswordLockWithoutPassword()) {
         ShowMessage(QStringLiteral("[管理者画面にパスワードロックをかける]"
                                    "にチェックを入れる場合は、パスワードを設定してください"),
                     this);
         return false;
     }
-    if (TabSheetAdminConfig->ChkBUseLogo->isChecked() && !TabSheetAdminConfig->HasLogoPicture()) {
+    if (LogoFlagWithoutLogo()) {
         ShowMessage(
             QStringLiteral("[打刻画面に画像を表示する]にチェックを入れる場合は、画像を設定してください"),
             this);
@@ -397,9 +409,44 @@ bool TFormConfig::CanClose()
     return true;
 }
 
+void TFormConfig::EnforceCloseChecks()
+{
+    if (!FThTimeRecorder || !isVisible())
+        return;
+    const bool lockOff = PasswordLockWithoutPassword();
+    const bool logoOff = LogoFlagWithoutLogo();
+    if (!lockOff && !logoOff)
+        return;
+    {
+        TThLockHolder lock(FThTimeRecorder->DataLock());
+        TThConfigInfo* config = FThTimeRecorder->ThConfigInfo();
+        if (lockOff)
+            config->SetUseAdminPasswordFlg(false);
+        if (logoOff)
+            config->SetUseLogoFlg(false);
+    }
+    if (lockOff)
+        qCWarning(lcTallyport).noquote() << QStringLiteral(
+            "administrator window ended by the system: password lock switched off, no password set");
+    if (logoOff)
+        qCWarning(lcTallyport).noquote()
+            << QStringLiteral("administrator window ended by the system: logo switched off, no logo set");
+}
+
 void TFormConfig::reject()
 {
     ImgBtnMenuClick(kTagClose);
+}
+
+void TFormConfig::keyPressEvent(QKeyEvent* event)
+{
+    // The window has no cancel button: Esc, typed in a search field or anywhere else, must not
+    // close it (QDialog would take it as a cancel).
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFormConfig::done(int result)

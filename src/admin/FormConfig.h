@@ -35,8 +35,9 @@ struct TFileDialogSetup
 // each page its own class. The pages reach the recorder and the two listed copies through this
 // frame; the routines the pages call on each other are forwarded here.
 //
-// Every way of closing the window (the menu's close button, Esc, the window manager's close)
-// runs the two close checks; the column widths of both lists are stored whenever it closes.
+// Every way of closing the window (the menu's close button, Alt+F4, the window manager's close)
+// runs the two close checks; Esc does nothing, as the window has no cancel button. The column
+// widths of both lists are stored whenever it closes.
 class TFormConfig : public QDialog
 {
     Q_OBJECT
@@ -91,10 +92,16 @@ public:
     void ImgBtnManualClick();
     void ImgBtnQAClick();
 
-    // Esc and the window manager's close take the menu's close path.
+    // The window manager's close (and Alt+F4) takes the menu's close path.
     void reject() override;
     // Whatever ends the modal loop, the column widths are stored first.
     void done(int result) override;
+
+    // The program ends while the window is open (the system asked it to): the close checks can
+    // no longer ask, so what they would refuse is switched off in the settings before anything
+    // is saved: the password lock without a password, the logo on the station without a logo.
+    // Each change is traced. Nothing happens while the window is shut.
+    void EnforceCloseChecks();
 
     // For tests: runs before the pages are filled on each opening; a throw stands for a page
     // that cannot be filled.
@@ -132,6 +139,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();
@@ -140,6 +148,8 @@ private:
     void FormCloseQuery();
     // The two checks of the close button; false (with the message shown) keeps the window open.
     bool CanClose();
+    bool PasswordLockWithoutPassword() const;
+    bool LogoFlagWithoutLogo() const;
     void LoadAllTabsOrRecover();
     // The page each page button shows, by tag; null for the close button and unknown tags.
     QWidget* PageOfTag(int tag) const;

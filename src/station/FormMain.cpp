@@ -470,6 +470,10 @@ void TFormMain::EndOnSystemRequest()
     // No card is stamped from here on; the timers stop for good when the station goes.
     FTimerCardReader->SetEnabled(false);
     FTimerForSendMail->SetEnabled(false);
+    // An open administrator window ends without its close checks, and the save after it and
+    // the exit work write its settings: what the checks would refuse is switched off first.
+    if (FormConfig)
+        FormConfig->EnforceCloseChecks();
     // exit() rather than quit(): quit() would first close the windows, and closing the station
     // asks its question.
     QCoreApplication::exit(0);

@@ -47,26 +47,30 @@ void CreateStationForms()
     access.PlayStampSound = PlayStationSound;
     SetStationAccess(std::move(access));
     new TFormBackGround();
-    new TFormConfig();
-    new TFormEditAdminPassword();
-    new TFormEditGroupInfo();
-    new TFormEditUserInfo();
-    new TFormEditWorkTimeData();
-    new TFormImportUserInfo();
-    new TFormPasswordAuth();
-    new TFormPreviewMetafileList();
-    new TFormPrintMenu();
-    new TFormSelectOutputType();
+    // Each window belongs to the window that opens it, so the window system keeps it above its
+    // opener (a dialog of no window is stacked on its own and can end up beneath the window
+    // that waits for it). The backdrop belongs to none: it lies beneath the station.
+    new TFormPasswordAuth(FormMain);
+    new TFormConfig(FormMain);
+    new TFormEditAdminPassword(FormConfig);
+    new TFormEditGroupInfo(FormConfig);
+    new TFormEditUserInfo(FormConfig);
+    new TFormEditWorkTimeData(FormConfig);
+    new TFormImportUserInfo(FormConfig);
+    new TFormSelectOutputType(FormConfig);
+    new TFormPrintMenu(FormConfig);
+    new TFormPreviewMetafileList(FormPrintMenu);
 }
 
 void DestroyStationForms()
 {
+    // Owned windows go before their owners.
+    delete FormPreviewMetafileList;
+    FormPreviewMetafileList = nullptr;
     delete FormSelectOutputType;
     FormSelectOutputType = nullptr;
     delete FormPrintMenu;
     FormPrintMenu = nullptr;
-    delete FormPreviewMetafileList;
-    FormPreviewMetafileList = nullptr;
     delete FormPasswordAuth;
     FormPasswordAuth = nullptr;
     delete FormImportUserInfo;

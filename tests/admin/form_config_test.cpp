@@ -3,6 +3,8 @@
 // switching and its hover pictures, the close checks on every way out, the column widths that
 // survive closing, saving and a restart, the topmost rule, the manual and FAQ links, and the
 // reload and question when the pages cannot be filled.
+#include "admin/FormEditWorkTimeData.h"
+#include "admin/FormImportUserInfo.h"
 #include "admin/TabSheetAdminConfig.h"
 #include "admin/TabSheetBackup.h"
 #include "admin/TabSheetGroupInfo.h"
@@ -10,17 +12,25 @@
 #include "admin/TabSheetMailContent.h"
 #include "admin/TabSheetUserInfo.h"
 #include "admin/TabSheetWorkTime.h"
+#include "output/FormPreviewMetafileList.h"
+#include "output/FormPrintMenu.h"
+#include "output/FormSelectOutputType.h"
+#include "platform/TerminationSignals.h"
 #include "records/InstallSettings.h"
+#include "records/ThLockHolder.h"
 #include "station_admin_fixture.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QHeaderView>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <csignal>
 #include <stdexcept>
 
 using namespace StationAdminTest;
@@ -165,9 +175,11 @@ TEST_F(FormConfigTest, PageButtonsRestOnTheirPageAndShowOverAfterTheClick)
     }));
 }
 
-// The password message wins over the logo message; the menu's close button, Esc and the
-// window manager's close all run the same checks, and none of them gets past them.
-TEST_F(FormConfigTest, CloseChecksInTheirOrderOnEveryWayOut)
+// The password message wins over the logo message; the menu's close button and the window
+// manager's close (Alt+F4 arrives the same way) run the same checks, and neither gets past
+// them. Esc, typed on the window or in a search field, does nothing at all: the window has no
+// cancel button.
+TEST_F(FormConfigTest, CloseChecksInTheirOrderOnEveryWayOutAndEscDoesNothing)
 {
     StartStation();
     ASSERT_TRUE(OpenAdmin([&] {
@@ -178,8 +190,19 @@ TEST_F(FormConfigTest, CloseChecksInTheirOrderOnEveryWayOut)
         Unhover(FormConfig->ImgBtnMenuConfigAdmin);
         const std::function<void()> ways[] = {
             [] { ClickClose(); },
-            [] { QTest::keyClick(FormConfig, Qt::Key_Escape); },
             [] { FormConfig->close(); },
+        };
+        auto expectEscDoesNothing = [this] {
+            ClickMenu(FormConfig->ImgBtnMenuWorkTime);
+            FormConfig->TabSheetWorkTime->ChkBSearchConditionWorkTimeUserID->setChecked(true);
+            QLineEdit* search = FormConfig->TabSheetWorkTime->EditSearchConditionWorkTimeUserID;
+            search->setFocus();
+            for (QWidget* target : {static_cast<QWidget*>(search), static_cast<QWidget*>(FormConfig)}) {
+                Seam().Clear();
+                QTest::keyClick(target, Qt::Key_Escape);
+                EXPECT_TRUE(FormConfig->isVisible()) << target->objectName().toStdString();
+                EXPECT_TRUE(Seam().MessageTexts().isEmpty()) << target->objectName().toStdString();
+            }
         };
         for (const auto& way : ways) {
             Seam().Clear();
@@ -189,6 +212,7 @@ TEST_F(FormConfigTest, CloseChecksInTheirOrderOnEveryWayOut)
         }
         // A refused close leaves the menu pictures as they were.
         ExpectMenuPictures(FormConfig->ImgBtnMenuConfigAdmin);
+        expectEscDoesNothing();
 
         page->ChkBUseAdminPassword->setChecked(false);
         for (const auto& way : ways) {
@@ -198,8 +222,10 @@ TEST_F(FormConfigTest, CloseChecksInTheirOrderOnEveryWayOut)
             EXPECT_EQ(Seam().MessageTexts(), QStringList{kLogoMessage});
         }
         page->ChkBUseLogo->setChecked(false);
+        // Nothing left to refuse: Esc still keeps the window, the window manager's close shuts it.
+        expectEscDoesNothing();
         Seam().Clear();
-        QTest::keyClick(FormConfig, Qt::Key_Escape);
+        FormConfig->close();
         EXPECT_FALSE(FormConfig->isVisible());
         EXPECT_TRUE(Seam().MessageTexts().isEmpty());
     }));
@@ -287,6 +313,129 @@ TEST_F(FormConfigTest, TopMostFollowsTheBackdropSetting)
     }
 }
 
+const QString kCard = QStringLiteral("012E3F00A00B0CFF");
+
+// Runs body on the modal window of class className once it has opened.
+void OnModalOfClass(const char* className, std::function<void(QWidget*)> body)
+{
+    auto deadline = std::make_shared<QDeadlineTimer>(5000);
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    const QByteArray name(className);
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, name, body] {
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool opened = modal && name == modal->metaObject()->className();
+        if (opened || deadline->hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+            if (opened)
+                body(modal);
+            else
+                ADD_FAILURE() << "no modal " << name.constData() << " appeared";
+        }
+    });
+    timer->start();
+}
+
+// The dialog of class className, once opened from opener, belongs to it in the window system
+// (transient for it, so it is stacked above it) and is not on top while the station has no
+// backdrop. inner runs while it is open; a dialog still open afterwards is closed as the window
+// manager closes it. seen turns true when it opened.
+void WatchOwnedDialog(QWidget* opener, const char* className, bool& seen,
+                      const std::function<void(QWidget*)>& inner = {})
+{
+    OnModalOfClass(className, [opener, className, &seen, inner](QWidget* dialog) {
+        seen = true;
+        ASSERT_NE(dialog->windowHandle(), nullptr);
+        EXPECT_EQ(dialog->windowHandle()->transientParent(), opener->windowHandle()) << className;
+        EXPECT_FALSE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << className;
+        RenderWidgetPng(dialog, QStringLiteral("owned-") + QLatin1String(className));
+        if (inner)
+            inner(dialog);
+        if (dialog->isVisible())
+            dialog->close();
+    });
+}
+
+void ExpectOwnedDialog(QWidget* opener, const char* className, const std::function<void()>& open,
+                       const std::function<void(QWidget*)>& inner = {})
+{
+    bool seen = false;
+    WatchOwnedDialog(opener, className, seen, inner);
+    open();
+    EXPECT_TRUE(seen) << className;
+}
+
+// The backdrop switched off in one opening: at the next, neither the administrator window nor
+// the station stays on top, and every dialog belongs to the window that opens it, down to the
+// preview opened from the print dialog, so none can open beneath its opener.
+TEST_F(FormConfigTest, AfterTheBackdropIsSwitchedOffEveryDialogStaysAboveItsOpener)
+{
+    WriteDataFile([](TThTimeRecorder& r) {
+        r.ThConfigInfo()->SetUseAppBGColorFlg(true);
+        r.ThConfigInfo()->SetUseAdminPasswordFlg(true);
+        r.ThConfigInfo()->SetAdminPassword(QStringLiteral("pw"));
+        r.ThUserInfoManager()->Add(MakeUser(QStringLiteral("U1"), QStringLiteral("山田太郎"), kCard));
+    });
+    StartStation();
+    FormMain->show();
+    PutCard(kCard);
+    ReaderTick(); // one stamp record to print
+    LiftCard();
+    ASSERT_EQ(Recorder().ThWorkTimeInfoManager()->Count(), 1);
+
+    ASSERT_TRUE(OpenAdmin(
+        [&] {
+            EXPECT_TRUE(FormConfig->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            FormConfig->TabSheetAdminConfig->ChkBUseAppBGColor->setChecked(false);
+            ClickClose();
+        },
+        QStringLiteral("pw")));
+    ASSERT_FALSE(FormMain->FIsBackColor);
+
+    const QString csv = FFolders.Root() + QStringLiteral("/users.csv");
+    WriteBytes(csv, "U2,佐藤花子\r\n");
+    ASSERT_TRUE(OpenAdmin(
+        [&] {
+            EXPECT_FALSE(FormConfig->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            EXPECT_FALSE(FormMain->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            ASSERT_NE(FormMain->windowHandle(), nullptr);
+            EXPECT_EQ(FormConfig->windowHandle()->transientParent(), FormMain->windowHandle());
+            EXPECT_EQ(FormPasswordAuth->windowHandle()->transientParent(), FormMain->windowHandle());
+
+            TTabSheetWorkTime* records = FormConfig->TabSheetWorkTime;
+            ExpectOwnedDialog(FormConfig, "TFormEditWorkTimeData",
+                              [&] { ClickMenu(records->ImgBtnAddWorkTime); });
+            // The print dialog opens from the window once the output type is chosen.
+            bool printSeen = false;
+            ExpectOwnedDialog(
+                FormConfig, "TFormSelectOutputType",
+                [&] {
+                    WatchOwnedDialog(FormConfig, "TFormPrintMenu", printSeen, [](QWidget* print) {
+                        ExpectOwnedDialog(print, "TFormPreviewMetafileList",
+                                          [] { ClickMenu(FormPrintMenu->ImgBtnPreview); });
+                    });
+                    ClickMenu(records->ImgBtnWorkTimePrint);
+                },
+                [](QWidget*) { ClickMenu(FormSelectOutputType->ImgBtnOK); });
+            EXPECT_TRUE(printSeen);
+            ClickMenu(FormConfig->ImgBtnMenuUserInfo);
+            ExpectOwnedDialog(FormConfig, "TFormEditUserInfo",
+                              [&] { ClickMenu(FormConfig->TabSheetUserInfo->ImgBtnAddUserInfo); });
+            Seam().QueueFiles({csv});
+            ExpectOwnedDialog(FormConfig, "TFormImportUserInfo",
+                              [&] { ClickMenu(FormConfig->TabSheetUserInfo->ImgBtnUserInfoLoadFromCSV); });
+            ClickMenu(FormConfig->ImgBtnMenuGroupInfo);
+            ExpectOwnedDialog(FormConfig, "TFormEditGroupInfo",
+                              [&] { ClickMenu(FormConfig->TabSheetGroupInfo->ImgBtnAddGroup); });
+            ClickMenu(FormConfig->ImgBtnMenuConfigAdmin);
+            ExpectOwnedDialog(FormConfig, "TFormEditAdminPassword",
+                              [&] { ClickMenu(FormConfig->TabSheetAdminConfig->ImgBtnAdminPassword); });
+            ClickClose();
+        },
+        QStringLiteral("pw")));
+}
+
 TEST_F(FormConfigTest, ManualAndFaqOpenTheirAddresses)
 {
     InstallSettings settings;
@@ -318,6 +467,71 @@ TEST_F(FormConfigTest, ResultCountsShowTheListedNumberWithTheCounter)
         ClickClose();
     }));
 }
+
+// A termination signal while the window is open ends the program without the close checks;
+// the station's save after the window and the exit work write the settings. What the checks
+// would refuse is switched off first, with a trace: a lock without a password would ask the
+// next start for a password that does not exist. What they allow stays as it is.
+struct SignalCase
+{
+    const char* name;
+    QString password; // typed into the settings page; empty: none
+    bool storedLock;  // the lock as stored after the end
+    bool lockTraced;
+};
+
+class SignalWhileOpenTest : public StationAdminFixture, public ::testing::WithParamInterface<SignalCase>
+{
+};
+
+TEST_P(SignalWhileOpenTest, SettingsTheCloseChecksRefuseAreSwitchedOffBeforeTheSaves)
+{
+    const SignalCase c = GetParam();
+    StartStation();
+    // As the program connects it (main): the signal reaches the station through the event loop.
+    TTerminationSignals endRequests;
+    ASSERT_TRUE(endRequests.IsActive());
+    QObject::connect(&endRequests, &TTerminationSignals::Requested, FormMain,
+                     [] { FormMain->EndOnSystemRequest(); });
+    TraceGuard traces;
+
+    bool opened = false;
+    OnModal<TFormConfig>([&](TFormConfig* form) {
+        opened = true;
+        TTabSheetAdminConfig* page = form->TabSheetAdminConfig;
+        page->ChkBUseAdminPassword->setChecked(true);
+        page->ChkBUseLogo->setChecked(true);
+        if (!c.password.isEmpty()) {
+            TThLockHolder lock(Recorder().DataLock());
+            Recorder().ThConfigInfo()->SetAdminPassword(c.password);
+            page->LoadAdminConfig();
+        }
+        ::raise(SIGTERM);
+    });
+    QTimer::singleShot(0, [] { QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton); });
+    QApplication::exec(); // the program's own loop, left by the signal
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(Seam().MessageTexts().isEmpty()) << "no close check asked";
+    const auto afterWindow = LoadBack(DataFile()); // the station's save after the window
+    EXPECT_EQ(afterWindow->ThConfigInfo()->UseAdminPasswordFlg(), c.storedLock);
+    EXPECT_FALSE(afterWindow->ThConfigInfo()->UseLogoFlg());
+
+    DestroyStationForms(); // the exit work saves again
+    const auto stored = LoadBack(DataFile());
+    EXPECT_EQ(stored->ThConfigInfo()->UseAdminPasswordFlg(), c.storedLock);
+    EXPECT_EQ(stored->ThConfigInfo()->AdminPassword(), c.password);
+    EXPECT_FALSE(stored->ThConfigInfo()->UseLogoFlg());
+    EXPECT_EQ(traces.All().contains(QStringLiteral("password lock switched off")), c.lockTraced)
+        << traces.All().toStdString();
+    EXPECT_TRUE(traces.All().contains(QStringLiteral("logo switched off"))) << traces.All().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SignalWhileOpenTest,
+                         ::testing::Values(SignalCase{"LockWithoutPassword", QString(), false, true},
+                                           SignalCase{"LockWithPassword", QStringLiteral("pw"), true, false}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // When the pages cannot be filled the data file is read again; if that fails as well, No ends
 // the program and leaves the file's bytes alone, Yes keeps the unreadable file aside and opens
