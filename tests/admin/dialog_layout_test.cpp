@@ -66,8 +66,9 @@ int TextAdvance(const QFontMetrics& metrics, const QString& text)
 
 QString Describe(const QWidget* widget, const QString& text)
 {
-    const QString name = widget->objectName().isEmpty() ? QString::fromLatin1(widget->metaObject()->className())
-                                                         : widget->objectName();
+    const QString name = widget->objectName().isEmpty()
+                             ? QString::fromLatin1(widget->metaObject()->className())
+                             : widget->objectName();
     return name + QStringLiteral(" \"") + text + QStringLiteral("\"");
 }
 
@@ -93,13 +94,14 @@ QRect DrawnText(QWidget* widget, QStringList& faults)
         if (text.isEmpty() || label->wordWrap() || Qt::mightBeRichText(text))
             return {};
         const QRect room = LabelTextRoom(label);
-        const QSize size(TextAdvance(metrics, text), metrics.height() * int(text.count(QLatin1Char('\n')) + 1));
+        const QSize size(TextAdvance(metrics, text),
+                         metrics.height() * int(text.count(QLatin1Char('\n')) + 1));
         if (size.width() > room.width() || size.height() > room.height())
             faults << Describe(label, text) + QStringLiteral(" needs %1×%2, has %3×%4")
-                                                 .arg(size.width())
-                                                 .arg(size.height())
-                                                 .arg(room.width())
-                                                 .arg(room.height());
+                                                  .arg(size.width())
+                                                  .arg(size.height())
+                                                  .arg(room.width())
+                                                  .arg(room.height());
         return QStyle::alignedRect(label->layoutDirection(), label->alignment(), size, room)
             .intersected(label->rect())
             .translated(label->pos());
@@ -114,12 +116,11 @@ QRect DrawnText(QWidget* widget, QStringList& faults)
             check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, button);
         const int advance = TextAdvance(metrics, option.text);
         if (advance > contents.width() || metrics.height() > button->height())
-            faults << Describe(button, option.text) +
-                          QStringLiteral(" needs %1×%2, has %3×%4")
-                              .arg(advance)
-                              .arg(metrics.height())
-                              .arg(contents.width())
-                              .arg(button->height());
+            faults << Describe(button, option.text) + QStringLiteral(" needs %1×%2, has %3×%4")
+                                                          .arg(advance)
+                                                          .arg(metrics.height())
+                                                          .arg(contents.width())
+                                                          .arg(button->height());
         return QRect(0, 0, std::min(contents.left() + advance + 2, button->width()), button->height())
             .translated(button->pos());
     }
@@ -133,7 +134,8 @@ QRect DrawnText(QWidget* widget, QStringList& faults)
         option.textAlignment = box->alignment();
         option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
         QStyle* style = box->style();
-        const QRect title = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+        const QRect title =
+            style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
         if (!box->rect().contains(title) || title.width() < TextAdvance(metrics, option.text))
             faults << Describe(box, option.text) + QStringLiteral(" title cut by its box");
         // The title belongs on the frame's top line: the first line drawn right of the title,
@@ -210,8 +212,8 @@ protected:
     {
         Snapshot(window, QStringLiteral("layout_") + name);
         const QStringList faults = LayoutFaults(window);
-        EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << ":\n  "
-                                      << faults.join(QStringLiteral("\n  ")).toStdString();
+        EXPECT_TRUE(faults.isEmpty())
+            << name.toStdString() << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
     }
 };
 
@@ -293,10 +295,12 @@ TEST_F(DialogLayout, EveryDialogOfTheAdministratorWindowAndTheOutput)
         selectOutput.ShowModal(outputType, otPrinter);
 
         checkAndCancel(&printMenu, QStringLiteral("print_menu"));
-        printMenu.ShowModal(QStringList{QStringLiteral("\"U001\",\"山田太郎\",\"1組\",\"0123456789ABCDEF\",\"\",\"\"")});
+        printMenu.ShowModal(
+            QStringList{QStringLiteral("\"U001\",\"山田太郎\",\"1組\",\"0123456789ABCDEF\",\"\",\"\"")});
 
         TThPrintManager pages;
-        MakeUserInfoPages(QStringList{QStringLiteral("\"U001\",\"山田太郎\",\"1組\",\"\",\"\",\"\"")}, true, pages);
+        MakeUserInfoPages(QStringList{QStringLiteral("\"U001\",\"山田太郎\",\"1組\",\"\",\"\",\"\"")}, true,
+                          pages);
         Modals->Queue([&] {
             Check(&preview, QStringLiteral("preview"));
             preview.close();
@@ -312,7 +316,8 @@ int EditTextWidth(QLineEdit* edit)
     QStyleOptionFrame option;
     option.initFrom(edit);
     option.rect = edit->rect();
-    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.lineWidth =
+        edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
     option.state |= QStyle::State_Sunken;
     const QRect contents = edit->style()
                                ->subElementRect(QStyle::SE_LineEditContents, &option, edit)
@@ -340,7 +345,8 @@ TEST_F(DialogLayout, AWholeCardIDFitsTheDialogAndTheListColumn)
 
         // A new data file's width, as the page sets it at opening.
         QTableView* list = UserPage().LVUserInfoList;
-        EXPECT_EQ(list->columnWidth(TUserListModel::ColCardID), TThConfigInfo(QString(), QString()).WidthUserCardId());
+        EXPECT_EQ(list->columnWidth(TUserListModel::ColCardID),
+                  TThConfigInfo(QString(), QString()).WidthUserCardId());
         const QModelIndex cell = UserPage().UserListModel()->index(0, TUserListModel::ColCardID);
         const QVariant cellFont = cell.data(Qt::FontRole);
         QStyleOptionViewItem option;
@@ -356,8 +362,8 @@ TEST_F(DialogLayout, AWholeCardIDFitsTheDialogAndTheListColumn)
         option.widget = list;
         QStyle* style = list->style();
         const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
-        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &option, list)
-                               .adjusted(margin, 0, -margin, 0);
+        const QRect text =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &option, list).adjusted(margin, 0, -margin, 0);
         EXPECT_EQ(option.fontMetrics.elidedText(listID, Qt::ElideRight, text.width()), listID)
             << "cell text room " << text.width() << ", ID needs "
             << option.fontMetrics.horizontalAdvance(listID);
