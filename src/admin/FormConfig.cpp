@@ -17,6 +17,7 @@
 #include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
 #include "widgets/FormConventions.h"
+#include "widgets/GroupBoxTitles.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 #include "widgets/PictureLoader.h"
@@ -95,6 +96,8 @@ TFormConfig::TFormConfig(QWidget* parent)
           static_cast<QWidget*>(TabSheetBackup), static_cast<QWidget*>(TabSheetMailConfig),
           static_cast<QWidget*>(TabSheetMailContent)})
         PCConfig->addWidget(page);
+    // Once the pages wear the page control's font: the frames are placed by the titles' height.
+    PlaceGroupBoxTitlesOnFrames(PCConfig);
 
     // The user page's label sits right of its seven buttons, clear of the print button.
     for (auto [label, page, name, bounds] :

@@ -85,6 +85,9 @@ void TFormEditUserInfo::CreateControls()
     lblCardID->setObjectName(QStringLiteral("lblCardID"));
     lblCardID->setGeometry(140, 140, 200, 28);
     lblCardID->setFrameShape(QFrame::StyledPanel);
+    // A fixed-pitch face fits all sixteen digits of any card, so two cards that differ in the
+    // last digit can be told apart.
+    lblCardID->setFont(FixedDialogFont(20));
     lblCardID->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     button(ImgBtnReadCardInfo, "ImgBtnReadCardInfo", "btn_user_read_card", QRect(348, 141, 111, 25));
     button(ImgBtnDeleteCardInfo, "ImgBtnDeleteCardInfo", "btn_user_delete_card", QRect(467, 141, 111, 25));

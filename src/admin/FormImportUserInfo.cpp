@@ -5,6 +5,7 @@
 #include "records/ThStringList.h"
 #include "records/ThTimeRecorder.h"
 #include "widgets/FormConventions.h"
+#include "widgets/GroupBoxTitles.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
@@ -39,6 +40,7 @@ TFormImportUserInfo::TFormImportUserInfo(QWidget* parent) : TStyledDialog(parent
 {
     setObjectName(QStringLiteral("FormImportUserInfo"));
     CreateControls();
+    PlaceGroupBoxTitlesOnFrames(this);
     FormImportUserInfo = this;
 }
 
@@ -87,6 +89,8 @@ void TFormImportUserInfo::CreateControls()
         connect(combo, &QComboBox::currentIndexChanged, this, &TFormImportUserInfo::ShowCsvRow);
         *rows[k].combo = combo;
     }
+    // The fixed-pitch face shows all sixteen digits of a card ID in the edit.
+    EditCardID->setFont(FixedDialogFont(18));
     for (QComboBox* combo : {CBMail_1, CBMail_2}) {
         combo->addItem(QStringLiteral("未選択"));
         for (int i = 1; i <= kMailColumns; ++i)

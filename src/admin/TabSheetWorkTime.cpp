@@ -115,15 +115,15 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
     GBSearchConditionWorkTime->setGeometry(6, 5, 920, 128);
     QWidget* box = GBSearchConditionWorkTime;
     ChkBSearchConditionWorkTimeUserID =
-        MakeCheckBox(box, "ChkBSearchConditionWorkTimeUserID", QStringLiteral("ユーザーID"), 11, 24, 115);
-    EditSearchConditionWorkTimeUserID = MakeEdit(box, "EditSearchConditionWorkTimeUserID", 128, 22, 180);
+        MakeCheckBox(box, "ChkBSearchConditionWorkTimeUserID", QStringLiteral("ユーザーID"), 11, 24, 125);
+    EditSearchConditionWorkTimeUserID = MakeEdit(box, "EditSearchConditionWorkTimeUserID", 138, 22, 170);
     ChkBSearchConditionWorkTimeUserName =
-        MakeCheckBox(box, "ChkBSearchConditionWorkTimeUserName", QStringLiteral("氏名"), 11, 57, 115);
-    EditSearchConditionWorkTimeUserName = MakeEdit(box, "EditSearchConditionWorkTimeUserName", 128, 56, 180);
+        MakeCheckBox(box, "ChkBSearchConditionWorkTimeUserName", QStringLiteral("氏名"), 11, 57, 125);
+    EditSearchConditionWorkTimeUserName = MakeEdit(box, "EditSearchConditionWorkTimeUserName", 138, 56, 170);
     ChkBSearchConditionWorkTimeGroupName =
-        MakeCheckBox(box, "ChkBSearchConditionWorkTimeGroupName", QStringLiteral("グループ"), 11, 91, 115);
+        MakeCheckBox(box, "ChkBSearchConditionWorkTimeGroupName", QStringLiteral("グループ"), 11, 91, 125);
     EditSearchConditionWorkTimeGroupName =
-        MakeEdit(box, "EditSearchConditionWorkTimeGroupName", 128, 89, 180);
+        MakeEdit(box, "EditSearchConditionWorkTimeGroupName", 138, 89, 170);
     ChkBSearchConditionWorkTimeDate =
         MakeCheckBox(box, "ChkBSearchConditionWorkTimeDate", QStringLiteral("入退室日"), 316, 24, 105);
     DTPSearchConditionWorkTimeDateFrom = MakeDatePicker(box, "DTPSearchConditionWorkTimeDateFrom", 423, 22);

@@ -5,6 +5,7 @@
 #include "records/ThTimeRecorder.h"
 #include "records/ThUserInfo.h"
 #include "records/ThUserInfoManager.h"
+#include "widgets/FormConventions.h"
 
 TUserListModel::TUserListModel(TFormConfig& owner, QObject* parent)
     : QAbstractTableModel(parent), FOwner(owner)
@@ -58,6 +59,9 @@ QVariant TUserListModel::data(const QModelIndex& index, int role) const
         return CellText(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    // The fixed-pitch face shows a whole card ID in the column's default width.
+    if (role == Qt::FontRole && index.column() == ColCardID)
+        return FixedDialogFont(20);
     return {};
 }
 

@@ -35,7 +35,7 @@ TFormPrintMenu::TFormPrintMenu(QWidget* parent)
 
     LblPrinter = new QLabel(QStringLiteral("プリンター"), this);
     LblPrinter->setObjectName(QStringLiteral("LblPrinter"));
-    LblPrinter->move(17, 8);
+    LblPrinter->move(17, 7); // clear of the list below at this face's height
     LblPrinter->adjustSize();
 
     CBPrinterList = new QComboBox(this);

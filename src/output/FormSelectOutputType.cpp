@@ -1,6 +1,7 @@
 #include "output/FormSelectOutputType.h"
 
 #include "records/TallyportError.h"
+#include "widgets/GroupBoxTitles.h"
 #include "widgets/ImageButton.h"
 #include "widgets/PictureLoader.h"
 
@@ -49,6 +50,7 @@ TFormSelectOutputType::TFormSelectOutputType(QWidget* parent) : TStyledDialog(pa
     BtnOK = AddResultButton(QStringLiteral("BtnOK"), QStringLiteral("登録"), mrOk);
     BtnCancel = AddResultButton(QStringLiteral("BtnCancel"), QStringLiteral("キャンセル"), mrCancel);
 
+    PlaceGroupBoxTitlesOnFrames(this);
     FormSelectOutputType = this;
 }
 
