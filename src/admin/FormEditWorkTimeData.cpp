@@ -53,6 +53,7 @@ QTimeEdit* MakeTimePicker(QWidget* parent, const char* name, int x, int y)
     picker->setObjectName(QString::fromLatin1(name));
     picker->setDisplayFormat(QStringLiteral("HH:mm"));
     picker->setGeometry(x, y, 79, 30);
+    SelectSectionOnClick(picker);
     return picker;
 }
 

@@ -2,8 +2,10 @@
 
 #include "widgets/StationAccess.h"
 
+#include <QDateTimeEdit>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QRect>
 #include <QStringList>
@@ -25,6 +27,30 @@ std::function<bool()>& TopMostSource()
     static std::function<bool()> source;
     return source;
 }
+
+// Watches the text part of a date or time field. The press has placed the caret by the time the
+// button comes up, and the field has taken that caret's section as its current one; a drag or a
+// double click has made its own selection, which stays.
+class TSectionClickSelector : public QObject
+{
+public:
+    TSectionClickSelector(QDateTimeEdit* picker, QLineEdit* text)
+        : QObject(picker), FPicker(picker), FText(text)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FText && event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && !FText->hasSelectedText())
+            FPicker->setSelectedSection(FPicker->currentSection());
+        return false;
+    }
+
+private:
+    QDateTimeEdit* FPicker;
+    QLineEdit* FText;
+};
 
 } // namespace
 
@@ -119,6 +145,14 @@ void CentreOverMainForm(QWidget* form)
         return;
     const QRect frame = form->frameGeometry();
     form->move(over->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+}
+
+void SelectSectionOnClick(QDateTimeEdit* picker)
+{
+    // The field's text part is its own line edit, which receives the mouse.
+    auto* text = picker->findChild<QLineEdit*>();
+    if (text)
+        text->installEventFilter(new TSectionClickSelector(picker, text));
 }
 
 QString DataLoadFailedQuestion()

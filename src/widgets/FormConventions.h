@@ -4,6 +4,7 @@
 #include <QFont>
 #include <functional>
 
+class QDateTimeEdit;
 class QLineEdit;
 class QString;
 class QWidget;
@@ -45,6 +46,11 @@ QFont FixedDialogFont(int pixelSize = 20);
 // Centres a window over the station window (StationAccess().MainForm); without a shown station,
 // over its parent, or it stays where the window system puts it.
 void CentreOverMainForm(QWidget* form);
+
+// A click into a date or time field selects the section clicked (hours, minutes, ...), so the
+// digits typed next replace it, as in the system's pickers. Without it Qt only places the caret
+// in the full section and refuses every digit typed there.
+void SelectSectionOnClick(QDateTimeEdit* picker);
 
 // The question after the data file could not be read, at start-up and when the administrator
 // window's reload fails: Yes clears the data, No ends the program without writing the file.

@@ -8,7 +8,10 @@
 
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QSet>
+#include <QStyle>
 #include <exception>
 
 namespace {
@@ -17,6 +20,14 @@ std::function<QString()>& FolderProvider()
 {
     static std::function<QString()> provider;
     return provider;
+}
+
+// Picture files already reported as undecodable. The box is modal: closing it hands the pointer
+// back to the button, whose next enter would report the same file again, box after box.
+QSet<QString>& ReportedPictures()
+{
+    static QSet<QString> reported;
+    return reported;
 }
 
 } // namespace
@@ -97,12 +108,16 @@ void TImageButton::ShowPicture(TPictureState state)
 {
     if (FHasDisablePicture && !isEnabled())
         state = Disable;
+    const QString file = StatePictureFile(state);
     try {
-        LoadStatePicture(state);
+        LoadPictureIfExists(this, file);
     } catch (const std::exception&) {
         // A damaged picture file must not unwind through the event loop: report it the way the
         // program reports any failed action, and keep the picture shown before.
-        ShowErrorMessage(ExceptionText(), window());
+        if (!ReportedPictures().contains(file)) {
+            ReportedPictures().insert(file);
+            ShowErrorMessage(ExceptionText(), window());
+        }
     }
 }
 
@@ -158,4 +173,21 @@ void TImageButton::mouseReleaseEvent(QMouseEvent* event)
     case NoPressRelease:
         break;
     }
+}
+
+void TImageButton::paintEvent(QPaintEvent* event)
+{
+    const QPixmap picture = pixmap();
+    if (picture.isNull()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // QLabel would hand a disabled label's picture to the style, which greys it; the pictures
+    // already carry their disabled look, so they are drawn exactly as the files hold them.
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QRect placed =
+        QStyle::alignedRect(layoutDirection(), alignment(), picture.deviceIndependentSize().toSize(), area);
+    painter.drawPixmap(placed.topLeft(), picture);
 }

@@ -7,6 +7,7 @@
 class QEnterEvent;
 class QEvent;
 class QMouseEvent;
+class QPaintEvent;
 
 // The program's only kind of button: a picture that changes with the mouse. Each button has a
 // base name; its pictures are the files <image folder><base name><ending> with the endings
@@ -18,7 +19,9 @@ class QMouseEvent;
 // picture is loaded only after the click's handlers have returned (so after a modal window the
 // click opened has closed again). A press that ends outside, or another mouse button, shows the
 // pressed and release pictures but emits no click. A disabled button gets no press, release or
-// click; entering and leaving it still change its picture.
+// click; entering and leaving it still change its picture. Its picture is drawn as it stands,
+// also while disabled: the "_disable" picture is the disabled look, and a button without one
+// keeps its normal picture.
 class TImageButton : public QLabel
 {
     Q_OBJECT
@@ -80,7 +83,8 @@ public:
     // The leave handler: the resting picture ("_on" while selected, else "_off"; "_disable"
     // while disabled for buttons that have one). A window that enables or disables a button
     // calls this so that the picture follows. A picture that does not decode is reported in the
-    // program's error box.
+    // program's error box once per file: every later event that meets the same file keeps the
+    // picture shown before without a word.
     void ShowRestingPicture();
 
     static QString StateEnding(TPictureState state);
@@ -98,6 +102,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ShowPicture(TPictureState state);

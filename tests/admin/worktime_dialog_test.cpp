@@ -50,6 +50,22 @@ protected:
 
     static void ClickOK(TFormEditWorkTimeData& d) { QTest::mouseClick(d.ImgBtnOK, Qt::LeftButton); }
 
+    // Clicks into the text of a time field where the caret lands at position `at` ("HH:mm": 1 is
+    // inside the hours, 4 inside the minutes), as the mouse would.
+    static void ClickIntoTime(QTimeEdit* picker, int at)
+    {
+        auto* text = picker->findChild<QLineEdit*>();
+        ASSERT_NE(text, nullptr);
+        const int y = text->height() / 2;
+        for (int x = 0; x < text->width(); ++x) {
+            if (text->cursorPositionAt(QPoint(x, y)) == at) {
+                QTest::mouseClick(text, Qt::LeftButton, {}, QPoint(x, y));
+                return;
+            }
+        }
+        FAIL() << "no place in the field puts the caret at " << at;
+    }
+
     TWindows FWindows;
     TThTimeRecorder FRecorder{QStringLiteral("s"), QStringLiteral("b")};
     DialogGuard FSeam;
@@ -191,6 +207,45 @@ TEST_F(WorkTimeDialogTest, EditingKeepsTheUserAndMarksTheRecord)
     });
     EXPECT_TRUE(exitTicked);
     EXPECT_EQ(record.WorkFinishDateTime(), 0);
+}
+
+TEST_F(WorkTimeDialogTest, TimeFieldsTakeDigitsTypedAfterAClick)
+{
+    // The pickers hold the seconds of the moment the dialog opened, which they do not show.
+    FWindows.Clock.Set(QDateTime(QDate(2026, 12, 14), QTime(12, 34, 56, 789)));
+    TThUserInfo user;
+    TThWorkTimeInfo record;
+    Open(user, record, [&](TFormEditWorkTimeData& d) {
+        QApplication::setActiveWindow(&d);
+        d.ChkBUseWorkFinishDateTime->setChecked(true);
+        struct Step
+        {
+            QTimeEdit* picker;
+            int at;
+            const char* typed;
+            QTime shown;
+        };
+        const Step steps[] = {
+            {d.DTPWorkStartTime, 1, "08", QTime(8, 34)},   {d.DTPWorkStartTime, 4, "15", QTime(8, 15)},
+            {d.DTPWorkFinishTime, 1, "15", QTime(15, 34)}, {d.DTPWorkFinishTime, 4, "45", QTime(15, 45)},
+            {d.DTPWorkFinishTime, 1, "17", QTime(17, 45)}, // back to a section typed before
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.typed);
+            ClickIntoTime(step.picker, step.at);
+            ASSERT_TRUE(step.picker->hasFocus());
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(step.typed));
+            EXPECT_EQ(step.picker->time().toString(QStringLiteral("HH:mm")).toStdString(),
+                      step.shown.toString(QStringLiteral("HH:mm")).toStdString());
+        }
+        RenderWidgetPng(&d, QStringLiteral("worktime_dialog_times_typed"));
+        ClickOK(d);
+    });
+    const auto shown = [](TDateTime t) {
+        return DateTime::ToQDateTime(t).toString(QStringLiteral("yyyy/MM/dd HH:mm")).toStdString();
+    };
+    EXPECT_EQ(shown(record.WorkStartDateTime()), "2026/12/14 08:15");
+    EXPECT_EQ(shown(record.WorkFinishDateTime()), "2026/12/14 17:45");
 }
 
 TEST_F(WorkTimeDialogTest, TheNoteTakesThirtyCharacters)

@@ -1,6 +1,7 @@
 // The image button's pictures per event and per rule, read back from the picture it shows.
 // Each state picture of the fixture is a single colour, so the colour names the file shown.
 #include "WidgetGuards.h"
+#include "WidgetTestTools.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
@@ -14,6 +15,8 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -55,6 +58,18 @@ protected:
         QImage image(50, 30, QImage::Format_RGB32);
         image.fill(colour);
         ASSERT_TRUE(image.save(dir.filePath(name), "PNG"));
+    }
+
+    // A light face with dark strokes of the given grey; returns the picture as written.
+    QImage WritePatternedPicture(const QString& name, int strokeGrey)
+    {
+        QImage image(50, 30, QImage::Format_RGB32);
+        image.fill(QColor(235, 240, 245));
+        for (int x = 6; x < 44; x += 4)
+            for (int y = 8; y < 22; ++y)
+                image.setPixel(x, y, qRgb(strokeGrey, strokeGrey, strokeGrey + 10));
+        EXPECT_TRUE(image.save(dir.filePath(name), "PNG"));
+        return image;
     }
 
     QColor Shown() const
@@ -220,6 +235,83 @@ TEST_F(ImageButtonTest, DisabledButtonWithoutDisablePictureStillFollowsEnterAndL
     EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(ImageButtonTest, DisabledButtonDrawsItsPictureAsTheFileHoldsIt)
+{
+    // Pictures with text-like dark strokes on a light face: a style that greys disabled pictures
+    // lightens exactly these.
+    const QImage disable = WritePatternedPicture(QStringLiteral("btn_test_disable.png"), 152);
+    const QImage off = WritePatternedPicture(QStringLiteral("btn_test_off.png"), 40);
+    struct Case
+    {
+        bool hasDisablePicture;
+        const QImage* expected;
+    };
+    for (const Case& c : {Case{true, &disable}, Case{false, &off}}) {
+        SCOPED_TRACE(c.hasDisablePicture);
+        button->setEnabled(true);
+        button->SetHasDisablePicture(c.hasDisablePicture);
+        button->setEnabled(false);
+        button->ShowRestingPicture();
+        const QImage drawn = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(drawn.size(), c.expected->size());
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                differing += drawn.pixel(x, y) != c.expected->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// The shipped pictures with their text, disabled as the windows disable them: the preview's and
+// the test-mail button's "_disable" pictures, and the colour button, which has none. A picture
+// of them is left in build/test-pictures/ for a person to look at.
+TEST(ImageButtonShipped, DisabledButtonsShowTheFilesUnchanged)
+{
+    const QString folder = QStringLiteral(TALLYPORT_BINARY_DIR "/bin/img/");
+    ImageFolderGuard images(folder);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    window.setPalette(QColor(0xF5, 0xF7, 0xF8));
+    window.resize(3 * 130 + 10, 2 * 40 + 10);
+    struct Case
+    {
+        const char* base;
+        bool hasDisablePicture;
+        const char* file; // what the disabled button must show
+    };
+    const Case cases[] = {
+        {"btn_config_mail_test", true, "btn_config_mail_test_disable.png"},
+        {"btn_preview_prev", true, "btn_preview_prev_disable.png"},
+        {"btn_config_set", false, "btn_config_set_off.png"},
+    };
+    std::vector<std::pair<TImageButton*, QImage>> shown;
+    int column = 0;
+    for (const Case& c : cases) {
+        const QImage file(folder + QLatin1String(c.file));
+        ASSERT_FALSE(file.isNull()) << c.file;
+        for (bool enabled : {true, false}) {
+            auto* b = new TImageButton(QLatin1String(c.base), &window);
+            b->SetHasDisablePicture(c.hasDisablePicture);
+            b->setGeometry(10 + column * 130, enabled ? 10 : 50, file.width(), file.height());
+            b->setEnabled(enabled);
+            b->ShowRestingPicture();
+            if (!enabled)
+                shown.emplace_back(b, file.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        }
+        ++column;
+    }
+    window.show();
+    RenderWidgetPng(&window, QStringLiteral("image_button_disabled"));
+    for (const auto& [button, file] : shown) {
+        SCOPED_TRACE(button->BaseName().toStdString());
+        // Drawn over a transparent ground, so the grab holds the picture's own pixels.
+        QImage drawn(file.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        button->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        EXPECT_EQ(drawn, file);
+    }
+}
+
 TEST_F(ImageButtonTest, MissingPictureKeepsTheOneShown)
 {
     Leave();
@@ -236,13 +328,14 @@ TEST_F(ImageButtonTest, MissingPictureKeepsTheOneShown)
     EXPECT_TRUE(fresh.pixmap().isNull());
 }
 
-TEST_F(ImageButtonTest, UndecodablePictureIsReportedAndKeepsThePictureShown)
+TEST_F(ImageButtonTest, UndecodablePictureIsReportedOnceAndKeepsThePictureShown)
 {
     Leave();
-    QFile broken(dir.filePath(QStringLiteral("btn_test_over.png")));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    broken.write("not a picture");
-    broken.close();
+    for (const char* name : {"btn_test_over.png", "btn_test_on.png"}) {
+        QFile broken(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        broken.write("not a picture");
+    }
 
     DialogGuard seam;
     Enter();
@@ -250,6 +343,26 @@ TEST_F(ImageButtonTest, UndecodablePictureIsReportedAndKeepsThePictureShown)
     ASSERT_EQ(seam.Messages().size(), 1);
     EXPECT_EQ(seam.Messages().first().kind, TMessageKind::Error);
     EXPECT_TRUE(seam.Messages().first().text.contains(QStringLiteral("btn_test_over.png")));
+
+    // Closing a modal box gives the pointer back to the button: it comes back over and over,
+    // and each broken file has had its one box.
+    for (int i = 0; i < 11; ++i) {
+        Leave();
+        Enter();
+        Press();
+        Release();
+    }
+    EXPECT_EQ(clicks, 11);
+    EXPECT_EQ(Shown(), kOff);
+    ASSERT_EQ(seam.Messages().size(), 2);
+    EXPECT_TRUE(seam.Messages().at(1).text.contains(QStringLiteral("btn_test_on.png")));
+
+    // Another button with the same pictures stays quiet too.
+    TImageButton twin(QStringLiteral("btn_test"), window.get());
+    twin.ShowRestingPicture();
+    QEnterEvent enter(QPointF(5, 5), QPointF(15, 15), QPointF(15, 15));
+    QApplication::sendEvent(&twin, &enter);
+    EXPECT_EQ(seam.Messages().size(), 2);
 }
 
 TEST_F(ImageButtonTest, BaseNameRuleIsAskedOnEveryEvent)
