@@ -44,6 +44,7 @@ QDateEdit* MakeDatePicker(QWidget* parent, const char* name, int x, int y)
     picker->setCalendarPopup(true);
     picker->setFont(DialogFont(17)); // the drop-down button leaves less room than the system's
     picker->setGeometry(x, y, 145, 30);
+    SelectSectionOnClick(picker);
     return picker;
 }
 

@@ -64,6 +64,7 @@ QDateEdit* MakeDatePicker(QWidget* parent, const char* name, int x, int y)
     // face keeps the whole date in view.
     picker->setFont(DialogFont(17));
     picker->setGeometry(x, y, 148, 30);
+    SelectSectionOnClick(picker);
     return picker;
 }
 

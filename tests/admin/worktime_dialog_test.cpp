@@ -52,7 +52,7 @@ protected:
 
     // Clicks into the text of a time field where the caret lands at position `at` ("HH:mm": 1 is
     // inside the hours, 4 inside the minutes), as the mouse would.
-    static void ClickIntoTime(QTimeEdit* picker, int at)
+    static void ClickIntoTime(QDateTimeEdit* picker, int at)
     {
         auto* text = picker->findChild<QLineEdit*>();
         ASSERT_NE(text, nullptr);
@@ -209,7 +209,7 @@ TEST_F(WorkTimeDialogTest, EditingKeepsTheUserAndMarksTheRecord)
     EXPECT_EQ(record.WorkFinishDateTime(), 0);
 }
 
-TEST_F(WorkTimeDialogTest, TimeFieldsTakeDigitsTypedAfterAClick)
+TEST_F(WorkTimeDialogTest, DateAndTimeFieldsTakeDigitsTypedAfterAClick)
 {
     // The pickers hold the seconds of the moment the dialog opened, which they do not show.
     FWindows.Clock.Set(QDateTime(QDate(2026, 12, 14), QTime(12, 34, 56, 789)));
@@ -220,23 +220,24 @@ TEST_F(WorkTimeDialogTest, TimeFieldsTakeDigitsTypedAfterAClick)
         d.ChkBUseWorkFinishDateTime->setChecked(true);
         struct Step
         {
-            QTimeEdit* picker;
+            QDateTimeEdit* picker;
             int at;
             const char* typed;
-            QTime shown;
+            const char* shown;
         };
         const Step steps[] = {
-            {d.DTPWorkStartTime, 1, "08", QTime(8, 34)},   {d.DTPWorkStartTime, 4, "15", QTime(8, 15)},
-            {d.DTPWorkFinishTime, 1, "15", QTime(15, 34)}, {d.DTPWorkFinishTime, 4, "45", QTime(15, 45)},
-            {d.DTPWorkFinishTime, 1, "17", QTime(17, 45)}, // back to a section typed before
+            {d.DTPWorkStartTime, 1, "08", "08:34"},       {d.DTPWorkStartTime, 4, "15", "08:15"},
+            {d.DTPWorkFinishTime, 1, "15", "15:34"},      {d.DTPWorkFinishTime, 4, "45", "15:45"},
+            {d.DTPWorkFinishTime, 1, "17", "17:45"}, // back to a section typed before
+            {d.DTPWorkStartDate, 9, "03", "2026/12/03"},  {d.DTPWorkStartDate, 6, "11", "2026/11/03"},
+            {d.DTPWorkFinishDate, 9, "20", "2026/12/20"},
         };
         for (const Step& step : steps) {
             SCOPED_TRACE(step.typed);
             ClickIntoTime(step.picker, step.at);
             ASSERT_TRUE(step.picker->hasFocus());
             QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(step.typed));
-            EXPECT_EQ(step.picker->time().toString(QStringLiteral("HH:mm")).toStdString(),
-                      step.shown.toString(QStringLiteral("HH:mm")).toStdString());
+            EXPECT_EQ(step.picker->text().toStdString(), step.shown);
         }
         RenderWidgetPng(&d, QStringLiteral("worktime_dialog_times_typed"));
         ClickOK(d);
@@ -244,8 +245,8 @@ TEST_F(WorkTimeDialogTest, TimeFieldsTakeDigitsTypedAfterAClick)
     const auto shown = [](TDateTime t) {
         return DateTime::ToQDateTime(t).toString(QStringLiteral("yyyy/MM/dd HH:mm")).toStdString();
     };
-    EXPECT_EQ(shown(record.WorkStartDateTime()), "2026/12/14 08:15");
-    EXPECT_EQ(shown(record.WorkFinishDateTime()), "2026/12/14 17:45");
+    EXPECT_EQ(shown(record.WorkStartDateTime()), "2026/11/03 08:15");
+    EXPECT_EQ(shown(record.WorkFinishDateTime()), "2026/12/20 17:45");
 }
 
 TEST_F(WorkTimeDialogTest, TheNoteTakesThirtyCharacters)
