@@ -1,5 +1,7 @@
 #include "admin/FormEditAdminPassword.h"
 
+#include "records/CodePage932.h"
+#include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
@@ -30,7 +32,7 @@ TFormEditAdminPassword::TFormEditAdminPassword(QWidget* parent) : TStyledDialog(
         edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
         // The input method stays off for a password; its length is not limited.
         edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-        edit->setMaxLength(32767);
+        SetTypingLimit(edit, 32767);
         return edit;
     };
     EditPassword1 = makeEdit("EditPassword1", QStringLiteral("パスワード"), 56);
@@ -57,8 +59,8 @@ TFormEditAdminPassword::TFormEditAdminPassword(QWidget* parent) : TStyledDialog(
 
 int TFormEditAdminPassword::ShowModal(QString& newPassword)
 {
-    EditPassword1->setText(newPassword);
-    EditPassword2->setText(newPassword);
+    SetStoredText(EditPassword1, newPassword);
+    SetStoredText(EditPassword2, newPassword);
     const int result = ExecModal();
     newPassword = EditPassword1->text();
     return result;
@@ -77,6 +79,12 @@ void TFormEditAdminPassword::ImgBtnOKClick()
     }
     if (EditPassword1->text() != EditPassword2->text()) {
         ShowMessage(QStringLiteral("パスワードとパスワード確認に入力された内容が異なります"), this);
+        return;
+    }
+    // The data file keeps the password as code page 932 before it is enciphered; a character it
+    // cannot hold would come back as "?" and the typed password would no longer open the lock.
+    if (!CanEncodeCp932(EditPassword1->text())) {
+        ShowMessage(QStringLiteral("パスワードに使用できない文字が含まれています"), this);
         return;
     }
     BtnOK->click();

@@ -1,5 +1,6 @@
 #include "admin/FormEditGroupInfo.h"
 
+#include "records/CodePage932.h"
 #include "records/TallyportError.h"
 #include "records/ThGroupInfo.h"
 #include "records/ThGroupInfoManager.h"
@@ -30,7 +31,7 @@ TFormEditGroupInfo::TFormEditGroupInfo(QWidget* parent) : TStyledDialog(parent)
     EditGroupName = new QLineEdit(this);
     EditGroupName->setObjectName(QStringLiteral("EditGroupName"));
     EditGroupName->setGeometry(136, 22, 260, 28);
-    EditGroupName->setMaxLength(20);
+    SetTypingLimit(EditGroupName, 20);
 
     ImgBtnOK = new TImageButton(QStringLiteral("btn_config_add"), this);
     ImgBtnOK->setObjectName(QStringLiteral("ImgBtnOK"));
@@ -67,7 +68,7 @@ int TFormEditGroupInfo::ShowModal(TThGroupInfo& groupInfo, TThTimeRecorder& time
     FInputMode = groupInfo.GroupName().isEmpty() ? imAdd : imEdit;
     const QString modeWord = FInputMode == imAdd ? QStringLiteral("追加") : QStringLiteral("編集");
     ImgBtnOK->LoadStatePicture(TImageButton::Off);
-    EditGroupName->setText(groupInfo.GroupName());
+    SetStoredText(EditGroupName, groupInfo.GroupName()); // an imported name may be longer
     setWindowTitle(QStringLiteral("グループ情報 - ") + modeWord + QStringLiteral(" - "));
     return ExecModal();
 }
@@ -86,6 +87,10 @@ void TFormEditGroupInfo::ImgBtnOKClick()
         FThGroupInfo->SetGroupName(name);
         if (name.isEmpty()) {
             ShowMessage(QStringLiteral("グループ名が未入力です"), this);
+            return;
+        }
+        if (!CanEncodeCp932(name)) {
+            ShowMessage(QStringLiteral("グループ名に使用できない文字が含まれています"), this);
             return;
         }
         bool exists = false;

@@ -25,17 +25,6 @@
 
 TFormEditUserInfo* FormEditUserInfo = nullptr;
 
-namespace {
-
-// The data file keeps text in code page 932; an ID that does not come back unchanged from it
-// would be stored as another ID (its unknown characters as "?") and could merge two users.
-bool IsStorableText(const QString& text)
-{
-    return CodePage932::ToUnicode(CodePage932::FromUnicode(text)) == text;
-}
-
-} // namespace
-
 TFormEditUserInfo::TFormEditUserInfo(QWidget* parent) : TStyledDialog(parent)
 {
     setObjectName(QStringLiteral("FormEditUserInfo"));
@@ -57,7 +46,7 @@ void TFormEditUserInfo::CreateControls()
         auto* e = new QLineEdit(this);
         e->setObjectName(QString::fromLatin1(name));
         e->setGeometry(x, y, w, 28);
-        e->setMaxLength(maxLength);
+        SetTypingLimit(e, maxLength);
         return e;
     };
     auto button = [this](TImageButton*& b, const char* name, const char* base, QRect geometry) {
@@ -172,10 +161,12 @@ void TFormEditUserInfo::ApplyInputMode()
         SetCardID(QString());
         modeWord = QStringLiteral("追加");
     } else {
-        EditUserID->setText(FThUserInfo->UserID());
-        EditUserName->setText(FThUserInfo->UserName());
-        EditMail_1->setText(FThUserInfo->Mail_1());
-        EditMail_2->setText(FThUserInfo->Mail_2());
+        // Imported IDs and names may be longer than what can be typed; shown whole, they are
+        // stored unchanged and the ID still finds its user.
+        SetStoredText(EditUserID, FThUserInfo->UserID());
+        SetStoredText(EditUserName, FThUserInfo->UserName());
+        SetStoredText(EditMail_1, FThUserInfo->Mail_1());
+        SetStoredText(EditMail_2, FThUserInfo->Mail_2());
         QString groupName;
         {
             TThLockHolder lock(FThTimeRecorder->DataLock());
@@ -225,10 +216,14 @@ QString TFormEditUserInfo::CheckEntries(const TThUserInfo& user) const
 {
     if (user.UserID().isEmpty())
         return QStringLiteral("ユーザーIDが未入力です");
-    if (!IsStorableText(user.UserID()))
+    // The data file keeps text in code page 932: what it cannot hold would come back with "?"
+    // in its place, and an ID changed so could merge two users.
+    if (!CanEncodeCp932(user.UserID()))
         return QStringLiteral("ユーザーIDに使用できない文字が含まれています");
     if (user.UserName().isEmpty())
         return QStringLiteral("氏名が未入力です");
+    if (!CanEncodeCp932(user.UserName()))
+        return QStringLiteral("氏名に使用できない文字が含まれています");
     if (!user.Mail_1().isEmpty() && !IsMailAddress(user.Mail_1()))
         return QStringLiteral("メール１に入力されたメールアドレスが正しい形式ではありません");
     if (!user.Mail_2().isEmpty() && !IsMailAddress(user.Mail_2()))

@@ -1,5 +1,6 @@
 #include "admin/FormEditWorkTimeData.h"
 
+#include "records/CodePage932.h"
 #include "records/DateTime.h"
 #include "records/TallyportError.h"
 #include "records/ThLockHolder.h"
@@ -111,7 +112,7 @@ TFormEditWorkTimeData::TFormEditWorkTimeData(QWidget* parent) : TStyledDialog(pa
     EditEtc = new QLineEdit(this);
     EditEtc->setObjectName(QStringLiteral("EditEtc"));
     EditEtc->setGeometry(81, 252, 314, 30);
-    EditEtc->setMaxLength(30);
+    SetTypingLimit(EditEtc, 30);
     ChkBSendMail = new QCheckBox(QStringLiteral("追加・編集時にメール送信を行う"), this);
     ChkBSendMail->setObjectName(QStringLiteral("ChkBSendMail"));
     ChkBSendMail->setGeometry(37, 288, 356, 26);
@@ -229,7 +230,7 @@ void TFormEditWorkTimeData::ApplyInputMode()
             SetPickers(DTPWorkFinishDate, DTPWorkFinishTime,
                        DateTime::ToQDateTime(FThWorkTimeInfo->WorkFinishDateTime()));
         ChkBUseWorkFinishDateTime->setChecked(FThWorkTimeInfo->WorkFinishDateTime() != 0);
-        EditEtc->setText(FThWorkTimeInfo->Etc().left(EditEtc->maxLength()));
+        SetStoredText(EditEtc, FThWorkTimeInfo->Etc()); // older data files hold longer notes
     }
     LoadPictureIfExists(ImgBtnOK, okPicture);
     ChkBUseDateTimeClick();
@@ -268,6 +269,8 @@ void TFormEditWorkTimeData::ImgBtnOKClick()
         else if (ChkBSendMail->isChecked() && !FThTimeRecorder->ThConfigInfo()->UseSendMailFlg())
             refusal = QStringLiteral("「メール送信設定画面」で「打刻時にメール配信を行う」にチェックが入っ"
                                      "ていないため送信できません");
+        else if (!CanEncodeCp932(EditEtc->text())) // the data file would keep "?" in its place
+            refusal = QStringLiteral("備考に使用できない文字が含まれています");
         else
             *FThUserInfo = *users.GetItem(i);
     }

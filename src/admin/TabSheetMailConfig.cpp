@@ -3,6 +3,7 @@
 #include "admin/FormConfig.h"
 #include "admin/TestMailPrompts.h"
 #include "mail/ThMailClients.h"
+#include "records/CodePage932.h"
 #include "records/DateTime.h"
 #include "records/TallyportError.h"
 #include "records/ThConfigInfo.h"
@@ -19,7 +20,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -278,6 +281,53 @@ void TTabSheetMailConfig::LoadMailConfig()
     SetMailConfigEvents(true);
 }
 
+// The data file keeps these texts in code page 932, which would store a character it cannot
+// hold as "?". The page stores at every change, so the change that brings such a character is
+// refused there: the edit goes back to its stored text, which holds everything typed before.
+// Returns true when it refused.
+bool TTabSheetMailConfig::RefuseUnstorableText()
+{
+    TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
+    struct Text
+    {
+        QLineEdit* edit;
+        QString stored;
+        const char* caption; // as the edit's label names it
+    };
+    std::optional<Text> refused;
+    {
+        TThLockHolder lock(recorder->DataLock());
+        const TThConfigInfo& config = *recorder->ThConfigInfo();
+        const Text texts[] = {
+            {EditSmtpAddress, config.SmtpServer(), "SMTPサーバーのアドレス"},
+            {EditFromAddress, config.SmtpSenderMailAddress(), "送信に使用するメールアドレス"},
+            {EditSenderName, config.SmtpSenderName(), "送信者名"},
+            {EditSmtpAccount, config.SmtpAccount(), "SMTPのアカウント"},
+            {EditSmtpPassword, config.SmtpPassword(), "SMTPのパスワード"},
+            {EditPop3Address, config.Pop3Server(), "POP3サーバーのアドレス"},
+            {EditPop3Account, config.Pop3Account(), "POP3のアカウント"},
+            {EditPop3Password, config.Pop3Password(), "POP3のパスワード"},
+        };
+        for (const Text& t : texts) {
+            if (t.edit->text() != t.stored && !CanEncodeCp932(t.edit->text())) {
+                refused = t;
+                break;
+            }
+        }
+    }
+    if (!refused)
+        return false;
+    // The caret goes back to where the refused insertion began.
+    const qsizetype caret =
+        refused->edit->cursorPosition() - (refused->edit->text().size() - refused->stored.size());
+    LoadMailConfig();
+    refused->edit->setCursorPosition(
+        static_cast<int>(std::clamp<qsizetype>(caret, 0, refused->stored.size())));
+    ShowMessage(QString::fromUtf8(refused->caption) + QStringLiteral("に使用できない文字が含まれています"),
+                this);
+    return true;
+}
+
 void TTabSheetMailConfig::MailConfigUpdateEvent()
 {
     TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
@@ -285,6 +335,8 @@ void TTabSheetMailConfig::MailConfigUpdateEvent()
         SetMailConfigEvents(true);
         return;
     }
+    if (RefuseUnstorableText())
+        return;
     {
         TThLockHolder lock(recorder->DataLock());
         TThConfigInfo& config = *recorder->ThConfigInfo();

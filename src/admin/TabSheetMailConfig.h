@@ -66,6 +66,7 @@ protected:
 
 private:
     QList<QLineEdit*> Edits() const;
+    bool RefuseUnstorableText();
     // Sizes the labels and tick boxes to their texts in the font the page has now (the
     // window gives its pages their font after they were built).
     void FitTexts();

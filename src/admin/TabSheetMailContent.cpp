@@ -1,6 +1,7 @@
 #include "admin/TabSheetMailContent.h"
 
 #include "admin/FormConfig.h"
+#include "records/CodePage932.h"
 #include "records/DateTime.h"
 #include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
@@ -13,7 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -165,10 +168,49 @@ void TTabSheetMailContent::LoadMailContent()
     SetMailContentEvents(true);
 }
 
+// The data file keeps subject and body in code page 932, which would store a character it
+// cannot hold as "?". The page stores at every change, so the change that brings such a
+// character is refused there: the template goes back to its stored text, which holds everything
+// typed before, with the caret where the refused insertion began. Returns true when it refused.
+bool TTabSheetMailContent::RefuseUnstorableText()
+{
+    TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
+    QString storedSubject;
+    QString storedContent;
+    {
+        TThLockHolder lock(recorder->DataLock());
+        storedSubject = recorder->ThConfigInfo()->MailSubject();
+        storedContent = recorder->ThConfigInfo()->MailContent();
+    }
+    const QString subject = EditMailSubject->text();
+    if (subject != storedSubject && !CanEncodeCp932(subject)) {
+        const qsizetype caret = EditMailSubject->cursorPosition() - (subject.size() - storedSubject.size());
+        LoadMailContent();
+        EditMailSubject->setCursorPosition(
+            static_cast<int>(std::clamp<qsizetype>(caret, 0, storedSubject.size())));
+        ShowMessage(QStringLiteral("件名に使用できない文字が含まれています"), this);
+        return true;
+    }
+    const QString body = MemoMailContent->toPlainText();
+    const QString storedBody = toEditText(storedContent);
+    if (body != storedBody && !CanEncodeCp932(body)) {
+        const qsizetype caret = MemoMailContent->textCursor().position() - (body.size() - storedBody.size());
+        LoadMailContent();
+        QTextCursor cursor = MemoMailContent->textCursor();
+        cursor.setPosition(static_cast<int>(std::clamp<qsizetype>(caret, 0, storedBody.size())));
+        MemoMailContent->setTextCursor(cursor);
+        ShowMessage(QStringLiteral("本文に使用できない文字が含まれています"), this);
+        return true;
+    }
+    return false;
+}
+
 void TTabSheetMailContent::MailContentUpdateEvent()
 {
     TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
     if (!recorder)
+        return;
+    if (RefuseUnstorableText())
         return;
     {
         TThLockHolder lock(recorder->DataLock());

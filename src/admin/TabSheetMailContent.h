@@ -54,6 +54,7 @@ public:
 private:
     // The body as the settings hold it: lines joined with CR LF.
     QString MemoText() const;
+    bool RefuseUnstorableText();
 
     TFormConfig& FOwner;
     QList<QMetaObject::Connection> FEvents;

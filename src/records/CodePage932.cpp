@@ -263,3 +263,12 @@ bool IsSingleByteChar(QChar c)
 }
 
 } // namespace CodePage932
+
+bool CanEncodeCp932(const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return CodePage932::ToUnicode(CodePage932::FromUnicode(text)) == text;
+    }
+    return true;
+}

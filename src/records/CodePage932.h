@@ -24,3 +24,8 @@ QString DecodeTextFile(const QByteArray& bytes);
 bool IsSingleByteChar(QChar c);
 
 } // namespace CodePage932
+
+// True when the data file gives the text back unchanged: every character is one that code page
+// 932 holds and reads back as itself. Texts a user types are refused where this is false, since
+// the data file would keep them with "?" in place of the characters it cannot hold.
+bool CanEncodeCp932(const QString& text);

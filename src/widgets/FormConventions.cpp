@@ -9,8 +9,10 @@
 #include <QPalette>
 #include <QRect>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace {
 
@@ -92,6 +94,49 @@ void SetEditEnabled(QLineEdit* edit, bool enabled)
     QPalette pal = edit->palette();
     pal.setColor(QPalette::Base, GetEditColor(enabled));
     edit->setPalette(pal);
+}
+
+namespace {
+
+const char* const kTypingLimitProperty = "tallyportTypingLimit";
+
+int TypingLimit(const QLineEdit* edit)
+{
+    const QVariant limit = edit->property(kTypingLimitProperty);
+    return limit.isValid() ? limit.toInt() : edit->maxLength();
+}
+
+} // namespace
+
+void SetTypingLimit(QLineEdit* edit, int limit)
+{
+    const bool first = !edit->property(kTypingLimitProperty).isValid();
+    edit->setProperty(kTypingLimitProperty, limit);
+    edit->setMaxLength(static_cast<int>(std::max<qsizetype>(limit, edit->text().size())));
+    if (!first)
+        return;
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] {
+        const int limit = TypingLimit(edit);
+        if (edit->text().size() > limit || edit->maxLength() == limit)
+            return;
+        // Setting the length sets the text again, which puts the caret at the end.
+        const int caret = edit->cursorPosition();
+        edit->setMaxLength(limit);
+        edit->setCursorPosition(caret);
+    });
+}
+
+void SetStoredText(QLineEdit* edit, const QString& text)
+{
+    const int length = static_cast<int>(std::max<qsizetype>(TypingLimit(edit), text.size()));
+    // Raised before the text goes in, lowered after: setting the length cuts a longer text.
+    if (length > edit->maxLength())
+        edit->setMaxLength(length);
+    edit->setText(text);
+    if (length < edit->maxLength())
+        edit->setMaxLength(length);
+    // A text wider than the edit shows its beginning, as a read-only ID must.
+    edit->setCursorPosition(0);
 }
 
 void KeepSelectionVisible(QWidget* list)

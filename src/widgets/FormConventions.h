@@ -25,6 +25,15 @@ void SetTopMostSource(std::function<bool()> isBackColor);
 QColor GetEditColor(bool enabled);
 // Enables or disables edit and gives it the colour GetEditColor has for that state.
 void SetEditEnabled(QLineEdit* edit, bool enabled);
+// An edit's length limit holds for what the administrator types. Texts that come from the
+// register may be longer (the CSV import takes IDs and names of any length, older data files
+// hold long notes); they are shown whole and, left alone, stored exactly as they were.
+// SetTypingLimit gives an edit its limit. SetStoredText fills it: a text longer than the limit
+// lifts it to the text's own length, so the whole text shows and can be corrected in place but
+// not made longer than it was; once it is edited down to the limit (or the edit is filled with
+// a shorter text or emptied), the typing limit holds again. The text shows from its beginning.
+void SetTypingLimit(QLineEdit* edit, int limit);
+void SetStoredText(QLineEdit* edit, const QString& text);
 // The selection of a list keeps its colours while another control has the focus, as the
 // system's lists show it.
 void KeepSelectionVisible(QWidget* list);

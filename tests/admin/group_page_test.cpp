@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
+#include <QTest>
 
 using namespace AdminTest;
 
@@ -119,6 +120,18 @@ TEST_F(GroupPageTest, AddRenameAndDeleteWithTheirRefusals)
          "1組",
          {"既に存在するグループ名です"},
          {"0:未設定", "1:1組", "3:A組", "2:4組", "4:a組"}},
+        {"a new name the data file cannot hold is refused",
+         'a',
+         -1,
+         QString::fromUtf16(u"\U00020BB7組"),
+         {"グループ名に使用できない文字が含まれています"},
+         {"0:未設定", "1:1組", "3:A組", "2:4組", "4:a組"}},
+        {"so is such a rename",
+         'e',
+         2,
+         QString::fromUtf16(u"A組\U00020BB7"),
+         {"グループ名に使用できない文字が含まれています"},
+         {"0:未設定", "1:1組", "3:A組", "2:4組", "4:a組"}},
         {"a new name", 'D', 2, "三組", {"編集しました"}, {"0:未設定", "1:1組", "3:三組", "2:4組", "4:a組"}},
         {"delete without a selection",
          'd',
@@ -186,6 +199,44 @@ TEST_F(GroupPageTest, AddRenameAndDeleteWithTheirRefusals)
         Select(1);
         page.ImgBtnDeleteGroup->clicked();
         EXPECT_EQ(Seam->MessageTexts(), QStringList{"削除しました"});
+    });
+}
+
+// The import takes group names of any length; such a name opens whole, and OK without a change
+// leaves it as it is, while typing is still limited to 20 characters.
+TEST_F(GroupPageTest, ALongerImportedNameOpensWholeAndStaysUnchanged)
+{
+    const QString longName = QStringLiteral("とても長いグループの名前がここに入ります二十五文字");
+    ASSERT_EQ(longName.size(), 25);
+    ASSERT_EQ(AddGroup(longName), 2); // listed on line 3
+    InsideConfig([&] {
+        Select(3);
+        QString shown;
+        QString afterTyping;
+        Modals->Queue([&] {
+            QLineEdit* edit = FormEditGroupInfo->EditGroupName;
+            shown = edit->text();
+            Snapshot(FormEditGroupInfo, "group_dialog_long_name");
+            QTest::keyClick(edit, Qt::Key_End);
+            QTest::keyClicks(edit, QStringLiteral("x"));
+            afterTyping = edit->text();
+            FormEditGroupInfo->ImgBtnOKClick();
+        });
+        GroupPage().ImgBtnEditGroup->clicked();
+        EXPECT_EQ(shown, longName);
+        EXPECT_EQ(afterTyping, longName) << "typing does not make it longer";
+        EXPECT_EQ(Seam->MessageTexts(), QStringList{"編集しました"});
+        EXPECT_EQ(Recorder().ThGroupInfoManager()->GetGroupName(2), longName);
+
+        // A new name is typed under the limit.
+        Seam->Clear();
+        TThGroupInfo fresh;
+        Modals->Queue([] {
+            QTest::keyClicks(FormEditGroupInfo->EditGroupName, QString(25, QLatin1Char('g')));
+            FormEditGroupInfo->ImgBtnOKClick();
+        });
+        EXPECT_EQ(FormEditGroupInfo->ShowModal(fresh, Recorder()), 1);
+        EXPECT_EQ(fresh.GroupName(), QString(20, QLatin1Char('g')));
     });
 }
 

@@ -9,8 +9,10 @@
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTest>
@@ -201,6 +203,67 @@ TEST_F(MailConfigPage, TypingInTheMiddleKeepsTheCaretAndStoresEveryKey)
         QTest::keyClick(edit, Qt::Key_Backspace);
         EXPECT_EQ(edit->cursorPosition(), 5);
         EXPECT_EQ(Config().SmtpServer(), QStringLiteral("maile.example.jp"));
+    });
+}
+
+struct UnstorableCase
+{
+    QLineEdit* TTabSheetMailConfig::*edit;
+    const QString& (TThConfigInfo::*stored)() const;
+    const char* message;
+};
+
+// The data file keeps these texts in code page 932. The page stores at every change, so the
+// change that brings a character the code page cannot hold is refused: nothing is stored, the
+// edit keeps what was typed before with the caret where it was, and typing goes on.
+TEST_F(MailConfigPage, ATextTheDataFileCannotHoldIsRefusedAtTheChangeThatBringsIt)
+{
+    const UnstorableCase cases[] = {
+        {&TTabSheetMailConfig::EditSmtpAddress, &TThConfigInfo::SmtpServer,
+         "SMTPサーバーのアドレスに使用できない文字が含まれています"},
+        {&TTabSheetMailConfig::EditFromAddress, &TThConfigInfo::SmtpSenderMailAddress,
+         "送信に使用するメールアドレスに使用できない文字が含まれています"},
+        {&TTabSheetMailConfig::EditSenderName, &TThConfigInfo::SmtpSenderName,
+         "送信者名に使用できない文字が含まれています"},
+        {&TTabSheetMailConfig::EditSmtpAccount, &TThConfigInfo::SmtpAccount,
+         "SMTPのアカウントに使用できない文字が含まれています"},
+        {&TTabSheetMailConfig::EditSmtpPassword, &TThConfigInfo::SmtpPassword,
+         "SMTPのパスワードに使用できない文字が含まれています"},
+        {&TTabSheetMailConfig::EditPop3Address, &TThConfigInfo::Pop3Server,
+         "POP3サーバーのアドレスに使用できない文字が含まれています"},
+        {&TTabSheetMailConfig::EditPop3Account, &TThConfigInfo::Pop3Account,
+         "POP3のアカウントに使用できない文字が含まれています"},
+        {&TTabSheetMailConfig::EditPop3Password, &TThConfigInfo::Pop3Password,
+         "POP3のパスワードに使用できない文字が含まれています"},
+    };
+    const QString yoshi = QString::fromUtf16(u"\U00020BB7");
+    Config().SetUseSendMailFlg(true);
+    Config().SetUseSMTPAuthFlg(true);
+    Config().SetUsePopBeforeSmtpFlg(true);
+    InWindow([&](TTabSheetMailConfig& page) {
+        for (const UnstorableCase& c : cases) {
+            QLineEdit* edit = page.*c.edit;
+            SCOPED_TRACE(edit->objectName().toStdString());
+            FSeam.Clear();
+            edit->setFocus();
+            edit->setText(QStringLiteral("ab"));
+            edit->setCursorPosition(1);
+            if (edit == page.EditSenderName) {
+                // The sender name is typed through the input method: its committed text.
+                QInputMethodEvent commit;
+                commit.setCommitString(yoshi + QStringLiteral("野"));
+                QApplication::sendEvent(edit, &commit);
+            } else {
+                edit->insert(yoshi + QStringLiteral("x")); // pasted at the caret
+            }
+            EXPECT_EQ(FSeam.MessageTexts(), QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ((Config().*c.stored)(), QStringLiteral("ab")) << "nothing stored";
+            EXPECT_EQ(edit->text(), QStringLiteral("ab"));
+            EXPECT_EQ(edit->cursorPosition(), 1);
+            QTest::keyClicks(edit, QStringLiteral("c"));
+            EXPECT_EQ(edit->text(), QStringLiteral("acb"));
+            EXPECT_EQ((Config().*c.stored)(), QStringLiteral("acb"));
+        }
     });
 }
 

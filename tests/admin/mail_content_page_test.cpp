@@ -72,6 +72,39 @@ TEST_F(MailContentPage, TypedKeywordsShowInThePreviewAtOnceAndLinesAreStoredWith
     });
 }
 
+// The data file keeps the templates in code page 932. The page stores at every change, so the
+// change that brings a character the code page cannot hold is refused: nothing is stored, the
+// template keeps what was typed before with the caret where it was, and typing goes on.
+TEST_F(MailContentPage, ATextTheDataFileCannotHoldIsRefusedAtTheChangeThatBringsIt)
+{
+    const QString yoshi = QString::fromUtf16(u"\U00020BB7");
+    InWindow([&](TTabSheetMailContent& page) {
+        page.EditMailSubject->setFocus();
+        page.EditMailSubject->setCursorPosition(1);
+        page.EditMailSubject->insert(yoshi + QStringLiteral("野"));
+        EXPECT_EQ(FSeam.MessageTexts(), QStringList{"件名に使用できない文字が含まれています"});
+        EXPECT_EQ(Config().MailSubject(), QStringLiteral("件名"));
+        EXPECT_EQ(page.EditMailSubject->text(), QStringLiteral("件名"));
+        EXPECT_EQ(page.EditMailSubject->cursorPosition(), 1);
+        QTest::keyClicks(page.EditMailSubject, QStringLiteral("#ID#"));
+        EXPECT_EQ(Config().MailSubject(), QStringLiteral("件#ID#名"));
+
+        FSeam.Clear();
+        page.MemoMailContent->setFocus();
+        QTextCursor cursor = page.MemoMailContent->textCursor();
+        cursor.setPosition(4); // the start of the second line
+        page.MemoMailContent->setTextCursor(cursor);
+        page.MemoMailContent->insertPlainText(yoshi + QStringLiteral("野さん\n"));
+        EXPECT_EQ(FSeam.MessageTexts(), QStringList{"本文に使用できない文字が含まれています"});
+        EXPECT_EQ(Config().MailContent(), QStringLiteral("一行目\r\n二行目"));
+        EXPECT_EQ(page.MemoMailContent->toPlainText(), QStringLiteral("一行目\n二行目"));
+        EXPECT_EQ(page.MemoMailContent->textCursor().position(), 4);
+        EXPECT_EQ(page.MemoMailContentPreview->toPlainText(), QStringLiteral("一行目\n二行目"));
+        QTest::keyClicks(page.MemoMailContent, QStringLiteral("#IO#"));
+        EXPECT_EQ(Config().MailContent(), QStringLiteral("一行目\r\n#IO#二行目"));
+    });
+}
+
 TEST_F(MailContentPage, KeywordButtonsInsertAtTheCaretOfTheFocusedTemplateReplacingTheSelection)
 {
     InWindow([&](TTabSheetMailContent& page) {

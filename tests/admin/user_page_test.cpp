@@ -387,6 +387,14 @@ TEST_F(UserPageTest, DialogChecksInTheirOrder)
          {QStringLiteral("ab\U0001F600"), "名前", "", "", "", ""},
          "ユーザーIDに使用できない文字が含まれています"},
         {"an ID in code page 932 passes", false, {QStringLiteral("ｱｲｳ①"), "名前", "", "", "", ""}, ""},
+        {"a name the data file cannot hold",
+         false,
+         {"n1", QString::fromUtf16(u"\U00020BB7野 花子"), "", "", "", ""},
+         "氏名に使用できない文字が含まれています"},
+        {"such a name on edit",
+         true,
+         {"", QString::fromUtf16(u"\U00020BB7野 花子"), "", "0000000000000002", "", ""},
+         "氏名に使用できない文字が含まれています"},
         {"own card on edit passes", true, {"", "佐藤花子", "", "0000000000000002", "", ""}, ""},
         {"another user's card on edit",
          true,
@@ -413,6 +421,119 @@ TEST_F(UserPageTest, DialogChecksInTheirOrder)
         }
     }
     EXPECT_EQ(Recorder().ThUserInfoManager()->Count(), 3) << "the dialog itself stores nothing";
+    EXPECT_EQ(StoredUser("ABC")->UserName(), QStringLiteral("佐藤花子"));
+}
+
+struct LongTextCase
+{
+    const char* what;
+    TThUserInfo user; // holds one text longer than its edit lets one type
+    QString shown;    // that text
+    QLineEdit* TFormEditUserInfo::*edit;
+};
+
+// The CSV import takes IDs, names and mail addresses of any length. Such a user opens whole in
+// the dialog, and a change of another field stores the long one unchanged: the ID still finds
+// its user and its card is still its own.
+TEST_F(UserPageTest, LongerImportedTextsOpenWholeAndAreKeptWhenUntouched)
+{
+    const QString longID = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    const QString longName = QStringLiteral("寿限無寿限無五劫の擦り切れ海砂利水魚の水行末雲来末風来末");
+    const QString longMail = QString(64, QLatin1Char('m')) + QStringLiteral("@") +
+                             QString(188, QLatin1Char('d')) + QStringLiteral(".jp");
+    ASSERT_EQ(longName.size(), 28);
+    ASSERT_EQ(longMail.size(), 256); // the longest address the check takes; the edit types 255
+    auto user = [](const QString& id, const QString& name, const QString& card, const QString& mail) {
+        TThUserInfo u;
+        u.SetUserID(id);
+        u.SetUserName(name);
+        u.SetCardID(card);
+        u.SetMail_1(mail);
+        return u;
+    };
+    const LongTextCase cases[] = {
+        {"a 26-character ID of a user with a card",
+         user(longID, QStringLiteral("長いID"), QStringLiteral("0000000000000026"), {}), longID,
+         &TFormEditUserInfo::EditUserID},
+        {"a 28-character name", user("long-name", longName, {}, {}), longName,
+         &TFormEditUserInfo::EditUserName},
+        {"a 256-character mail 1", user("long-mail", QStringLiteral("長いメール"), {}, longMail), longMail,
+         &TFormEditUserInfo::EditMail_1},
+    };
+    for (const LongTextCase& c : cases)
+        AddUser(c.user.UserID(), c.user.UserName(), c.user.CardID(), c.user.Mail_1(), {}, class1);
+
+    InsideConfig([&] {
+        TTabSheetUserInfo& page = UserPage();
+        for (const LongTextCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            Seam->Clear();
+            page.FilterUserInfo();
+            SelectIDs({c.user.UserID()});
+            QString shown;
+            QString afterTyping;
+            Modals->Queue([&] {
+                TFormEditUserInfo* d = FormEditUserInfo;
+                QLineEdit* edit = d->*c.edit;
+                shown = edit->text();
+                Snapshot(d, QStringLiteral("user_dialog_long_") + c.user.UserID());
+                if (edit->isEnabled()) {
+                    edit->setFocus();
+                    QTest::keyClick(edit, Qt::Key_End);
+                    QTest::keyClicks(edit, QStringLiteral("x"));
+                }
+                afterTyping = edit->text();
+                d->EditMail_2->setText(QStringLiteral("new@example.jp"));
+                d->ImgBtnOKClick();
+                if (d->isVisible())
+                    d->ImgBtnCancelClick();
+            });
+            page.ImgBtnEditUserInfo->clicked();
+            EXPECT_EQ(shown, c.shown);
+            EXPECT_EQ(afterTyping, c.shown) << "typing does not make it longer";
+            EXPECT_EQ(Seam->MessageTexts(), QStringList{"編集しました"});
+            const TThUserInfo* stored = StoredUser(c.user.UserID());
+            ASSERT_NE(stored, nullptr);
+            EXPECT_EQ(stored->Mail_2(), QStringLiteral("new@example.jp")) << "the change reached the user";
+            EXPECT_EQ(stored->UserName(), c.user.UserName());
+            EXPECT_EQ(stored->CardID(), c.user.CardID());
+            EXPECT_EQ(stored->Mail_1(), c.user.Mail_1());
+            ASSERT_EQ(page.SelectedRows().size(), 1);
+            EXPECT_EQ(page.UserListModel()->index(page.SelectedRows().front(), 0).data().toString(),
+                      c.user.UserID());
+        }
+    });
+    EXPECT_EQ(Recorder().ThUserInfoManager()->Count(), 6);
+}
+
+// What is typed stays within each edit's limit, also right after the dialog showed a longer
+// stored text.
+TEST_F(UserPageTest, TypingStopsAtEachEditsLimit)
+{
+    AddUser(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), QString(28, QChar(0x540D)));
+    TThUserInfo existing = *StoredUser("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    Modals->Queue([] { FormEditUserInfo->ImgBtnCancelClick(); });
+    FormEditUserInfo->ShowModal(existing, Recorder(), true);
+
+    const struct
+    {
+        QLineEdit* TFormEditUserInfo::*edit;
+        int limit;
+    } limits[] = {{&TFormEditUserInfo::EditUserID, 15},
+                  {&TFormEditUserInfo::EditUserName, 20},
+                  {&TFormEditUserInfo::EditMail_1, 255},
+                  {&TFormEditUserInfo::EditMail_2, 255}};
+    TThUserInfo fresh;
+    Modals->Queue([&] {
+        for (const auto& l : limits) {
+            QLineEdit* edit = FormEditUserInfo->*l.edit;
+            edit->setFocus();
+            QTest::keyClicks(edit, QString(l.limit + 5, QLatin1Char('a')));
+            EXPECT_EQ(edit->text().size(), l.limit) << edit->objectName().toStdString();
+        }
+        FormEditUserInfo->ImgBtnCancelClick();
+    });
+    EXPECT_EQ(FormEditUserInfo->ShowModal(fresh, Recorder(), false), 2);
 }
 
 TEST_F(UserPageTest, DialogOpensEmptyForAddAndShowsTheModeEverywhere)

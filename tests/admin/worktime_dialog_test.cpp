@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -258,6 +259,57 @@ TEST_F(WorkTimeDialogTest, TheNoteTakesThirtyCharacters)
         ClickOK(d);
     });
     EXPECT_EQ(record.Etc(), QString(30, QLatin1Char('x')));
+}
+
+// Older data files hold notes longer than one can type. Such a note opens whole and OK keeps it;
+// typing does not make it longer.
+TEST_F(WorkTimeDialogTest, ALongerStoredNoteOpensWholeAndIsKept)
+{
+    const QString note = QStringLiteral("四十文字の備考：") + QString(32, QChar(0x5099));
+    ASSERT_EQ(note.size(), 40);
+    TThUserInfo user = *FRecorder.ThUserInfoManager()->GetItem(1);
+    TThWorkTimeInfo record;
+    record.SetUserID(QStringLiteral("A"));
+    record.SetWorkStartDateTime(At(12, 13, 8, 0));
+    record.SetEtc(note);
+    QString shown;
+    QString afterTyping;
+    const Outcome out = Open(user, record, [&](TFormEditWorkTimeData& d) {
+        shown = d.EditEtc->text();
+        const QString dir = QStringLiteral(TALLYPORT_BINARY_DIR "/tests/admin/pictures");
+        QDir().mkpath(dir);
+        d.grab().save(dir + QStringLiteral("/worktime_dialog_long_note.png"));
+        d.EditEtc->setFocus();
+        QTest::keyClick(d.EditEtc, Qt::Key_End);
+        QTest::keyClicks(d.EditEtc, QStringLiteral("x"));
+        afterTyping = d.EditEtc->text();
+        ClickOK(d);
+    });
+    EXPECT_EQ(shown, note);
+    EXPECT_EQ(afterTyping, note);
+    EXPECT_EQ(out.result, mrOk);
+    EXPECT_EQ(record.Etc(), note);
+}
+
+// The data file keeps notes in code page 932; a character it cannot hold is refused before
+// anything is written into the caller's objects.
+TEST_F(WorkTimeDialogTest, ANoteTheDataFileCannotHoldIsRefused)
+{
+    TThUserInfo user = *FRecorder.ThUserInfoManager()->GetItem(1);
+    TThWorkTimeInfo record;
+    record.SetUserID(QStringLiteral("A"));
+    record.SetWorkStartDateTime(At(12, 13, 8, 0));
+    record.SetEtc(QStringLiteral("before"));
+    const Outcome out = Open(user, record, [&](TFormEditWorkTimeData& d) {
+        d.EditEtc->setText(QString::fromUtf16(u"\U00020BB7野さん"));
+        ClickOK(d);
+        if (d.isVisible())
+            QTest::mouseClick(d.ImgBtnCancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(out.result, mrCancel);
+    EXPECT_EQ(out.messages, QStringList{"備考に使用できない文字が含まれています"});
+    EXPECT_EQ(record.Etc(), QStringLiteral("before"));
+    EXPECT_FALSE(record.ModifyFlg());
 }
 
 TEST_F(WorkTimeDialogTest, AMissingOkPictureEndsTheAttemptBeforeTheDialogShows)

@@ -613,3 +613,23 @@ TEST(CodePage932Text, KnownCharactersAndOnesOutsideTheCodePage)
     EXPECT_EQ(buffer, expected);
     EXPECT_EQ(CodePage932::ToUnicode(expected.left(expected.size() - 3)), text.left(6));
 }
+
+TEST(CodePage932Text, CanEncodeOnlyWhatTheDataFileGivesBackUnchanged)
+{
+    const struct
+    {
+        QString text;
+        bool storable;
+    } cases[] = {
+        {QString(), true},
+        {QStringLiteral("plain ASCII ?"), true},
+        {QStringLiteral("山田 花子①～ｱ髙"), true},         // NEC and IBM extensions are in the code page
+        {QString::fromUtf16(u"\U00020BB7野 花子"), false}, // a surname outside the code page
+        {QString::fromUtf16(u"smile \U0001F600"), false},
+        {QStringLiteral("a") + QChar(0xD800), false}, // a lone surrogate
+        {QStringLiteral("ü"), false},                 // Latin-1, not in the code page
+        {QStringLiteral("x") + QChar(0x00A5), false}, // would come back as a backslash
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CanEncodeCp932(c.text), c.storable) << c.text.toStdString();
+}
