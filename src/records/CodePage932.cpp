@@ -263,3 +263,8 @@ bool IsSingleByteChar(QChar c)
 }
 
 } // namespace CodePage932
+
+bool CanEncodeCp932(const QString& text)
+{
+    return CodePage932::ToUnicode(CodePage932::FromUnicode(text)) == text;
+}

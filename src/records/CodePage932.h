@@ -24,3 +24,7 @@ QString DecodeTextFile(const QByteArray& bytes);
 bool IsSingleByteChar(QChar c);
 
 } // namespace CodePage932
+
+// True when code page 932 holds the text: it comes back unchanged from a write and a read. False
+// when a character of it would be stored as "?" or read back as another character.
+bool CanEncodeCp932(const QString& text);

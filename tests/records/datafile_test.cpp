@@ -602,6 +602,27 @@ TEST_F(DataFileTest, DeletingAGroupOrAUserWithItsRecords)
     EXPECT_EQ(rec.ThUserInfoManager()->Count(), 1);
 }
 
+// Only text that comes back unchanged counts as held: "〜" (U+301C) would be read back as "～"
+// (U+FF5E), a character outside the code page as "?".
+TEST(CodePage932Text, CanEncodeOnlyWhatComesBackUnchanged)
+{
+    const struct
+    {
+        QString text;
+        bool held;
+    } cases[] = {
+        {QString(), true},
+        {QStringLiteral("Taro ?\\~"), true},
+        {QStringLiteral("髙橋 ～①ｱ　花子"), true},
+        {QStringLiteral("𠮷野"), false},
+        {QStringLiteral("a") + QChar(0xD800), false},
+        {QStringLiteral("波〜"), false},
+        {QString(QChar::ReplacementCharacter), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CanEncodeCp932(c.text), c.held) << c.text.toStdString();
+}
+
 TEST(CodePage932Text, KnownCharactersAndOnesOutsideTheCodePage)
 {
     const QString text =
