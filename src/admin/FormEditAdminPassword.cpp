@@ -81,9 +81,9 @@ void TFormEditAdminPassword::ImgBtnOKClick()
         ShowMessage(QStringLiteral("パスワードとパスワード確認に入力された内容が異なります"), this);
         return;
     }
-    // The data file keeps the password as code page 932 before it is enciphered; a character it
-    // cannot hold would come back as "?" and the typed password would no longer open the lock.
-    if (!CanEncodeCp932(EditPassword1->text())) {
+    // The data file keeps the password as code page 932 before it is enciphered; a character that
+    // does not come back as itself would leave a password the typed one no longer matches.
+    if (!RoundTripsCp932(EditPassword1->text())) {
         ShowMessage(QStringLiteral("パスワードに使用できない文字が含まれています"), this);
         return;
     }

@@ -216,9 +216,9 @@ QString TFormEditUserInfo::CheckEntries(const TThUserInfo& user) const
 {
     if (user.UserID().isEmpty())
         return QStringLiteral("ユーザーIDが未入力です");
-    // The data file keeps text in code page 932: what it cannot hold would come back with "?"
-    // in its place, and an ID changed so could merge two users.
-    if (!CanEncodeCp932(user.UserID()))
+    // The data file keeps text in code page 932: an ID that does not come back unchanged from it
+    // (a character stored as "?" or as the code page's look-alike) could merge two users.
+    if (!RoundTripsCp932(user.UserID()))
         return QStringLiteral("ユーザーIDに使用できない文字が含まれています");
     if (user.UserName().isEmpty())
         return QStringLiteral("氏名が未入力です");

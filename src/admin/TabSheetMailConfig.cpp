@@ -293,23 +293,27 @@ bool TTabSheetMailConfig::RefuseUnstorableText()
         QLineEdit* edit;
         QString stored;
         const char* caption; // as the edit's label names it
+        // Addresses, accounts and passwords are sent to the servers as typed, so they must come
+        // back unchanged; the sender name only needs to keep its look.
+        bool exact;
     };
     std::optional<Text> refused;
     {
         TThLockHolder lock(recorder->DataLock());
         const TThConfigInfo& config = *recorder->ThConfigInfo();
         const Text texts[] = {
-            {EditSmtpAddress, config.SmtpServer(), "SMTPサーバーのアドレス"},
-            {EditFromAddress, config.SmtpSenderMailAddress(), "送信に使用するメールアドレス"},
-            {EditSenderName, config.SmtpSenderName(), "送信者名"},
-            {EditSmtpAccount, config.SmtpAccount(), "SMTPのアカウント"},
-            {EditSmtpPassword, config.SmtpPassword(), "SMTPのパスワード"},
-            {EditPop3Address, config.Pop3Server(), "POP3サーバーのアドレス"},
-            {EditPop3Account, config.Pop3Account(), "POP3のアカウント"},
-            {EditPop3Password, config.Pop3Password(), "POP3のパスワード"},
+            {EditSmtpAddress, config.SmtpServer(), "SMTPサーバーのアドレス", true},
+            {EditFromAddress, config.SmtpSenderMailAddress(), "送信に使用するメールアドレス", true},
+            {EditSenderName, config.SmtpSenderName(), "送信者名", false},
+            {EditSmtpAccount, config.SmtpAccount(), "SMTPのアカウント", true},
+            {EditSmtpPassword, config.SmtpPassword(), "SMTPのパスワード", true},
+            {EditPop3Address, config.Pop3Server(), "POP3サーバーのアドレス", true},
+            {EditPop3Account, config.Pop3Account(), "POP3のアカウント", true},
+            {EditPop3Password, config.Pop3Password(), "POP3のパスワード", true},
         };
         for (const Text& t : texts) {
-            if (t.edit->text() != t.stored && !CanEncodeCp932(t.edit->text())) {
+            const bool held = t.exact ? RoundTripsCp932(t.edit->text()) : CanEncodeCp932(t.edit->text());
+            if (t.edit->text() != t.stored && !held) {
                 refused = t;
                 break;
             }

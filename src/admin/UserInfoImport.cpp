@@ -1,6 +1,7 @@
 #include "admin/UserInfoImport.h"
 
 #include "mail/MailAddress.h"
+#include "records/CodePage932.h"
 #include "records/ThGroupInfo.h"
 #include "records/ThGroupInfoManager.h"
 #include "records/ThLockHolder.h"
@@ -11,6 +12,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -74,8 +76,9 @@ public:
         return FNextGroupID;
     }
 
-    // The message text of the first failing check, empty when the user passes.
-    QString Check(const TThUserInfo& user) const
+    // The message text of the first failing check, empty when the user passes. groupName is the
+    // line's group text, stored as a group's name when the run registered that group.
+    QString Check(const TThUserInfo& user, const QString& groupName) const
     {
         if (user.UserID().isEmpty())
             return QStringLiteral("行目：ユーザーIDが未入力です");
@@ -85,10 +88,20 @@ public:
             return QStringLiteral("行目：カードIDは半角英数で入力する必要があります");
         if (user.UserName().isEmpty())
             return QStringLiteral("行目：氏名が未入力です");
+        // The data file keeps text in code page 932: a character it cannot hold would be stored as
+        // "?". The user and card IDs are single-byte characters by now, which it always holds.
+        if (!CanEncodeCp932(user.UserName()))
+            return QStringLiteral("行目：氏名に使用できない文字が含まれています");
+        if (!CanEncodeCp932(groupName) && IsCreatedGroup(user.GroupID()))
+            return QStringLiteral("行目：グループに使用できない文字が含まれています");
         if (!user.Mail_1().isEmpty() && !IsMailAddress(user.Mail_1()))
             return QStringLiteral("行目：メール１の形式が正しくありません");
+        if (!CanEncodeCp932(user.Mail_1()))
+            return QStringLiteral("行目：メール１に使用できない文字が含まれています");
         if (!user.Mail_2().isEmpty() && !IsMailAddress(user.Mail_2()))
             return QStringLiteral("行目：メール２の形式が正しくありません");
+        if (!CanEncodeCp932(user.Mail_2()))
+            return QStringLiteral("行目：メール２に使用できない文字が含まれています");
         if (FUserIDs.contains(user.UserID()))
             return QStringLiteral("行目：入力されたユーザーIDは既に存在します");
         if (!user.CardID().isEmpty() && FCardIDs.contains(user.CardID()))
@@ -117,6 +130,12 @@ public:
     void Commit() { FCommitted = true; }
 
 private:
+    // A group this run registered, whose name the run would store.
+    bool IsCreatedGroup(int groupID) const
+    {
+        return std::find(FCreatedGroupIDs.begin(), FCreatedGroupIDs.end(), groupID) != FCreatedGroupIDs.end();
+    }
+
     // Removes what the run added. The run's users are the last ones of the list (the data lock
     // is held throughout, so nothing else added any); they have no stamp records of their own,
     // and records that were stored before the run stay.
@@ -185,11 +204,12 @@ TUserImportResult ImportUserInfo(const TthStringList& csv, TThTimeRecorder& reco
         TThUserInfo user;
         user.SetUserID(csv.GetColString(i, cols.UserID));
         user.SetUserName(csv.GetColString(i, cols.UserName));
-        user.SetGroupID(run.GetImportGroupID(csv.GetColString(i, cols.Group)));
+        const QString groupName = csv.GetColString(i, cols.Group);
+        user.SetGroupID(run.GetImportGroupID(groupName));
         user.SetMail_1(csv.GetColString(i, cols.Mail_1));
         user.SetMail_2(csv.GetColString(i, cols.Mail_2));
         user.SetCardID(csv.GetColString(i, cols.CardID));
-        const QString failure = run.Check(user);
+        const QString failure = run.Check(user, groupName);
         if (failure.isEmpty())
             run.Add(user);
         else

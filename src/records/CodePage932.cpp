@@ -266,9 +266,25 @@ bool IsSingleByteChar(QChar c)
 
 bool CanEncodeCp932(const QString& text)
 {
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80)
-            return CodePage932::ToUnicode(CodePage932::FromUnicode(text)) == text;
+    const QByteArray bytes = CodePage932::FromUnicode(text);
+    // The encoder writes one character of the code page per UTF-16 unit, and '?' for a unit (or
+    // a surrogate pair) it cannot hold; a '?' that stands for the text's own '?' is fine.
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (at >= bytes.size())
+            return false;
+        if (bytes.at(at) == '?' && c != u'?')
+            return false;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        const auto lead = static_cast<unsigned char>(bytes.at(at));
+        at += (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
     }
     return true;
+}
+
+bool RoundTripsCp932(const QString& text)
+{
+    return CodePage932::ToUnicode(CodePage932::FromUnicode(text)) == text;
 }

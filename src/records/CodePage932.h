@@ -25,7 +25,11 @@ bool IsSingleByteChar(QChar c);
 
 } // namespace CodePage932
 
-// True when the data file gives the text back unchanged: every character is one that code page
-// 932 holds and reads back as itself. Texts a user types are refused where this is false, since
-// the data file would keep them with "?" in place of the characters it cannot hold.
+// True when no character of the text would be stored as "?": code page 932 holds each one, as
+// itself or as its own form of it (the wave dash U+301C as U+FF5E, the way Windows stores it).
+// Texts a user types or imports are refused where this is false.
 bool CanEncodeCp932(const QString& text);
+
+// True when the data file gives the text back unchanged. Keys such as the user ID need this:
+// "A〜" and "A～" read back as one ID and would merge two users.
+bool RoundTripsCp932(const QString& text);

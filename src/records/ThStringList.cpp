@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <QStringDecoder>
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,32 @@ constexpr char16_t kComma = u',';
 bool isBlank(char16_t c)
 {
     return c >= 1 && c <= 32;
+}
+
+bool hasByteOrderMark(const QByteArray& bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+bool hasNonAscii(const QByteArray& bytes)
+{
+    return std::any_of(bytes.cbegin(), bytes.cend(),
+                       [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
+}
+
+// A file without a mark is code page 932, the encoding of the program's own export, unless it is
+// UTF-8: spreadsheets and tools on this platform write UTF-8 without a mark. Shift_JIS text with
+// kanji or kana practically never forms valid UTF-8 sequences, so bytes that do, and hold at least
+// one multi-byte sequence, are taken as UTF-8; pure ASCII reads the same either way.
+QString decodeCsvFile(const QByteArray& bytes)
+{
+    if (!hasByteOrderMark(bytes) && hasNonAscii(bytes)) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return text;
+    }
+    return CodePage932::DecodeTextFile(bytes);
 }
 
 } // namespace
@@ -49,7 +76,7 @@ void TthStringList::LoadFromFile(const QString& fileName)
         throw ETallyportError(
             QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
     }
-    SetTextStr(CodePage932::DecodeTextFile(bytes));
+    SetTextStr(decodeCsvFile(bytes));
 }
 
 void TthStringList::SetTextStr(const QString& value)

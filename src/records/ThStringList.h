@@ -18,8 +18,9 @@ public:
     int Add(const QString& line);
     void Clear() { FLines.clear(); }
 
-    // Reads the whole file. A byte-order mark picks UTF-8, UTF-16 LE or UTF-16 BE and is dropped;
-    // a file without one is code page 932, the encoding of the program's own CSV export.
+    // Reads the whole file. A byte-order mark picks UTF-8, UTF-16 LE or UTF-16 BE and is dropped.
+    // A file without one is UTF-8 when its bytes are valid UTF-8 and hold a multi-byte sequence,
+    // otherwise code page 932, the encoding of the program's own CSV export.
     // Throws ETallyportError when the file cannot be opened or read.
     void LoadFromFile(const QString& fileName);
 

@@ -83,14 +83,18 @@ TEST_F(UserImportTest, FilesInEveryEncodingImportTheirJapaneseText)
                                         "A2,\"佐藤, 花子\",1組,,,hanako@example.jp\r\n");
     QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
     const QByteArray utf16Bytes = utf16.encode(text);
+    QStringEncoder utf16be(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+    const QByteArray utf16beBytes = utf16be.encode(text);
     const struct
     {
         const char* what;
         QByteArray bytes;
     } files[] = {
         {"code page 932 without a mark", CodePage932::FromUnicode(text)},
+        {"UTF-8 without a mark, as spreadsheets on Linux write it", text.toUtf8()},
         {"UTF-8 with a mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
         {"UTF-16 LE with a mark", utf16Bytes},
+        {"UTF-16 BE with a mark", utf16beBytes},
     };
     for (const auto& file : files) {
         SCOPED_TRACE(file.what);
@@ -106,6 +110,7 @@ TEST_F(UserImportTest, FilesInEveryEncodingImportTheirJapaneseText)
                   QStringLiteral("３年①組"));
         EXPECT_EQ(Recorder().ThGroupInfoManager()->GetGroupName(StoredUser("A2")->GroupID()),
                   QStringLiteral("1組"));
+        EXPECT_EQ(GroupNames(), (QStringList{"0:未設定", "1:３年①組", "2:1組"})) << "no other group";
         EXPECT_EQ(StoredUser("A2")->Mail_2(), QStringLiteral("hanako@example.jp"));
         EXPECT_TRUE(StoredUser("A2")->CardID().isEmpty());
         EXPECT_TRUE(StoredUser("A1")->Password().isEmpty());
@@ -177,6 +182,49 @@ TEST_F(UserImportTest, RefusedAndFailedRunsLeaveTheRegisterAsItWas)
         EXPECT_EQ(GroupNames(), groupsBefore);
         EXPECT_EQ(Recorder().ThWorkTimeInfoManager()->Count(), 1) << "the stamp record of N1 stays";
     }
+}
+
+// The data file keeps text in code page 932, which would store "𠮷" as "?". A line whose stored
+// text holds such a character is refused with its number and the field; the run adds nothing.
+TEST_F(UserImportTest, TextCodePage932CannotHoldRefusesItsLine)
+{
+    const QString lines = QStringLiteral("ID,名前,組,カード,メール1,メール2\r\n"
+                                         "N1,𠮷野 花子,1組\r\n"
+                                         "N2,髙橋 二郎,𠮷組\r\n"
+                                         "N3,三郎,𠮷組\r\n"
+                                         "N4,四郎,,,\"\"\"𠮷\"\"@example.com\"\r\n"
+                                         "N5,五郎,,,,\"\"\"𠮷\"\"@example.com\"\r\n"
+                                         "N6,～六郎①,３年①組,,\"\"\"山田\"\"@example.com\"\r\n");
+    TthStringList csv;
+    csv.LoadFromFile(WriteFile("utf8.csv", lines.toUtf8()));
+    ASSERT_EQ(csv.GetColString(1, 1), QStringLiteral("𠮷野 花子"));
+    const QStringList usersBefore = UserIDs();
+    const QStringList groupsBefore = GroupNames();
+
+    TUserImportResult result = ImportUserInfo(csv, Recorder(), AllColumns(true));
+    EXPECT_EQ(result.Outcome, TUserImportOutcome::Failed);
+    EXPECT_EQ(result.Errors, (QStringList{"2行目：氏名に使用できない文字が含まれています",
+                                          "3行目：グループに使用できない文字が含まれています",
+                                          "4行目：グループに使用できない文字が含まれています",
+                                          "5行目：メール１に使用できない文字が含まれています",
+                                          "6行目：メール２に使用できない文字が含まれています"}));
+    EXPECT_EQ(UserIDs(), usersBefore);
+    EXPECT_EQ(GroupNames(), groupsBefore);
+
+    // The checks keep their order: an empty name is reported before the group.
+    result = ImportUserInfo(Lines("N1,,𠮷組\r\n"), Recorder(), AllColumns());
+    EXPECT_EQ(result.Errors, QStringList{"1行目：氏名が未入力です"});
+
+    // A group text that is only looked up, never stored, refuses nothing.
+    result =
+        ImportUserInfo(Lines("N2,髙橋 二郎,𠮷組\r\nN6,～六郎①,３年①組,,\"\"\"山田\"\"@example.com\"\r\n"),
+                       Recorder(), AllColumns(false, false));
+    ASSERT_EQ(result.Outcome, TUserImportOutcome::Imported) << result.Message.toStdString();
+    EXPECT_EQ(StoredUser("N2")->GroupID(), 0);
+    EXPECT_EQ(StoredUser("N2")->UserName(), QStringLiteral("髙橋 二郎"));
+    EXPECT_EQ(StoredUser("N6")->UserName(), QStringLiteral("～六郎①"));
+    EXPECT_EQ(StoredUser("N6")->Mail_1(), QStringLiteral("\"山田\"@example.com"));
+    EXPECT_EQ(GroupNames(), groupsBefore);
 }
 
 TEST_F(UserImportTest, TenErrorsAreShownAndTheRestCounted)
@@ -315,6 +363,44 @@ TEST_F(UserImportTest, DialogFromThePageButton)
         ASSERT_EQ(Seam->Messages().size(), 1);
         EXPECT_EQ(Seam->Messages().at(0).kind, TMessageKind::Error);
     });
+}
+
+// A UTF-8 file without a mark, as LibreOffice writes it, through the page's button: the preview
+// shows its names as written, and a name code page 932 cannot hold stops the import in the box.
+TEST_F(UserImportTest, Utf8FileWithoutMarkThroughTheDialog)
+{
+    const QString path =
+        WriteFile("libreoffice.csv", QStringLiteral("ユーザーID,氏名,グループ,カードID\n"
+                                                    "U1,髙橋 一郎,２年３組,0000000000000021\n"
+                                                    "U2,𠮷野 花子,２年３組,\n")
+                                         .toUtf8());
+    InsideConfig([&] {
+        Seam->QueueFiles({path});
+        Modals->Queue([&] {
+            TFormImportUserInfo* d = FormImportUserInfo;
+            d->CBUserID->setCurrentIndex(1);
+            d->CBUserName->setCurrentIndex(2);
+            d->CBGroup->setCurrentIndex(3);
+            d->CBCardID->setCurrentIndex(4);
+            d->CBFirstLineDisregarded->setChecked(true);
+            d->RBRegistNewGroup->setChecked(true);
+            d->ImgBtnNext->clicked();
+            EXPECT_EQ(d->LblPageCount->text(), QStringLiteral("2/3"));
+            EXPECT_EQ(d->EditUserName->text(), QStringLiteral("髙橋 一郎"));
+            EXPECT_EQ(d->EditGroup->text(), QStringLiteral("２年３組"));
+            Snapshot(d, "import_dialog_utf8");
+            d->ImgBtnImportClick();
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(Seam->MessageTexts(), QStringList{"3行目：氏名に使用できない文字が含まれています\r\n"});
+            d->ImgBtnNext->clicked();
+            EXPECT_EQ(d->EditUserName->text(), QStringLiteral("𠮷野 花子"));
+            Snapshot(d, "import_dialog_utf8_refused_line");
+            d->ImgBtnCancelClick();
+        });
+        UserPage().ImgBtnUserInfoLoadFromCSV->clicked();
+    });
+    EXPECT_EQ(UserIDs(), QStringList{"S1"});
+    EXPECT_EQ(GroupNames(), (QStringList{"0:未設定", "1:1組"})) << "the new group went with the run";
 }
 
 TEST_F(UserImportTest, EmptyFileStepsToMinusOneAndBack)

@@ -1,3 +1,4 @@
+#include "records/CodePage932.h"
 #include "records/ThStringList.h"
 
 #include <QFile>
@@ -267,6 +268,47 @@ TEST_F(CsvFile, Utf16WithMark)
         EXPECT_EQ(list.GetColString(0, 0), u("ID"));
         EXPECT_EQ(list.GetColString(1, 1), u("山田 太郎\r\n二行目"));
         EXPECT_EQ(list.GetColString(2, 1), QString(QChar(0xFF5E)));
+    }
+}
+
+// Spreadsheets and tools on Linux write UTF-8 without a mark. Such a file is read as UTF-8 when all
+// of it is valid UTF-8 and it holds a multi-byte sequence; any other file without a mark stays code
+// page 932. Shift_JIS half-width katakana can form a short valid UTF-8 sequence ("ﾃｱ" is C3 B1, "ñ"
+// in UTF-8); the rest of a real file breaks it.
+TEST_F(CsvFile, WithoutMarkValidUtf8IsUtf8AndEverythingElseCodePage932)
+{
+    const QString japanese = u("A1,山田 太郎,新しい組\r\nA2,\"佐藤, 花子\",1組\r\n");
+    const QString kana = u("A1,ﾔﾏﾀﾞ ﾀﾛｳ,ｼﾝｸﾞﾐ\r\nA2,ｻﾄｳ ﾊﾅｺ,ｲﾁｸﾐ\r\n");
+    const QString kanaThenKanji = u("A1,ﾃｱ\r\nA2,山田\r\n");
+    const QString latin = u("A1,José Müller\r\n");
+    const QByteArray utf8 = japanese.toUtf8();
+    const QByteArray mixed = utf8 + CodePage932::FromUnicode(u("A3,鈴木\r\n"));
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"UTF-8 with Japanese text", utf8, japanese},
+        {"UTF-8 with Latin letters only", latin.toUtf8(), latin},
+        {"pure ASCII", "A1,Taro,g\r\n", u("A1,Taro,g\r\n")},
+        {"Shift_JIS with kanji", CodePage932::FromUnicode(japanese), japanese},
+        {"Shift_JIS of half-width katakana only", CodePage932::FromUnicode(kana), kana},
+        {"Shift_JIS whose first line is valid UTF-8", CodePage932::FromUnicode(kanaThenKanji), kanaThenKanji},
+        {"UTF-8 lines followed by a Shift_JIS line", mixed, CodePage932::ToUnicode(mixed)},
+        {"UTF-8 cut inside its last character", utf8 + u("鈴").toUtf8().left(2),
+         CodePage932::ToUnicode(utf8 + u("鈴").toUtf8().left(2))},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + utf8, japanese},
+        {"UTF-16 with a mark", "\xFF\xFE" + utf16(japanese, false), japanese},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TthStringList list;
+        list.LoadFromFile(write(c.bytes));
+        TthStringList expected;
+        expected.SetTextStr(c.text);
+        EXPECT_EQ(linesOf(list), linesOf(expected));
     }
 }
 

@@ -602,6 +602,8 @@ TEST_F(DataFileTest, DeletingAGroupOrAUserWithItsRecords)
     EXPECT_EQ(rec.ThUserInfoManager()->Count(), 1);
 }
 
+// Only text that comes back unchanged counts as held: "〜" (U+301C) would be read back as "～"
+// (U+FF5E), a character outside the code page as "?".
 TEST(CodePage932Text, KnownCharactersAndOnesOutsideTheCodePage)
 {
     const QString text =
@@ -614,22 +616,28 @@ TEST(CodePage932Text, KnownCharactersAndOnesOutsideTheCodePage)
     EXPECT_EQ(CodePage932::ToUnicode(expected.left(expected.size() - 3)), text.left(6));
 }
 
-TEST(CodePage932Text, CanEncodeOnlyWhatTheDataFileGivesBackUnchanged)
+TEST(CodePage932Text, HeldTextsAndTextsThatComeBackUnchanged)
 {
+    // held: nothing would be stored as "?"; exact: the data file gives the text back unchanged.
     const struct
     {
         QString text;
-        bool storable;
+        bool held;
+        bool exact;
     } cases[] = {
-        {QString(), true},
-        {QStringLiteral("plain ASCII ?"), true},
-        {QStringLiteral("山田 花子①～ｱ髙"), true},         // NEC and IBM extensions are in the code page
-        {QString::fromUtf16(u"\U00020BB7野 花子"), false}, // a surname outside the code page
-        {QString::fromUtf16(u"smile \U0001F600"), false},
-        {QStringLiteral("a") + QChar(0xD800), false}, // a lone surrogate
-        {QStringLiteral("ü"), false},                 // Latin-1, not in the code page
-        {QStringLiteral("x") + QChar(0x00A5), false}, // would come back as a backslash
+        {QString(), true, true},
+        {QStringLiteral("plain ASCII ?\\~"), true, true},
+        {QStringLiteral("山田 花子①～ｱ髙　"), true, true},  // NEC and IBM extensions are in the code page
+        {QStringLiteral("8:00〜17:00"), true, false},       // the wave dash comes back as U+FF5E
+        {QStringLiteral("x") + QChar(0x00A5), true, false}, // the yen sign comes back as a backslash
+        {QString::fromUtf16(u"\U00020BB7野 花子"), false, false}, // a surname outside the code page
+        {QString::fromUtf16(u"smile \U0001F600"), false, false},
+        {QStringLiteral("a") + QChar(0xD800), false, false}, // a lone surrogate
+        {QStringLiteral("ü"), false, false},                 // Latin-1, not in the code page
+        {QString(QChar::ReplacementCharacter), false, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CanEncodeCp932(c.text), c.storable) << c.text.toStdString();
+    for (const auto& c : cases) {
+        EXPECT_EQ(CanEncodeCp932(c.text), c.held) << c.text.toStdString();
+        EXPECT_EQ(RoundTripsCp932(c.text), c.exact) << c.text.toStdString();
+    }
 }
