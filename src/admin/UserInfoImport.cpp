@@ -96,11 +96,11 @@ public:
             return QStringLiteral("行目：グループに使用できない文字が含まれています");
         if (!user.Mail_1().isEmpty() && !IsMailAddress(user.Mail_1()))
             return QStringLiteral("行目：メール１の形式が正しくありません");
-        if (!CanEncodeCp932(user.Mail_1()))
+        if (!RoundTripsCp932(user.Mail_1())) // mail goes out to this address as stored
             return QStringLiteral("行目：メール１に使用できない文字が含まれています");
         if (!user.Mail_2().isEmpty() && !IsMailAddress(user.Mail_2()))
             return QStringLiteral("行目：メール２の形式が正しくありません");
-        if (!CanEncodeCp932(user.Mail_2()))
+        if (!RoundTripsCp932(user.Mail_2()))
             return QStringLiteral("行目：メール２に使用できない文字が含まれています");
         if (FUserIDs.contains(user.UserID()))
             return QStringLiteral("行目：入力されたユーザーIDは既に存在します");
