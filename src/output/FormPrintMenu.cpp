@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -158,7 +159,17 @@ void TFormPrintMenu::ImgBtnPrintClick()
         MakePages();
         SetPrinterOrientation();
         QString error;
-        if (!PrintAllPages(*FPrinter, *FThPrintManager, error)) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        bool printed = false;
+        try {
+            printed = PrintAllPages(*FPrinter, *FThPrintManager, error);
+        } catch (...) {
+            QGuiApplication::restoreOverrideCursor();
+            throw;
+        }
+        // The box comes after the wait cursor has gone.
+        QGuiApplication::restoreOverrideCursor();
+        if (!printed) {
             // A printer that failed is reported; the dialog stays open as if not printed.
             ShowErrorMessage(error, this);
             return;

@@ -189,6 +189,16 @@ bool TCupsPeer::AddFileQueue(const QString& name, const QString& outFile, bool a
     return true;
 }
 
+bool TCupsPeer::Pause(const QString& name)
+{
+    QString output;
+    if (!Run(QStringLiteral("cupsdisable"), {name}, &output)) {
+        FError = QStringLiteral("cupsdisable: %1").arg(output);
+        return false;
+    }
+    return true;
+}
+
 bool TCupsPeer::WaitForJobFile(const QString& queue, const QString& outFile, int timeoutMs) const
 {
     const QDeadlineTimer deadline(timeoutMs);
