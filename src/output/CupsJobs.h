@@ -15,7 +15,7 @@ bool PrintServerReachable();
 
 enum class TPrintJobOutcome
 {
-    Printing, // completed, or still going as it should when the wait ended
+    Printing,  // completed, or still going as it should when the wait ended
     Stopped,   // stopped by the server (the device failed, for one)
     Aborted,   // ended by the server without being printed
     Cancelled, // cancelled before it was printed

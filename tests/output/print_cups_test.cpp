@@ -13,11 +13,15 @@
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPageSize>
 #include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <cups/cups.h>
@@ -258,4 +262,88 @@ TEST(PrintCups, PrinterSettingsPickAPrinterAndKeepLandscape)
     EXPECT_EQ(seenByDialog, QList<QPageLayout::Orientation>{QPageLayout::Landscape});
     EXPECT_EQ(menu.CBPrinterList->currentText(), kRefusing);
     EXPECT_EQ(menu.Printer().pageLayout().orientation(), QPageLayout::Landscape);
+}
+
+// Qt's own print dialog stood here: it confirmed with "Print" and offered page ranges that are
+// never kept. The settings dialog offers printer, paper and orientation, and what is chosen in it
+// is what the print dialog keeps and prints on.
+TEST(PrintCups, PrinterSettingsDialogKeepsPrinterPaperAndOrientation)
+{
+    DialogGuard seam;
+    seam.SetDefaultAnswer(true);
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPrintMenu menu;
+    ASSERT_EQ(menu.CBPrinterList->currentText(), kQueue);
+    // Answers the real dialog from inside its modal loop.
+    auto inSettings = [&](const std::function<void(TPrinterSetupDialog&)>& steps) {
+        bool ran = false;
+        QTimer::singleShot(0, &menu, [&] {
+            auto* dialog = qobject_cast<TPrinterSetupDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            steps(*dialog);
+            ran = true;
+        });
+        Click(menu.ImgBtnPrinterConfig);
+        EXPECT_TRUE(ran);
+    };
+    auto paperIs = [&](QPageSize::PageSizeId id) {
+        return menu.Printer().pageLayout().pageSize().isEquivalentTo(QPageSize(id));
+    };
+    const QString jobFile = CupsEnvironment::JobFile;
+    RunOpen(
+        menu, [&] { return menu.ShowModal(UserLines(3)); },
+        [&] {
+            inSettings([&](TPrinterSetupDialog& dialog) {
+                EXPECT_EQ(dialog.BtnOK->text(), QStringLiteral("OK"));
+                EXPECT_EQ(dialog.BtnCancel->text(), QStringLiteral("キャンセル"));
+                EXPECT_EQ(dialog.CBPrinter->currentText(), kQueue);
+                EXPECT_EQ(dialog.CBPaper->currentText(), QStringLiteral("A4"));
+                EXPECT_EQ(dialog.CBPaper->count(), 3);
+                // Another printer keeps the paper chosen when it has it too.
+                dialog.CBPaper->setCurrentIndex(dialog.CBPaper->findText(QStringLiteral("A5")));
+                dialog.CBPrinter->setCurrentIndex(dialog.CBPrinter->findText(kPaused));
+                EXPECT_EQ(dialog.CBPaper->currentText(), QStringLiteral("A5"));
+                QTest::mouseClick(dialog.RBLandscape, Qt::LeftButton);
+                QTest::mouseClick(dialog.BtnCancel, Qt::LeftButton);
+            });
+            EXPECT_EQ(menu.Printer().printerName(), kQueue) << "cancelled: nothing kept";
+            EXPECT_TRUE(paperIs(QPageSize::A4));
+            EXPECT_EQ(menu.Printer().pageLayout().orientation(), QPageLayout::Portrait);
+
+            inSettings([&](TPrinterSetupDialog& dialog) {
+                dialog.CBPrinter->setCurrentIndex(dialog.CBPrinter->findText(kRefusing));
+                dialog.CBPaper->setCurrentIndex(dialog.CBPaper->findText(QStringLiteral("A5")));
+                QTest::mouseClick(dialog.RBLandscape, Qt::LeftButton);
+                dialog.grab().save(ShotFolder() + QStringLiteral("/printer_setup.png"));
+                QTest::mouseClick(dialog.BtnOK, Qt::LeftButton);
+            });
+            EXPECT_EQ(menu.CBPrinterList->currentText(), kRefusing);
+            EXPECT_EQ(menu.Printer().printerName(), kRefusing);
+            EXPECT_TRUE(paperIs(QPageSize::A5));
+            EXPECT_EQ(menu.Printer().pageLayout().orientation(), QPageLayout::Landscape);
+
+            // Back on the printer that prints, portrait: the job goes out on A5. The pages are
+            // landscape, so the print turns the sheet (the dialog's orientation rule).
+            inSettings([&](TPrinterSetupDialog& dialog) {
+                EXPECT_EQ(dialog.CBPaper->currentText(), QStringLiteral("A5")) << "the kept paper is shown";
+                EXPECT_TRUE(dialog.RBLandscape->isChecked()) << "the kept orientation is shown";
+                dialog.CBPrinter->setCurrentIndex(dialog.CBPrinter->findText(kQueue));
+                QTest::mouseClick(dialog.RBPortrait, Qt::LeftButton);
+                QTest::mouseClick(dialog.BtnOK, Qt::LeftButton);
+            });
+            EXPECT_EQ(menu.CBPrinterList->currentText(), kQueue);
+            EXPECT_TRUE(paperIs(QPageSize::A5));
+            EXPECT_EQ(menu.Printer().pageLayout().orientation(), QPageLayout::Portrait);
+            QFile::remove(jobFile);
+            Click(menu.ImgBtnPrint);
+            EXPECT_FALSE(menu.isVisible()) << "printed";
+        });
+    ASSERT_TRUE(CupsEnvironment::Peer->WaitForJobFile(kQueue, jobFile));
+    int pageCount = 0;
+    double width = 0;
+    double height = 0;
+    QString error;
+    ASSERT_TRUE(PdfInfo(jobFile, pageCount, width, height, error)) << error.toStdString();
+    EXPECT_NEAR(width, 595.3, 1.0) << "A5 landscape";
+    EXPECT_NEAR(height, 419.5, 1.0);
 }
