@@ -5,6 +5,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cups/cups.h>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 

@@ -159,7 +159,10 @@ void TFormPrintMenu::ImgBtnPrintClick()
         MakePages();
         SetPrinterOrientation();
         QString error;
+        // The print and the short follow of the job block this thread: the cursor is handed to
+        // the window system now, since no event loop runs to do it before the wait.
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QGuiApplication::sync();
         bool printed = false;
         try {
             printed = PrintAllPages(*FPrinter, *FThPrintManager, error);
