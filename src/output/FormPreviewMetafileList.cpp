@@ -6,13 +6,17 @@
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -27,6 +31,30 @@ int RoundEven(double value)
 }
 
 constexpr double kSheetRatio = 1.414;
+
+// The zoom list was drawn for a face with narrower digits: with IPA P Gothic the design's width
+// leaves no room for "200%", and the open list cut every entry to "1…%". The closed list grows
+// until its widest entry shows whole (the label is drawn one pixel in from either side of the
+// text field), and the open list is at least as wide as its widest entry asks.
+void FitZoomListToItsTexts(QComboBox* combo)
+{
+    int widestText = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widestText = std::max(widestText, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.frame = combo->hasFrame();
+    option.subControls = QStyle::SC_All;
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    const int missing = widestText + 2 - field.width();
+    if (missing > 0)
+        combo->resize(combo->width() + missing, combo->height());
+
+    QAbstractItemView* list = combo->view();
+    list->setTextElideMode(Qt::ElideNone);
+    list->setMinimumWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth());
+}
 
 } // namespace
 
@@ -66,6 +94,7 @@ TFormPreviewMetafileList::TFormPreviewMetafileList(QWidget* parent) : QDialog(pa
     for (int percent = 100; percent <= 200; percent += 10)
         CBPreviewRaito->addItem(QStringLiteral("%1%").arg(percent));
     CBPreviewRaito->setCurrentIndex(0);
+    FitZoomListToItsTexts(CBPreviewRaito);
 
     ImgBtnPrev = new TImageButton(QStringLiteral("btn_preview_prev"), PanelMenu);
     ImgBtnPrev->setObjectName(QStringLiteral("ImgBtnPrev"));

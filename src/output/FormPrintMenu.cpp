@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -158,7 +159,20 @@ void TFormPrintMenu::ImgBtnPrintClick()
         MakePages();
         SetPrinterOrientation();
         QString error;
-        if (!PrintAllPages(*FPrinter, *FThPrintManager, error)) {
+        // The print and the short follow of the job block this thread: the cursor is handed to
+        // the window system now, since no event loop runs to do it before the wait.
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QGuiApplication::sync();
+        bool printed = false;
+        try {
+            printed = PrintAllPages(*FPrinter, *FThPrintManager, error);
+        } catch (...) {
+            QGuiApplication::restoreOverrideCursor();
+            throw;
+        }
+        // The box comes after the wait cursor has gone.
+        QGuiApplication::restoreOverrideCursor();
+        if (!printed) {
             // A printer that failed is reported; the dialog stays open as if not printed.
             ShowErrorMessage(error, this);
             return;

@@ -7,10 +7,14 @@
 #include "output/ThPrintManager.h"
 #include "widgets/ImageButton.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -130,4 +134,54 @@ TEST(Preview, ZoomScrollsAndSurvivesResizing)
     });
     // The zoom stays for the next opening.
     WithPreviewOpen(preview, pages, [&] { EXPECT_EQ(preview.CBPreviewRaito->currentIndex(), 10); });
+}
+
+TEST(Preview, EveryZoomEntryShowsWholeClosedAndInTheList)
+{
+    TThPrintManager pages;
+    MakeUserInfoPages(UserLines(3), true, pages);
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPreviewMetafileList preview;
+    WithPreviewOpen(preview, pages, [&] {
+        QComboBox* combo = preview.CBPreviewRaito;
+        const QFontMetrics metrics = combo->fontMetrics();
+        EXPECT_EQ(combo->font().pixelSize(), 20) << "the dialog font";
+        // The closed list draws its text inside the text field, one pixel in from either side.
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.frame = combo->hasFrame();
+        option.subControls = QStyle::SC_All;
+        const QRect field =
+            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        EXPECT_LE(combo->geometry().right(), preview.ImgBtnPrev->x()) << "clear of the page buttons";
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString text = combo->itemText(i);
+            EXPECT_EQ(text, QStringLiteral("%1%").arg(100 + 10 * i));
+            EXPECT_LE(metrics.horizontalAdvance(text) + 2, field.width()) << text.toStdString();
+        }
+        preview.grab().save(ShotFolder() + QStringLiteral("/preview_zoom_closed.png"));
+
+        // The open list: as wide as its widest row asks of the style (text, margins and the
+        // menu's check column), so no entry is cut or elided.
+        combo->showPopup();
+        QCoreApplication::processEvents();
+        QAbstractItemView* list = combo->view();
+        ASSERT_TRUE(list->isVisible());
+        EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+        EXPECT_LE(list->sizeHintForColumn(0), list->viewport()->width());
+        for (int i = 0; i < combo->count(); ++i) {
+            const QRect row = list->visualRect(combo->model()->index(i, 0));
+            EXPECT_LE(metrics.horizontalAdvance(combo->itemText(i)),
+                      std::min(row.width(), list->viewport()->width()))
+                << combo->itemText(i).toStdString();
+        }
+        // The list is a window of its own: laid over the preview where it opens for the picture.
+        QPixmap shot = preview.grab();
+        QPainter painter(&shot);
+        painter.drawPixmap(preview.mapFromGlobal(list->window()->geometry().topLeft()),
+                           list->window()->grab());
+        painter.end();
+        shot.save(ShotFolder() + QStringLiteral("/preview_zoom_open.png"));
+        combo->hidePopup();
+    });
 }

@@ -28,7 +28,8 @@ bool WriteFile(const QString& path, const QByteArray& text)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
-// A PPD whose only filter hands the PDF through unchanged (gziptoany passes plain files).
+// A PPD whose only filter hands the PDF through unchanged (gziptoany passes plain files), with
+// A4 as its paper and two more to choose from.
 const char* const kPassThroughPpd = R"PPD(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
 *FileVersion: "1.0"
@@ -53,16 +54,24 @@ const char* const kPassThroughPpd = R"PPD(*PPD-Adobe: "4.3"
 *OrderDependency: 10 AnySetup *PageSize
 *DefaultPageSize: A4
 *PageSize A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageSize A5/A5: "<</PageSize[420 595]>>setpagedevice"
+*PageSize Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
 *CloseUI: *PageSize
 *OpenUI *PageRegion: PickOne
 *OrderDependency: 10 AnySetup *PageRegion
 *DefaultPageRegion: A4
 *PageRegion A4/A4: "<</PageSize[595 842]>>setpagedevice"
+*PageRegion A5/A5: "<</PageSize[420 595]>>setpagedevice"
+*PageRegion Letter/US Letter: "<</PageSize[612 792]>>setpagedevice"
 *CloseUI: *PageRegion
 *DefaultImageableArea: A4
 *ImageableArea A4/A4: "0 0 595 842"
+*ImageableArea A5/A5: "0 0 420 595"
+*ImageableArea Letter/US Letter: "0 0 612 792"
 *DefaultPaperDimension: A4
 *PaperDimension A4/A4: "595 842"
+*PaperDimension A5/A5: "420 595"
+*PaperDimension Letter/US Letter: "612 792"
 )PPD";
 
 } // namespace
@@ -184,6 +193,16 @@ bool TCupsPeer::AddFileQueue(const QString& name, const QString& outFile, bool a
     }
     if (makeDefault && !Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}, &output)) {
         FError = QStringLiteral("lpadmin -d: %1").arg(output);
+        return false;
+    }
+    return true;
+}
+
+bool TCupsPeer::Pause(const QString& name)
+{
+    QString output;
+    if (!Run(QStringLiteral("cupsdisable"), {name}, &output)) {
+        FError = QStringLiteral("cupsdisable: %1").arg(output);
         return false;
     }
     return true;

@@ -26,6 +26,8 @@ public:
     // A queue that writes each job, byte for byte, to outFile. A refusing queue rejects jobs.
     bool AddFileQueue(const QString& name, const QString& outFile, bool accepting = true,
                       bool makeDefault = false);
+    // Pauses a queue (cupsdisable): it still accepts jobs and holds them until resumed.
+    bool Pause(const QString& name);
     // Waits until the queue has no unfinished job and the file is there; false on time-out.
     bool WaitForJobFile(const QString& queue, const QString& outFile, int timeoutMs = 20000) const;
     QString OutputFolder() const { return FDir.filePath(QStringLiteral("out")); }
