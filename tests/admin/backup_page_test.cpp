@@ -1,5 +1,6 @@
 // The backup page with real files in a temporary data home: the automatic-backup list, the
-// manual backup, restores with every failure and its roll-back, and deleting a listed backup.
+// manual backup, restores with every failure and its roll-back, restores from the ".old" file
+// and the live file themselves (the chosen file is only read), and deleting a listed backup.
 // Failures a test cannot cause as root (a file that cannot be renamed or deleted) come from a
 // file-operation stand-in that fails one chosen step and does the others for real.
 

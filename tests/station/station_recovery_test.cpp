@@ -203,10 +203,10 @@ TEST(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
     ASSERT_TRUE(QFile::copy(backupOf[0], paths.SaveFile()));
     const QByteArray backupBytes[2] = {ReadBytes(backupOf[0]), ReadBytes(backupOf[1])};
 
-    // Runs a restore of the other set and kills it after delayUs (never when negative); the
-    // time from "ready" to its end or its kill.
+    // Runs a restore of the other set and kills it delayUs after its "ready" (never when
+    // negative); what it printed.
     int current = 0;
-    const auto runRestore = [&](qint64 delayUs, bool* finished) -> qint64 {
+    const auto runRestore = [&](qint64 delayUs) -> QByteArray {
         QProcess runner;
         runner.start(kRestoreRunner, {QStringLiteral("restore"), dir, backupOf[1 - current]});
         EXPECT_TRUE(runner.waitForStarted(5000));
@@ -216,8 +216,6 @@ TEST(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
             runner.waitForReadyRead(5);
             out += runner.readAllStandardOutput();
         }
-        QElapsedTimer since;
-        since.start();
         EXPECT_TRUE(out.startsWith("ready"))
             << out.toStdString() << runner.readAllStandardError().toStdString();
         if (delayUs >= 0) {
@@ -225,18 +223,25 @@ TEST(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
             ::kill(static_cast<pid_t>(runner.processId()), SIGKILL);
         }
         EXPECT_TRUE(runner.waitForFinished(30000));
-        const qint64 took = since.nsecsElapsed() / 1000;
-        *finished = runner.exitStatus() == QProcess::NormalExit;
-        if (*finished) {
-            EXPECT_EQ(runner.exitCode(), 0) << QByteArray(out + runner.readAllStandardOutput()).toStdString();
+        out += runner.readAllStandardOutput();
+        if (runner.exitStatus() == QProcess::NormalExit) {
+            EXPECT_EQ(runner.exitCode(), 0) << out.toStdString();
         }
-        return took;
+        return out;
+    };
+    const auto microseconds = [](const QByteArray& out, const QByteArray& word) {
+        for (const QByteArray& line : out.split('\n'))
+            if (line.startsWith(QByteArray(word + ' ')))
+                return line.mid(word.size() + 1).toLongLong();
+        return -1LL;
     };
 
-    // One whole restore tells how long the kills have to land within.
-    bool finished = false;
-    const qint64 restoreUs = runRestore(-1, &finished);
-    ASSERT_TRUE(finished);
+    // One whole restore tells when it begins to change files and when it ends; half the kills
+    // land anywhere in it, half while it changes files.
+    const QByteArray whole = runRestore(-1);
+    const qint64 filesUs = microseconds(whole, "files");
+    const qint64 doneUs = microseconds(whole, "done");
+    ASSERT_TRUE(filesUs > 0 && doneUs > filesUs) << whole.toStdString();
     current = 1;
 
     QElapsedTimer budget;
@@ -246,8 +251,10 @@ TEST(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
     int kills = 0;
     for (; kills < kMaxKills && budget.elapsed() < 25000; ++kills) {
         SCOPED_TRACE(kills);
-        const qint64 delay = QRandomGenerator::global()->bounded(restoreUs + restoreUs / 5);
-        runRestore(delay, &finished);
+        QRandomGenerator& random = *QRandomGenerator::global();
+        const qint64 delay =
+            kills % 2 ? filesUs + random.bounded(doneUs - filesUs + 1) : random.bounded(doneUs + doneUs / 2);
+        runRestore(delay);
         const QStringList left = QDir(dir).entryList(
             {QStringLiteral("access.old"), QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
         if (!left.isEmpty())
@@ -276,5 +283,6 @@ TEST(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
     RecordProperty("kills", kills);
     RecordProperty("kills_midway", midway);
     RecordProperty("restores_through", switched);
-    RecordProperty("restore_us", static_cast<int>(restoreUs));
+    RecordProperty("files_us", static_cast<int>(filesUs));
+    RecordProperty("restore_us", static_cast<int>(doneUs));
 }

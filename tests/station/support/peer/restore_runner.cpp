@@ -7,12 +7,16 @@
 //
 //   restore_runner make FILE NAME RECORDS   writes a data set of that name and size to FILE
 //   restore_runner restore DIR BACKUP       loads DIR/access.dat, prints "ready", restores
-//                                           BACKUP and prints "restored" and the messages
+//                                           BACKUP and prints "restored" and the messages;
+//                                           "files US" and "done US" say when, in microseconds
+//                                           after "ready", the restore began to change files
+//                                           and when it ended, for aiming the kills
 #include "admin/BackupRestore.h"
 #include "records/ThTimeRecorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <cstdlib>
 #include <memory>
@@ -66,6 +70,38 @@ void Fill(TThTimeRecorder& rec, const QString& name, int records)
     }
 }
 
+// The real file operations, with a line on stdout before the first one that changes a file.
+class TAnnouncingOps : public TBackupFileOps
+{
+public:
+    explicit TAnnouncingOps(const QElapsedTimer& since) : FSince(since) {}
+    bool CreateEmptyFile(const QString& path) override
+    {
+        Announce();
+        return TBackupFileOps::CreateEmptyFile(path);
+    }
+    bool RenameFile(const QString& from, const QString& to) override
+    {
+        Announce();
+        return TBackupFileOps::RenameFile(from, to);
+    }
+    bool LinkFile(const QString& from, const QString& to) override
+    {
+        Announce();
+        return TBackupFileOps::LinkFile(from, to);
+    }
+
+private:
+    void Announce()
+    {
+        if (!FAnnounced)
+            Say(QStringLiteral("files %1").arg(FSince.nsecsElapsed() / 1000));
+        FAnnounced = true;
+    }
+    const QElapsedTimer& FSince;
+    bool FAnnounced = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,12 +124,17 @@ int main(int argc, char** argv)
     TThTimeRecorder::RemoveStaleSaveFiles(dir);
     if (!LoadLiveDataFile(rec, live))
         return 3;
+    QElapsedTimer since;
+    since.start();
+    TAnnouncingOps ops(since);
+    TScopedBackupFileOps useOps(ops);
     Say(QStringLiteral("ready"));
     QStringList messages;
     TRestoreHooks hooks;
     hooks.LoadAllTabs = [] {};
     hooks.ShowMessage = [&messages](const QString& text) { messages << text; };
     const bool ok = RestoreDataFromBackup(rec, live, args.at(2), hooks);
+    Say(QStringLiteral("done %1").arg(since.nsecsElapsed() / 1000));
     Say(QStringLiteral("restored ") + messages.join(QLatin1Char(' ')));
     return ok ? 0 : 1;
 }
