@@ -74,6 +74,62 @@ bool writeAll(int fd, const char* data, ssize_t size)
     return true;
 }
 
+// Copies from into a new file named after nameBase with ".tmp-" and six characters, in the
+// folder of nameBase, readable by the owner alone and on the disk when this returns; the new
+// file's name, or empty when the copy failed (nothing is left then). Named like the temporary
+// files of a save, so that a start after a kill removes a copy left half written.
+QByteArray copyToTemporaryFile(const QByteArray& from, const QByteArray& nameBase)
+{
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return {};
+    QByteArray tmp = nameBase + ".tmp-XXXXXX";
+    const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (out < 0) {
+        ::close(in);
+        return {};
+    }
+    ::fchmod(out, 0600);
+    bool ok = true;
+    std::unique_ptr<char[]> buffer(new char[1 << 20]);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.get(), 1 << 20);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (!writeAll(out, buffer.get(), n)) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    ok = ok && ::fsync(out) == 0;
+    ok = (::close(out) == 0) && ok;
+    if (!ok) {
+        ::unlink(tmp.constData());
+        return {};
+    }
+    return tmp;
+}
+
+// Whether a and b name the same file on the disk (whatever the spelling of the paths).
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat sa
+    {
+    };
+    struct stat sb
+    {
+    };
+    return ::stat(encoded(a).constData(), &sa) == 0 && ::stat(encoded(b).constData(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 // The stale safety copy's new name: its own name with the moment it was moved aside, and a
 // number when that name is taken too.
 QString asideName(const QString& oldFile)
@@ -121,7 +177,18 @@ bool TBackupFileOps::DeleteFile(const QString& path)
 
 bool TBackupFileOps::RenameFile(const QString& from, const QString& to)
 {
-    return renameNoReplace(encoded(from), encoded(to));
+    if (!renameNoReplace(encoded(from), encoded(to)))
+        return false;
+    syncDirectoryOf(to);
+    return true;
+}
+
+bool TBackupFileOps::ReplaceFile(const QString& from, const QString& to)
+{
+    if (::rename(encoded(from).constData(), encoded(to).constData()) != 0)
+        return false;
+    syncDirectoryOf(to);
+    return true;
 }
 
 bool TBackupFileOps::CreateEmptyFile(const QString& path)
@@ -133,44 +200,30 @@ bool TBackupFileOps::CreateEmptyFile(const QString& path)
     return true;
 }
 
-bool TBackupFileOps::CopyFileNoOverwrite(const QString& from, const QString& to)
+bool TBackupFileOps::LinkFile(const QString& from, const QString& to)
 {
-    if (FileExists(to))
-        return false;
-    const int in = ::open(encoded(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    // Written beside the destination under a temporary name, so that the destination never
-    // exists half written.
-    QByteArray tmp = encoded(to) + ".tmp-XXXXXX";
-    const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    ::fchmod(out, 0600);
-    bool ok = true;
-    std::unique_ptr<char[]> buffer(new char[1 << 20]);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.get(), 1 << 20);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        if (!writeAll(out, buffer.get(), n)) {
-            ok = false;
-            break;
+    if (::link(encoded(from).constData(), encoded(to).constData()) != 0) {
+        if (errno == EEXIST || errno == ENOENT)
+            return false;
+        // A file system without hard links: a complete copy, named only once it is whole.
+        const QByteArray tmp = copyToTemporaryFile(encoded(from), encoded(from));
+        if (tmp.isEmpty())
+            return false;
+        if (!renameNoReplace(tmp, encoded(to))) {
+            ::unlink(tmp.constData());
+            return false;
         }
     }
-    ::close(in);
-    ok = ok && ::fsync(out) == 0;
-    ok = (::close(out) == 0) && ok;
-    ok = ok && renameNoReplace(tmp, encoded(to));
-    if (!ok) {
+    syncDirectoryOf(to);
+    return true;
+}
+
+bool TBackupFileOps::ReplaceWithCopy(const QString& from, const QString& to)
+{
+    const QByteArray tmp = copyToTemporaryFile(encoded(from), encoded(to));
+    if (tmp.isEmpty())
+        return false;
+    if (::rename(tmp.constData(), encoded(to).constData()) != 0) {
         ::unlink(tmp.constData());
         return false;
     }
@@ -234,25 +287,35 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
     }
 
     if (!ops.FileExists(liveFile))
-        ops.CreateEmptyFile(liveFile); // when this fails, so does the move below
-    if (ops.FileExists(oldFile) && !ops.RenameFile(oldFile, asideName(oldFile))) {
-        hooks.ShowMessage(kOldDeleteFailed);
-        return false;
+        ops.CreateEmptyFile(liveFile); // when this fails, so does keeping it below
+    // The file being restored is only ever read: when it is the ".old" file itself (the way
+    // back after a restore cut short), the safety copy takes a name of its own beside it.
+    QString safetyFile = oldFile;
+    if (ops.FileExists(oldFile)) {
+        if (sameFile(oldFile, backupFile))
+            safetyFile = asideName(oldFile);
+        else if (!ops.RenameFile(oldFile, asideName(oldFile))) {
+            hooks.ShowMessage(kOldDeleteFailed);
+            return false;
+        }
     }
-    if (!ops.RenameFile(liveFile, oldFile)) {
+    // The previous live file gets a second name and keeps its own until the copy replaces it.
+    if (!ops.LinkFile(liveFile, safetyFile)) {
         hooks.ShowMessage(kLiveMoveFailed);
         return false;
     }
 
     bool good = true;
+    bool copied = false;
     const auto finishGood = [&] {
-        if (ops.FileExists(oldFile))
-            ops.DeleteFile(oldFile); // a safety copy left behind is harmless
+        if (ops.FileExists(safetyFile))
+            ops.DeleteFile(safetyFile); // a safety copy left behind is harmless
     };
-    if (!ops.CopyFileNoOverwrite(backupFile, liveFile)) {
+    if (!ops.ReplaceWithCopy(backupFile, liveFile)) {
         good = false;
         hooks.ShowMessage(kCopyFailed);
     } else {
+        copied = true;
         // The live file is now a copy of the file just read; its data need not be read again.
         takeOver(recorder, loaded);
         try {
@@ -280,13 +343,47 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
     }
 
     // Roll-back: the previous live file goes back into its place and memory follows it.
-    if (ops.FileExists(liveFile))
-        ops.DeleteFile(liveFile);
-    if (!ops.RenameFile(oldFile, liveFile)) {
+    if (!copied) {
+        // The live name never left the previous file; the safety copy is a second name of it.
+        ops.DeleteFile(safetyFile);
+    } else if (!ops.ReplaceFile(safetyFile, liveFile)) {
         // The previous data are still in the safety copy; say so rather than nothing.
         hooks.ShowMessage(kMaybeDamaged);
         return false;
     }
     reloadLive();
     return false;
+}
+
+bool LoadLiveDataFile(TThTimeRecorder& recorder, const QString& liveFile)
+{
+    TBackupFileOps& ops = TBackupFileOps::Current();
+    const QString oldFile = RestoreSafetyCopyPath(liveFile);
+    if (!ops.FileExists(liveFile) && ops.FileExists(oldFile)) {
+        // A restore cut short between moving the live file aside and copying the backup into
+        // its place (as the program's earlier versions did it) leaves this: the safety copy
+        // then holds the last data there are.
+        bool complete = false;
+        try {
+            complete = recorder.LoadFromFile(oldFile);
+        } catch (...) {
+            qCWarning(lcTallyport).noquote() << QStringLiteral("safety copy not read: ") + ExceptionText();
+        }
+        if (complete) {
+            if (ops.RenameFile(oldFile, liveFile))
+                qCWarning(lcTallyport).noquote()
+                    << QStringLiteral(
+                           "data file taken back from the safety copy of an interrupted restore: ") +
+                           oldFile;
+            else
+                // The data are loaded all the same; the next save writes them as the live file.
+                qCWarning(lcTallyport).noquote()
+                    << QStringLiteral("safety copy loaded but not renamed to the data file: ") + oldFile;
+            return true;
+        }
+        qCWarning(lcTallyport).noquote()
+            << QStringLiteral("safety copy of an interrupted restore does not load, left as it is: ") +
+                   oldFile;
+    }
+    return recorder.LoadFromFile(liveFile);
 }

@@ -15,14 +15,21 @@ public:
 
     virtual bool FileExists(const QString& path);
     virtual bool DeleteFile(const QString& path);
-    // Moves from to to; refuses when to exists.
+    // Moves from to to; refuses when to exists. Durable when it returns.
     virtual bool RenameFile(const QString& from, const QString& to);
+    // Moves from over to in one step: to holds its previous content until from takes its
+    // place. Durable when it returns.
+    virtual bool ReplaceFile(const QString& from, const QString& to);
     // A new empty file readable by the owner alone; refuses when path exists.
     virtual bool CreateEmptyFile(const QString& path);
-    // A copy of from as to, readable by the owner alone (the data file holds the mail
-    // passwords) and on the disk before the call returns; refuses when to exists. to appears
-    // complete or not at all.
-    virtual bool CopyFileNoOverwrite(const QString& from, const QString& to);
+    // A second name to for the file from, which keeps its own: a hard link, or a complete copy
+    // where the file system has none. Refuses when to exists. Durable when it returns.
+    virtual bool LinkFile(const QString& from, const QString& to);
+    // Replaces to by a copy of from, readable by the owner alone (the data file holds the mail
+    // passwords): the copy is written under a temporary name beside to, flushed to the disk
+    // and then renamed over to, so that to holds either its previous content or the whole
+    // copy at every moment, also when the process dies. from is only read.
+    virtual bool ReplaceWithCopy(const QString& from, const QString& to);
 
     static TBackupFileOps& Current();
 };
@@ -53,12 +60,22 @@ QString RestoreSafetyCopyPath(const QString& liveFile);
 
 // Replaces the live data file and the data in memory by the backup. The backup is read first
 // into a data set of its own: a backup that is missing or unreadable leaves the live file
-// untouched and reloads memory from it. Otherwise the live file is kept as the safety copy,
-// the backup copied into its place and the data already read take over memory; any failure
-// after the live file was moved puts it back and reloads it. A safety copy left over from an
-// earlier restore is moved aside under a dated name, never deleted: it may be the last copy
-// of the data. Every outcome is reported through hooks.ShowMessage. Returns true when the
+// untouched and reloads memory from it. Otherwise the live file is kept as the safety copy
+// under a second name (it never leaves its own), the backup copied over it in one step and the
+// data already read take over memory; any failure after the copy puts the previous file back
+// and reloads it. So a complete data file stands at the live name at every moment, whenever
+// the process dies. The backup file itself is only read, whatever its name or folder: when it
+// is the ".old" file, the safety copy takes a dated name beside it. A safety copy left over
+// from an earlier restore is moved aside under a dated name, never deleted: it may be the last
+// copy of the data. Every outcome is reported through hooks.ShowMessage. Returns true when the
 // backup's data were restored. The caller holds the recorder's data lock; an exception from
 // the second refill of the pages reaches the caller after the restore was completed.
 bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, const QString& backupFile,
                            const TRestoreHooks& hooks);
+
+// The start's load of the live data file. When that file is missing but a safety copy that a
+// restore cut short left beside it loads whole, the safety copy becomes the live file again
+// (traced) and its data are in recorder: the register does not start empty while its data lie
+// unseen in the ".old" file. A safety copy that does not load is left as it is. Returns and
+// raises as TThTimeRecorder::LoadFromFile does for the live file.
+bool LoadLiveDataFile(TThTimeRecorder& recorder, const QString& liveFile);

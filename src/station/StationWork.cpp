@@ -1,5 +1,6 @@
 #include "station/StationWork.h"
 
+#include "admin/BackupRestore.h"
 #include "mail/ExitMail.h"
 #include "platform/CardReader.h"
 #include "records/CodePage932.h"
@@ -54,7 +55,7 @@ bool OpenStationData(TThTimeRecorder& recorder, const TStationPaths& paths)
     TThTimeRecorder::RemoveStaleSaveFiles(paths.AutoBackupDir());
     TThLockHolder lock(recorder.DataLock());
     try {
-        return recorder.LoadFromFile(paths.SaveFile());
+        return LoadLiveDataFile(recorder, paths.SaveFile());
     } catch (const std::exception&) {
         qCDebug(lcTallyport).noquote() << QStringLiteral("data file load: ") + ExceptionText();
         return false;

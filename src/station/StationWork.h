@@ -36,9 +36,11 @@ struct TStampResult
 // service) is traced.
 bool ProbeCardReader();
 
-// The data of a new run: temporary files that a killed save left in the save and backup folders
-// are removed, then the data file is read under the data lock. False when it cannot be read
-// (damaged, locked by another program); the reason is traced and the data set holds what was read.
+// The data of a new run: temporary files that a killed save or restore left in the save and
+// backup folders are removed, then the data file is read under the data lock; a missing one is
+// taken back from the safety copy a restore cut short left (LoadLiveDataFile). False when it
+// cannot be read (damaged, locked by another program); the reason is traced and the data set
+// holds what was read.
 bool OpenStationData(TThTimeRecorder& recorder, const TStationPaths& paths);
 
 // Records an entry or exit of user at dateTime in the given mode, as one operation under the

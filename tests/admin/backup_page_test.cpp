@@ -1,5 +1,6 @@
 // The backup page with real files in a temporary data home: the automatic-backup list, the
-// manual backup, restores with every failure and its roll-back, and deleting a listed backup.
+// manual backup, restores with every failure and its roll-back, restores from the ".old" file
+// and the live file themselves (the chosen file is only read), and deleting a listed backup.
 // Failures a test cannot cause as root (a file that cannot be renamed or deleted) come from a
 // file-operation stand-in that fails one chosen step and does the others for real.
 
@@ -36,9 +37,11 @@ const QByteArray kGarbage("this is not a data file at all");
 class FailingOps : public TBackupFileOps
 {
 public:
-    std::function<bool(const QString& from, const QString& to)> FailRename;
+    std::function<bool(const QString& from, const QString& to)> FailRename; // moves and replaces
+    bool FailLink = false;
     bool FailCopy = false;
     bool FailDelete = false;
+    bool CorruptCopy = false; // the copy goes through but holds garbage
 
     bool RenameFile(const QString& from, const QString& to) override
     {
@@ -46,9 +49,25 @@ public:
             return false;
         return TBackupFileOps::RenameFile(from, to);
     }
-    bool CopyFileNoOverwrite(const QString& from, const QString& to) override
+    bool ReplaceFile(const QString& from, const QString& to) override
     {
-        return !FailCopy && TBackupFileOps::CopyFileNoOverwrite(from, to);
+        if (FailRename && FailRename(from, to))
+            return false;
+        return TBackupFileOps::ReplaceFile(from, to);
+    }
+    bool LinkFile(const QString& from, const QString& to) override
+    {
+        return !FailLink && TBackupFileOps::LinkFile(from, to);
+    }
+    bool ReplaceWithCopy(const QString& from, const QString& to) override
+    {
+        if (FailCopy || !TBackupFileOps::ReplaceWithCopy(from, to))
+            return false;
+        if (CorruptCopy) {
+            QFile f(to);
+            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("garbage") == 7;
+        }
+        return true;
     }
     bool DeleteFile(const QString& path) override { return !FailDelete && TBackupFileOps::DeleteFile(path); }
 };
@@ -315,15 +334,13 @@ enum class Fail
 {
     None,
     MoveStaleOldAside,
-    MoveLiveToOld,
-    Copy,
-    RenameBack
+    KeepLiveAsOld,
+    Copy
 };
 enum class LiveAfter
 {
     Backup,
-    Previous,
-    Absent
+    Previous
 };
 
 struct RestoreCase
@@ -363,15 +380,12 @@ TEST_P(RestoreCases, EndsAsTheFailureTableSays)
     FailingOps ops;
     const QString live = FHome.LiveFile();
     const QString old = OldFile();
-    ops.FailCopy = c.fail == Fail::Copy || c.fail == Fail::RenameBack;
+    ops.FailCopy = c.fail == Fail::Copy;
+    ops.FailLink = c.fail == Fail::KeepLiveAsOld;
     ops.FailRename = [&](const QString& from, const QString& to) {
         switch (c.fail) {
         case Fail::MoveStaleOldAside:
             return from == old && to != live;
-        case Fail::MoveLiveToOld:
-            return from == live;
-        case Fail::RenameBack:
-            return from == old && to == live;
         default:
             return false;
         }
@@ -388,23 +402,20 @@ TEST_P(RestoreCases, EndsAsTheFailureTableSays)
     case LiveAfter::Previous:
         EXPECT_EQ(ReadBytes(live), FLiveBytes);
         break;
-    case LiveAfter::Absent:
-        EXPECT_FALSE(QFileInfo::exists(live));
-        break;
     }
     EXPECT_EQ(userIds(*FRecorder), c.users);
     if (c.pagesShowBackup) {
         EXPECT_EQ(shown, QStringLiteral("smtp.backup.example"));
     }
-    if (c.fail == Fail::RenameBack) {
-        // The previous data wait in the safety copy.
-        EXPECT_EQ(ReadBytes(old), FLiveBytes);
-    } else if (c.staleOld) {
+    if (c.staleOld) {
         EXPECT_EQ(ReadBytes(old), c.fail == Fail::MoveStaleOldAside ? QByteArray("stale") : QByteArray());
     } else {
         EXPECT_FALSE(QFileInfo::exists(old));
     }
     EXPECT_TRUE(filesIn(FHome.SaveDir(), QStringLiteral("*.tmp-*")).isEmpty());
+    if (c.backup == Backup::Good) {
+        EXPECT_EQ(ReadBytes(backup), FBackupBytes) << "the chosen file is only read";
+    }
 }
 
 const QStringList kLiveUsers{QStringLiteral("L1")};
@@ -456,11 +467,11 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
                                                        LiveAfter::Previous,
                                                        kUnchanged,
                                                        false},
-                                           RestoreCase{"LiveCannotBeMoved",
+                                           RestoreCase{"LiveCannotBeKeptAsSafetyCopy",
                                                        Backup::Good,
                                                        false,
                                                        false,
-                                                       Fail::MoveLiveToOld,
+                                                       Fail::KeepLiveAsOld,
                                                        {kLiveMoveFailed},
                                                        LiveAfter::Previous,
                                                        kUnchanged,
@@ -482,19 +493,94 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
                                                        {kCopyFailed, kMaybeDamaged},
                                                        LiveAfter::Previous,
                                                        {},
-                                                       false},
-                                           RestoreCase{"RenameBackFails",
-                                                       Backup::Good,
-                                                       false,
-                                                       false,
-                                                       Fail::RenameBack,
-                                                       {kCopyFailed, kMaybeDamaged},
-                                                       LiveAfter::Absent,
-                                                       kUnchanged,
                                                        false}),
                          [](const ::testing::TestParamInfo<RestoreCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// ---- the file chosen for a restore is only read ----------------------------------------------
+
+enum class Chosen
+{
+    SafetyCopy,            // access.old, as a restore cut short leaves it
+    SafetyCopyOtherPath,   // the same file through another spelling of its folder
+    LiveFile,              // access.dat itself
+    SafetyCopyWithoutLive, // access.old while no access.dat exists
+};
+
+struct ChosenCase
+{
+    const char* name;
+    Chosen chosen;
+    bool failCopy;
+};
+
+class RestoreChosenFile : public BackupPage, public ::testing::WithParamInterface<ChosenCase>
+{
+};
+
+TEST_P(RestoreChosenFile, StaysAsItWasAndTheDiskHoldsWhatMemoryHolds)
+{
+    const ChosenCase& c = GetParam();
+    const QString live = FHome.LiveFile();
+    QString chosen = OldFile();
+    QByteArray chosenBytes = FBackupBytes;
+    QStringList expected{QStringLiteral("B1")};
+    switch (c.chosen) {
+    case Chosen::SafetyCopy:
+    case Chosen::SafetyCopyWithoutLive:
+        ASSERT_TRUE(WriteBytes(OldFile(), FBackupBytes));
+        break;
+    case Chosen::SafetyCopyOtherPath:
+        ASSERT_TRUE(WriteBytes(OldFile(), FBackupBytes));
+        chosen = FHome.SaveDir() + QStringLiteral("../Tallyport/./access.old");
+        break;
+    case Chosen::LiveFile:
+        chosen = live;
+        chosenBytes = FLiveBytes;
+        expected = QStringList{QStringLiteral("L1")};
+        break;
+    }
+    const bool hadLive = c.chosen != Chosen::SafetyCopyWithoutLive;
+    if (!hadLive) {
+        ASSERT_TRUE(QFile::remove(live));
+    }
+    FailingOps ops;
+    ops.FailCopy = c.failCopy;
+    TScopedBackupFileOps useOps(ops);
+
+    Restore(chosen);
+
+    EXPECT_EQ(ReadBytes(chosen), chosenBytes) << "the chosen file is only read";
+    if (c.failCopy) {
+        EXPECT_EQ(FSeam.MessageTexts(), QStringList{kCopyFailed});
+        EXPECT_EQ(ReadBytes(live), FLiveBytes);
+        EXPECT_EQ(userIds(*FRecorder), kLiveUsers);
+    } else {
+        EXPECT_EQ(FSeam.MessageTexts(), QStringList{kRestored});
+        EXPECT_EQ(ReadBytes(live), chosenBytes);
+        EXPECT_EQ(userIds(*FRecorder), expected);
+    }
+    // What memory holds is what the live file holds: a crash now starts with the same data.
+    const QString fromMemory = FHome.Root() + QStringLiteral("/memory.dat");
+    FRecorder->SaveToFile(fromMemory);
+    EXPECT_EQ(ReadBytes(fromMemory), ReadBytes(live));
+    // No safety copy is left behind but the chosen file.
+    QStringList expectedFiles{QStringLiteral("access.dat")};
+    if (c.chosen != Chosen::LiveFile)
+        expectedFiles << QStringLiteral("access.old");
+    EXPECT_EQ(QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expectedFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreChosenFile,
+    ::testing::Values(ChosenCase{"SafetyCopy", Chosen::SafetyCopy, false},
+                      ChosenCase{"SafetyCopyCopyFails", Chosen::SafetyCopy, true},
+                      ChosenCase{"SafetyCopyOtherPath", Chosen::SafetyCopyOtherPath, false},
+                      ChosenCase{"SafetyCopyWithoutLive", Chosen::SafetyCopyWithoutLive, false},
+                      ChosenCase{"LiveFile", Chosen::LiveFile, false},
+                      ChosenCase{"LiveFileCopyFails", Chosen::LiveFile, true}),
+    [](const ::testing::TestParamInfo<ChosenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BackupPage, StaleSafetyCopyIsKeptAsideUnderADatedName)
 {
@@ -574,6 +660,39 @@ TEST_F(BackupPage, PagesThatFailToFillOnceAreFilledFromTheLiveFileAgain)
     EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
     EXPECT_EQ(userIds(*FRecorder), QStringList{QStringLiteral("L1")});
     EXPECT_FALSE(QFileInfo::exists(OldFile()));
+}
+
+TEST_F(BackupPage, CopyThatDoesNotLoadIsReplacedByThePreviousFileAgain)
+{
+    // The pages fail once, and reading the live file again meets a copy that does not load.
+    QStringList messages;
+    int fills = 0;
+    TRestoreHooks hooks;
+    hooks.ShowMessage = [&](const QString& text) { messages << text; };
+    hooks.LoadAllTabs = [&] {
+        if (++fills == 1)
+            throw std::runtime_error("page failed");
+    };
+    FailingOps ops;
+    ops.CorruptCopy = true;
+    TScopedBackupFileOps useOps(ops);
+    EXPECT_FALSE(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks));
+    EXPECT_EQ(messages, QStringList{kLoadFailed});
+    EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
+    EXPECT_EQ(userIds(*FRecorder), kLiveUsers);
+    EXPECT_FALSE(QFileInfo::exists(OldFile()));
+
+    // When the previous file cannot be put back, it waits in the safety copy, and the box says
+    // the data may be damaged.
+    fills = 0;
+    messages.clear();
+    ops.FailRename = [&](const QString& from, const QString& to) {
+        return from == OldFile() && to == FHome.LiveFile();
+    };
+    EXPECT_FALSE(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks));
+    EXPECT_EQ(messages, (QStringList{kLoadFailed, kMaybeDamaged}));
+    EXPECT_EQ(ReadBytes(OldFile()), FLiveBytes);
+    EXPECT_EQ(ReadBytes(FBackupFile), FBackupBytes);
 }
 
 } // namespace

@@ -1,11 +1,21 @@
 // The station's start after trouble: what a killed save left behind is removed before the
-// data file is loaded, and a damaged password field is taken for damage (the restore
+// data file is loaded; the safety copy of a restore cut short is taken back when the data file
+// is missing; restores killed at random moments leave the old or the restored data, never
+// none and never a mix; and a damaged password field is taken for damage (the restore
 // question), not for an empty password that would open the administrator window to anyone.
 #include "records/CodePage932.h"
 #include "records/CryptUtils.h"
+#include "station/StationPaths.h"
+#include "station/StationWork.h"
 #include "station_fixture.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <csignal>
+#include <sys/types.h>
 
 using namespace StationTest;
 
@@ -24,6 +34,10 @@ QByteArray Counted(const QByteArray& bytes)
         out[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
     return out + bytes;
 }
+
+const QString kRestoreRunner = QStringLiteral(TALLYPORT_BINARY_DIR "/tests/station/restore_runner");
+const QString kTakenBack =
+    QStringLiteral("data file taken back from the safety copy of an interrupted restore: ");
 
 } // namespace
 
@@ -76,4 +90,199 @@ TEST_F(StationRecoveryTest, DamagedPasswordFieldAsksTheRestoreQuestion)
     EXPECT_TRUE(FormMain->TerminateRequested());
     DestroyStationForms();
     EXPECT_EQ(ReadBytes(DataFile()), bytes);
+}
+
+// A restore that moved the live file aside and died before the backup took its place (as the
+// program's earlier versions did it) leaves no data file, the data in access.old and a partial
+// copy. The start takes the data back instead of opening an empty register.
+TEST_F(StationRecoveryTest, StartTakesBackTheSafetyCopyOfARestoreCutShort)
+{
+    WriteDataFile([](TThTimeRecorder& r) {
+        r.ThUserInfoManager()->Add(
+            MakeUser(QStringLiteral("U001"), QStringLiteral("山田太郎"), QStringLiteral("01")));
+    });
+    const QByteArray data = ReadBytes(DataFile());
+    const QString old = SaveDir() + QStringLiteral("access.old");
+    ASSERT_TRUE(QFile::rename(DataFile(), old));
+    WriteBytes(SaveDir() + QStringLiteral("access.dat.tmp-Ab12Cd"), data.left(data.size() / 3));
+
+    TraceGuard traces;
+    StartStation();
+    EXPECT_TRUE(Seam().Messages().isEmpty()) << Seam().MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Recorder().ThUserInfoManager()->Count(), 1);
+    EXPECT_EQ(ReadBytes(DataFile()), data);
+    EXPECT_EQ(QDir(SaveDir()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("access.dat")});
+    EXPECT_TRUE(traces.All().contains(kTakenBack + old)) << traces.All().toStdString();
+}
+
+// A safety copy that does not load whole is no data file: it stays as it is for a person to
+// look at, and the start goes on as without a data file. Beside a data file it is not used.
+TEST_F(StationRecoveryTest, SafetyCopyThatDoesNotLoadOrHasADataFileBesideItIsLeftAlone)
+{
+    QDir().mkpath(SaveDir() + QStringLiteral("backup"));
+    TThTimeRecorder full(QStringLiteral("s"), QStringLiteral("b"));
+    full.ThUserInfoManager()->Add(
+        MakeUser(QStringLiteral("U001"), QStringLiteral("山田太郎"), QStringLiteral("01")));
+    const QString scratch = SaveDir() + QStringLiteral("scratch.bin");
+    full.SaveToFile(scratch);
+    const QByteArray data = ReadBytes(scratch);
+    QFile::remove(scratch);
+    const QString old = SaveDir() + QStringLiteral("access.old");
+
+    struct Case
+    {
+        const char* name;
+        QByteArray oldBytes;
+        bool liveBeside;
+    };
+    for (const Case& c :
+         {Case{"empty stand-in", QByteArray(), false}, Case{"cut in half", data.left(data.size() / 2), false},
+          Case{"beside a data file", data, true}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(DataFile());
+        WriteBytes(old, c.oldBytes);
+        TThTimeRecorder opened{QString(), QString()};
+        if (c.liveBeside) {
+            TThTimeRecorder other(QStringLiteral("s"), QStringLiteral("b"));
+            other.SaveToFile(DataFile());
+        }
+        TraceGuard traces;
+        EXPECT_TRUE(OpenStationData(opened, TStationPaths::Init()));
+        EXPECT_EQ(opened.ThUserInfoManager()->Count(), 0);
+        EXPECT_EQ(ReadBytes(old), c.oldBytes);
+        EXPECT_EQ(QFileInfo::exists(DataFile()), c.liveBeside);
+        EXPECT_FALSE(traces.All().contains(kTakenBack));
+    }
+}
+
+namespace {
+
+// Which of the two data sets a file holds: "set-a", "set-b", or why it is neither.
+QString SetOf(const TThTimeRecorder& rec, int records)
+{
+    const QString users =
+        rec.ThUserInfoManager()->Count() ? rec.ThUserInfoManager()->GetItem(0)->Mail_2() : QString();
+    const QString settings = rec.ThConfigInfo()->SmtpServer();
+    const TThWorkTimeInfoManager& list = *rec.ThWorkTimeInfoManager();
+    const QString last = list.Count() ? list.GetItem(list.Count() - 1)->Etc() : QString();
+    if (users != settings || last != settings)
+        return QStringLiteral("mixed: %1 / %2 / %3").arg(users, settings, last);
+    if (rec.ThUserInfoManager()->Count() != 400 || list.Count() != records)
+        return QStringLiteral("records missing: %1 users, %2 records")
+            .arg(rec.ThUserInfoManager()->Count())
+            .arg(list.Count());
+    return settings;
+}
+
+} // namespace
+
+// Restores of a large backup killed with SIGKILL at random moments by a real child process,
+// each followed by the station's start: it finds the data it had or the backup's, whole.
+TEST(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
+{
+    constexpr int kRecords = 200000;
+    constexpr int kMaxKills = 24;
+    DataFoldersGuard folders;
+    InstallSettingsGuard installation;
+    LogRulesGuard quiet(QStringLiteral("tallyport.debug=false"));
+    ASSERT_TRUE(QFileInfo(kRestoreRunner).isExecutable()) << kRestoreRunner.toStdString();
+    const TStationPaths paths = TStationPaths::Init();
+    const QString dir = paths.SaveDir();
+    // The backups lie in the automatic-backup folder, the start's cleaning passes over it too.
+    const QString backupOf[2] = {paths.AutoBackupDir() + QStringLiteral("2024_05_06.dat"),
+                                 paths.AutoBackupDir() + QStringLiteral("2024_05_07.dat")};
+    const QString setName[2] = {QStringLiteral("set-a"), QStringLiteral("set-b")};
+    for (int i = 0; i < 2; ++i) {
+        QProcess make;
+        make.start(kRestoreRunner,
+                   {QStringLiteral("make"), backupOf[i], setName[i], QString::number(kRecords)});
+        ASSERT_TRUE(make.waitForFinished(60000));
+        ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    }
+    ASSERT_TRUE(QFile::copy(backupOf[0], paths.SaveFile()));
+    const QByteArray backupBytes[2] = {ReadBytes(backupOf[0]), ReadBytes(backupOf[1])};
+
+    // Runs a restore of the other set and kills it delayUs after its "ready" (never when
+    // negative); what it printed.
+    int current = 0;
+    const auto runRestore = [&](qint64 delayUs) -> QByteArray {
+        QProcess runner;
+        runner.start(kRestoreRunner, {QStringLiteral("restore"), dir, backupOf[1 - current]});
+        EXPECT_TRUE(runner.waitForStarted(5000));
+        QByteArray out;
+        QDeadlineTimer ready(30000);
+        while (!out.contains('\n') && !ready.hasExpired() && runner.state() == QProcess::Running) {
+            runner.waitForReadyRead(5);
+            out += runner.readAllStandardOutput();
+        }
+        EXPECT_TRUE(out.startsWith("ready"))
+            << out.toStdString() << runner.readAllStandardError().toStdString();
+        if (delayUs >= 0) {
+            QThread::usleep(static_cast<unsigned long>(delayUs));
+            ::kill(static_cast<pid_t>(runner.processId()), SIGKILL);
+        }
+        EXPECT_TRUE(runner.waitForFinished(30000));
+        out += runner.readAllStandardOutput();
+        if (runner.exitStatus() == QProcess::NormalExit) {
+            EXPECT_EQ(runner.exitCode(), 0) << out.toStdString();
+        }
+        return out;
+    };
+    const auto microseconds = [](const QByteArray& out, const QByteArray& word) {
+        for (const QByteArray& line : out.split('\n'))
+            if (line.startsWith(QByteArray(word + ' ')))
+                return line.mid(word.size() + 1).toLongLong();
+        return -1LL;
+    };
+
+    // One whole restore tells when it begins to change files and when it ends; half the kills
+    // land anywhere in it, half while it changes files.
+    const QByteArray whole = runRestore(-1);
+    const qint64 filesUs = microseconds(whole, "files");
+    const qint64 doneUs = microseconds(whole, "done");
+    ASSERT_TRUE(filesUs > 0 && doneUs > filesUs) << whole.toStdString();
+    current = 1;
+
+    QElapsedTimer budget;
+    budget.start();
+    int midway = 0; // kills that left a safety copy or a temporary copy behind
+    int switched = 0;
+    int kills = 0;
+    for (; kills < kMaxKills && budget.elapsed() < 25000; ++kills) {
+        SCOPED_TRACE(kills);
+        QRandomGenerator& random = *QRandomGenerator::global();
+        const qint64 delay =
+            kills % 2 ? filesUs + random.bounded(doneUs - filesUs + 1) : random.bounded(doneUs + doneUs / 2);
+        runRestore(delay);
+        const QStringList left = QDir(dir).entryList(
+            {QStringLiteral("access.old"), QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
+        if (!left.isEmpty())
+            ++midway;
+
+        // The next start, as the station makes it.
+        TThTimeRecorder started{QString(), QString()};
+        ASSERT_TRUE(OpenStationData(started, paths)) << "the data file does not load";
+        const QString set = SetOf(started, kRecords);
+        ASSERT_TRUE(set == setName[0] || set == setName[1]) << set.toStdString();
+        if (set != setName[current]) {
+            ++switched;
+            current = 1 - current;
+        }
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(ReadBytes(backupOf[i]), backupBytes[i]) << "a restored backup was changed";
+        // Safety copies that kills left and later restores moved aside: removed here only to
+        // keep the test's disk use small.
+        for (const QString& aside : QDir(dir).entryList({QStringLiteral("access_*.old")}, QDir::Files))
+            QFile::remove(dir + aside);
+    }
+    // The kills did land inside restores, and some restores got through: otherwise this test
+    // would prove nothing.
+    EXPECT_GT(midway, 0);
+    EXPECT_GT(switched, 0);
+    RecordProperty("kills", kills);
+    RecordProperty("kills_midway", midway);
+    RecordProperty("restores_through", switched);
+    RecordProperty("files_us", static_cast<int>(filesUs));
+    RecordProperty("restore_us", static_cast<int>(doneUs));
 }
