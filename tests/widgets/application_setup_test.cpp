@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QWindow>
@@ -134,6 +136,39 @@ TEST_F(ApplicationSetup, CalendarsMenusAndColourDialogSpeakJapanese)
         labels.append(label->text());
     EXPECT_TRUE(labels.contains(QStringLiteral("基本カラー(&B)"))) << labels.join(u'|').toStdString();
     RenderWidgetPng(&colours, QStringLiteral("colour_dialog_ja"));
+}
+
+TEST_F(ApplicationSetup, ErrorTextsOfSocketsFilesAndPicturesStayAsQtWritesThem)
+{
+    // They end in the program's error texts and traces ("SendMail Exception:" …).
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    EXPECT_FALSE(socket.waitForConnected(5000));
+    EXPECT_EQ(socket.errorString(), QStringLiteral("Connection refused"));
+
+    struct Text
+    {
+        const char* context;
+        const char* source;
+        QString shown;
+    };
+    const Text texts[] = {
+        {"QSslSocket", "The peer certificate is blacklisted",
+         QStringLiteral("The peer certificate is blacklisted")},
+        {"QHostInfoAgent", "Host not found", QStringLiteral("Host not found")},
+        {"QIODevice", "Permission denied", QStringLiteral("Permission denied")},
+        {"QImageReader", "Unsupported image format", QStringLiteral("Unsupported image format")},
+        {"QNetworkReplyImpl", "Operation canceled", QStringLiteral("Operation canceled")},
+        // while the windows' texts are Japanese
+        {"QFileDialog", "Save As", QStringLiteral("名前を付けて保存")},
+        {"QFileSystemModel", "Date Modified", QStringLiteral("更新日")},
+    };
+    for (const Text& t : texts)
+        EXPECT_EQ(QCoreApplication::translate(t.context, t.source), t.shown) << t.context << " " << t.source;
 }
 
 // How the desktop's window systems (xcb, wayland) turn a window's caption into the title they
