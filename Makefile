@@ -22,7 +22,9 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
-run: build
+# Only the program and what it reads beside it: a first start does not wait for every test.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target tallyport_program
 	$(BUILD_DIR)/bin/tallyport
 
 bench: build

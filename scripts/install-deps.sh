@@ -11,6 +11,8 @@ PACKAGES=(
   clang-format git
   # Qt 6: core, network, widgets, print support, multimedia
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6 qt6-l10n-tools
+  # Qt's own texts (file, colour and printer dialogs, context menus) in Japanese
+  qt6-translations-l10n
   libgl-dev
   # crypto (Blowfish for stored passwords) and TLS at run time
   libssl-dev ca-certificates openssl
@@ -18,8 +20,8 @@ PACKAGES=(
   libpcsclite-dev pcscd libccid vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome
   # the PC/SC test peer runs pcscd in namespaces of its own (unshare, nsenter, mount, ip)
   util-linux mount iproute2
-  # tests and benchmarks
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # tests and benchmarks (Qt's private GUI header: the window title a desktop shows)
+  libgtest-dev libgmock-dev googletest libbenchmark-dev qt6-base-private-dev
   # the stamp-record benchmark measures against SQLite
   libsqlite3-dev
   # real mail peers for the tests

@@ -5,14 +5,14 @@
 #include "records/Trace.h"
 #include "station/FormMain.h"
 #include "station/StationForms.h"
-#include "widgets/MessageDialogs.h"
+#include "widgets/ApplicationSetup.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(ApplicationTitle());
+    SetUpApplication();
     // The program ends when the station closes, not when some other window happens to be last.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -1,10 +1,13 @@
 #include "widgets/MessageDialogs.h"
 
+#include "platform/AppPaths.h"
 #include "records/TallyportError.h"
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -71,13 +74,34 @@ bool RunMessageBox(TMessageKind kind, const QString& text, QWidget* parent)
     return true;
 }
 
+// Where a dialog asked to start at initialPath really starts. A folder that does not exist
+// (no documents folder on this account, a folder chosen earlier and removed since) would make
+// the dialog open in the working directory, and a file saved there lands in the program's
+// folder; the dialog starts in the documents folder instead, or the home folder when there is
+// none, and still proposes the file name.
+QString DialogStartPath(const QString& initialPath)
+{
+    const QFileInfo info(initialPath);
+    if (info.isAbsolute() && QFileInfo(info.absolutePath()).isDir())
+        return initialPath;
+
+    QString folder = MyDocumentsDir();
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath() + QLatin1Char('/');
+    return folder + info.fileName();
+}
+
 QString RunFileDialog(const TFileDialogRequest& request, QWidget* parent)
 {
     if (const TFileDialogHandler& handler = FileHandler())
         return handler(request);
     RequireInteractive(QStringLiteral("file dialog \"%1\"").arg(request.caption));
 
-    QFileDialog dialog(ParentFor(parent), request.caption, request.initialPath, request.filter);
+    QFileDialog dialog(ParentFor(parent), request.caption, DialogStartPath(request.initialPath),
+                       request.filter);
+    // Qt's own dialog speaks the program's language; a desktop's native one would follow the
+    // system's.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (request.kind == TFileDialogKind::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -172,6 +196,7 @@ bool ExecuteColorDialog(QWidget* parent, QColor& color)
     } else {
         RequireInteractive(QStringLiteral("colour dialog"));
         QColorDialog dialog(color, ParentFor(parent));
+        dialog.setOption(QColorDialog::DontUseNativeDialog); // as the file dialogs
         if (dialog.exec() == QDialog::Accepted)
             chosen = dialog.selectedColor();
     }

@@ -55,7 +55,9 @@ struct TFileDialogRequest
 {
     TFileDialogKind kind;
     QString caption;
-    QString initialPath;   // proposed file, or folder to start in
+    // Proposed file, or folder to start in. The dialog never starts in a folder that does not
+    // exist: it proposes the same name in the documents folder then, else in the home folder.
+    QString initialPath;
     QString filter;        // Qt form: "CSVファイル (*.csv)"
     QString defaultSuffix; // appended to a typed name without extension (save only)
 };

@@ -10,7 +10,9 @@
 #include <QColorDialog>
 #include <QDeadlineTimer>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -220,6 +222,56 @@ TEST(MessageDialogs, RealColorDialogOpensWithTheColourAndReturnsTheChoice)
     OnModal<QColorDialog>([](QColorDialog* dialog) { dialog->reject(); });
     EXPECT_FALSE(ExecuteColorDialog(nullptr, color));
     EXPECT_EQ(color, QColor(0x80, 0x20, 0x10));
+}
+
+TEST(MessageDialogs, RealFileDialogsStartInDocumentsElseHomeNeverInTheWorkingFolder)
+{
+    EnvGuard realDialogs("TALLYPORT_REAL_DIALOGS", QByteArray("1"));
+    DataFoldersGuard folders; // a fresh account: a home folder without Documents
+    ASSERT_TRUE(folders.IsValid());
+    const QString home = folders.Home();
+    const QString documents = home + QStringLiteral("/Documents");
+    QTemporaryDir elsewhere, working;
+    ASSERT_TRUE(elsewhere.isValid() && working.isValid());
+    const QString oldWorking = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working.path()));
+    const auto backToWorking = qScopeGuard([&] { QDir::setCurrent(oldWorking); });
+
+    struct Case
+    {
+        bool withDocuments;
+        QString initialPath;
+        QString folder;
+        QString name;
+    };
+    const Case cases[] = {
+        {false, documents + QStringLiteral("/打刻記録.csv"), home, QStringLiteral("打刻記録.csv")},
+        {false, documents + QStringLiteral("/"), home, QString()},
+        {false, QString(), home, QString()},
+        {false, QStringLiteral("CSV"), home, QStringLiteral("CSV")},
+        {true, documents + QStringLiteral("/消えたフォルダ/バックアップ"), documents,
+         QStringLiteral("バックアップ")},
+        {true, documents + QStringLiteral("/打刻記録.csv"), documents, QStringLiteral("打刻記録.csv")},
+        {true, elsewhere.filePath(QStringLiteral("打刻記録.csv")), elsewhere.path(),
+         QStringLiteral("打刻記録.csv")},
+    };
+    for (const Case& c : cases) {
+        if (c.withDocuments) {
+            ASSERT_TRUE(QDir().mkpath(documents));
+        }
+        QString folder, name;
+        OnModal<QFileDialog>([&](QFileDialog* dialog) {
+            folder = dialog->directory().absolutePath();
+            if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name = edit->text();
+            dialog->reject();
+        });
+        GetSaveFileNameDialog(nullptr, QString(), c.initialPath, QStringLiteral("CSVファイル (*.csv)"),
+                              QStringLiteral(".csv"));
+        EXPECT_EQ(folder, c.folder) << c.initialPath.toStdString();
+        EXPECT_EQ(name, c.name) << c.initialPath.toStdString();
+        EXPECT_NE(folder, working.path()) << c.initialPath.toStdString();
+    }
 }
 
 } // namespace

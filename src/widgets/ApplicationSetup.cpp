@@ -1,0 +1,104 @@
+#include "widgets/ApplicationSetup.h"
+
+#include "records/Trace.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstring>
+
+namespace {
+
+// Qt's texts for failed file, process, network, picture and library operations end up inside
+// the program's own error texts and traces ("SendMail Exception:" with the socket's error, a
+// picture that cannot be read): those keep Qt's English wording, as every trace does. All else
+// Qt says (its dialogs, menus, buttons, calendars) is translated.
+constexpr const char* kUntranslatedContexts[] = {
+    "QAbstractSocket",
+    "QNativeSocketEngine",
+    "QSocks5SocketEngine",
+    "QHttpSocketEngine",
+    "QSslSocket",
+    "QHostInfo",
+    "QHostInfoAgent",
+    "QDnsLookup",
+    "QDnsLookupRunnable",
+    "QTcpServer",
+    "QLocalServer",
+    "QLocalSocket",
+    "QFtp",
+    "QHttp",
+    "QIODevice",
+    "QFile",
+    "QFileDevice",
+    "QSaveFile",
+    "QProcess",
+    "QSharedMemory",
+    "QSystemSemaphore",
+    "QImageReader",
+    "QImageWriter",
+    "QTgaFile",
+    "QLibrary",
+    "QPluginLoader",
+    "QJsonParseError",
+    "QRegularExpression",
+    "QCommandLineParser",
+    "QStandardPaths",
+};
+// Whole families: QtNetwork's access classes, the XML readers.
+constexpr const char* kUntranslatedPrefixes[] = {"QNetwork", "QXml"};
+
+bool StaysUntranslated(const char* context)
+{
+    if (!context)
+        return false;
+    for (const char* name : kUntranslatedContexts) {
+        if (std::strcmp(context, name) == 0)
+            return true;
+    }
+    for (const char* prefix : kUntranslatedPrefixes) {
+        if (std::strncmp(context, prefix, std::strlen(prefix)) == 0)
+            return true;
+    }
+    return false;
+}
+
+class TQtTextsTranslator : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation = nullptr,
+                      int n = -1) const override
+    {
+        if (StaysUntranslated(context))
+            return {};
+        return QTranslator::translate(context, sourceText, disambiguation, n);
+    }
+};
+
+} // namespace
+
+bool SetUpApplication()
+{
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    QLocale::setDefault(japanese);
+
+    // Installed once for the whole run; a second call (tests) finds it in place.
+    static QTranslator* qtTexts = nullptr;
+    if (qtTexts)
+        return true;
+    auto* translator = new TQtTextsTranslator(QCoreApplication::instance());
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(japanese, QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
+        !QCoreApplication::installTranslator(translator)) {
+        qCWarning(lcTallyport).noquote()
+            << QStringLiteral("Qt's Japanese texts not found in %1: Qt's dialogs stay in English")
+                   .arg(folder);
+        delete translator;
+        return false;
+    }
+    qtTexts = translator;
+    return true;
+}
