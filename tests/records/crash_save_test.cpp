@@ -9,11 +9,13 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/types.h>
@@ -76,6 +78,9 @@ TEST(CrashSave, KilledSavesLeaveALoadableFileAndNoLeftoversAfterARestart)
     ASSERT_EQ(RunToEnd({QStringLiteral("init"), dir.path()}), 0);
 
     int lastSaved = 0;
+    // How long one save takes on this build: the kills are spread over the first few saves. A
+    // sanitizer build saves many times slower, and a fixed window would kill before any save ended.
+    qint64 saveMicros = 0;
     int leftovers = 0;   // temporary files found after the kills
     int interrupted = 0; // kills after which the file held the interrupted save
     for (int kill = 0; kill < kKills; ++kill) {
@@ -97,8 +102,19 @@ TEST(CrashSave, KilledSavesLeaveALoadableFileAndNoLeftoversAfterARestart)
         EXPECT_EQ(out.left(out.indexOf('\n')).split(' ').value(2), QByteArray("0"))
             << "temporary files after the start";
 
+        if (saveMicros == 0) {
+            QElapsedTimer firstSave;
+            firstSave.start();
+            QDeadlineTimer saved(30000);
+            while (!out.contains("saved ") && !saved.hasExpired() && saver.state() == QProcess::Running) {
+                saver.waitForReadyRead(1);
+                out += saver.readAllStandardOutput();
+            }
+            saveMicros = std::max<qint64>(firstSave.nsecsElapsed() / 1000, 1);
+        }
         // Somewhere within the first few saves.
-        QThread::usleep(QRandomGenerator::global()->bounded(1000, 90000));
+        const qint64 window = std::max<qint64>(90000, 3 * saveMicros);
+        QThread::usleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(1000, window)));
         ::kill(static_cast<pid_t>(saver.processId()), SIGKILL);
         ASSERT_TRUE(saver.waitForFinished(10000));
         out += saver.readAllStandardOutput();
