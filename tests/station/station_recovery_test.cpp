@@ -249,7 +249,14 @@ TEST(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
     int midway = 0; // kills that left a safety copy or a temporary copy behind
     int switched = 0;
     int kills = 0;
-    for (; kills < kMaxKills && budget.elapsed() < 25000; ++kills) {
+    // A slow build (a sanitizer, a loaded machine) gets fewer kills in the time; it goes on a
+    // while longer only until the kills have both landed midway and let a restore through.
+    const auto goOn = [&] {
+        if (kills >= kMaxKills)
+            return false;
+        return budget.elapsed() < 25000 || ((midway == 0 || switched == 0) && budget.elapsed() < 90000);
+    };
+    for (; goOn(); ++kills) {
         SCOPED_TRACE(kills);
         QRandomGenerator& random = *QRandomGenerator::global();
         const qint64 delay =
