@@ -20,7 +20,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -321,12 +320,10 @@ bool TTabSheetMailConfig::RefuseUnstorableText()
     }
     if (!refused)
         return false;
-    // The caret goes back to where the refused insertion began.
-    const qsizetype caret =
-        refused->edit->cursorPosition() - (refused->edit->text().size() - refused->stored.size());
+    const int caret = CaretBeforeRefusedChange(refused->edit->cursorPosition(), refused->edit->text().size(),
+                                               refused->stored.size());
     LoadMailConfig();
-    refused->edit->setCursorPosition(
-        static_cast<int>(std::clamp<qsizetype>(caret, 0, refused->stored.size())));
+    refused->edit->setCursorPosition(caret);
     ShowMessage(QString::fromUtf8(refused->caption) + QStringLiteral("に使用できない文字が含まれています"),
                 this);
     return true;

@@ -7,6 +7,7 @@
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 #include "records/ThUserInfo.h"
+#include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
@@ -16,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 
@@ -184,20 +184,21 @@ bool TTabSheetMailContent::RefuseUnstorableText()
     }
     const QString subject = EditMailSubject->text();
     if (subject != storedSubject && !CanEncodeCp932(subject)) {
-        const qsizetype caret = EditMailSubject->cursorPosition() - (subject.size() - storedSubject.size());
+        const int caret =
+            CaretBeforeRefusedChange(EditMailSubject->cursorPosition(), subject.size(), storedSubject.size());
         LoadMailContent();
-        EditMailSubject->setCursorPosition(
-            static_cast<int>(std::clamp<qsizetype>(caret, 0, storedSubject.size())));
+        EditMailSubject->setCursorPosition(caret);
         ShowMessage(QStringLiteral("件名に使用できない文字が含まれています"), this);
         return true;
     }
     const QString body = MemoMailContent->toPlainText();
     const QString storedBody = toEditText(storedContent);
     if (body != storedBody && !CanEncodeCp932(body)) {
-        const qsizetype caret = MemoMailContent->textCursor().position() - (body.size() - storedBody.size());
+        const int caret = CaretBeforeRefusedChange(MemoMailContent->textCursor().position(), body.size(),
+                                                   storedBody.size());
         LoadMailContent();
         QTextCursor cursor = MemoMailContent->textCursor();
-        cursor.setPosition(static_cast<int>(std::clamp<qsizetype>(caret, 0, storedBody.size())));
+        cursor.setPosition(caret);
         MemoMailContent->setTextCursor(cursor);
         ShowMessage(QStringLiteral("本文に使用できない文字が含まれています"), this);
         return true;

@@ -23,7 +23,6 @@
 #include "widgets/MessageDialogs.h"
 #include "widgets/StyledDialog.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -370,19 +369,20 @@ void TTabSheetWorkTime::SendRecordNotice(const TThUserInfo& userInfo, const TThW
     const thStampMode mode = hasExit ? smWorkFinish : smWorkStart;
     const TDateTime time = hasExit ? workTimeInfo.WorkFinishDateTime() : workTimeInfo.WorkStartDateTime();
     bool sent = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        // The mail lock for the whole connection, as the sending thread takes it, and never the
-        // data lock around it: that one is taken inside the mail lock, so waiting for the mail
-        // lock while holding it could deadlock.
-        TThLockHolder mail(recorder.MailLock());
-        sent = recorder.SendStampMail(userInfo, time, mode, true);
-    } catch (const std::exception&) {
-        // A notice that could not go out is recorded as failed, like any other.
-        qCWarning(lcTallyport).noquote() << QStringLiteral("record notice not sent: ") + ExceptionText();
-        sent = false;
+    {
+        TWaitCursor wait;
+        try {
+            // The mail lock for the whole connection, as the sending thread takes it, and never the
+            // data lock around it: that one is taken inside the mail lock, so waiting for the mail
+            // lock while holding it could deadlock.
+            TThLockHolder mail(recorder.MailLock());
+            sent = recorder.SendStampMail(userInfo, time, mode, true);
+        } catch (const std::exception&) {
+            // A notice that could not go out is recorded as failed, like any other.
+            qCWarning(lcTallyport).noquote() << QStringLiteral("record notice not sent: ") + ExceptionText();
+            sent = false;
+        }
     }
-    QApplication::restoreOverrideCursor();
     TThLockHolder lock(recorder.DataLock());
     recorder.ThWorkTimeInfoManager()->UpdateMailSendResult(userInfo.UserID(), mode, time, sent);
 }

@@ -60,8 +60,10 @@ QVariant TUserListModel::data(const QModelIndex& index, int role) const
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     // The fixed-pitch face shows a whole card ID in the column's default width.
-    if (role == Qt::FontRole && index.column() == ColCardID)
-        return FixedDialogFont(20);
+    if (role == Qt::FontRole && index.column() == ColCardID) {
+        static const QFont cardFont = FixedDialogFont(20);
+        return cardFont;
+    }
     return {};
 }
 

@@ -7,12 +7,12 @@
 #include "output/ThPrintManager.h"
 #include "records/TallyportError.h"
 #include "records/Trace.h"
+#include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -159,19 +159,13 @@ void TFormPrintMenu::ImgBtnPrintClick()
         MakePages();
         SetPrinterOrientation();
         QString error;
-        // The print and the short follow of the job block this thread: the cursor is handed to
-        // the window system now, since no event loop runs to do it before the wait.
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        QGuiApplication::sync();
         bool printed = false;
-        try {
+        {
+            // The print and the short follow of the job block this thread; the box below comes
+            // after the wait cursor has gone.
+            TWaitCursor wait;
             printed = PrintAllPages(*FPrinter, *FThPrintManager, error);
-        } catch (...) {
-            QGuiApplication::restoreOverrideCursor();
-            throw;
         }
-        // The box comes after the wait cursor has gone.
-        QGuiApplication::restoreOverrideCursor();
         if (!printed) {
             // A printer that failed is reported; the dialog stays open as if not printed.
             ShowErrorMessage(error, this);

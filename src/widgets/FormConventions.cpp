@@ -192,6 +192,22 @@ void CentreOverMainForm(QWidget* form)
     form->move(over->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
 }
 
+TWaitCursor::TWaitCursor()
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::sync();
+}
+
+TWaitCursor::~TWaitCursor()
+{
+    QGuiApplication::restoreOverrideCursor();
+}
+
+int CaretBeforeRefusedChange(int caret, qsizetype changedSize, qsizetype storedSize)
+{
+    return static_cast<int>(std::clamp<qsizetype>(caret - (changedSize - storedSize), 0, storedSize));
+}
+
 void SelectSectionOnClick(QDateTimeEdit* picker)
 {
     // The field's text part is its own line edit, which receives the mouse.

@@ -56,6 +56,22 @@ QFont FixedDialogFont(int pixelSize = 20);
 // over its parent, or it stays where the window system puts it.
 void CentreOverMainForm(QWidget* form);
 
+// Shows the wait cursor for as long as it lives, also when the work under it throws. The
+// cursor is handed to the window system at once: the work blocks this thread, and no event
+// loop would show it before the work is done.
+class TWaitCursor
+{
+public:
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+// After a change to a text was refused and the stored text put back: where the caret goes,
+// the place where the refused change began (caret and changedSize as the change left them).
+int CaretBeforeRefusedChange(int caret, qsizetype changedSize, qsizetype storedSize);
+
 // A click into a date or time field selects the section clicked (hours, minutes, ...), so the
 // digits typed next replace it, as in the system's pickers. Without it Qt only places the caret
 // in the full section and refuses every digit typed there.

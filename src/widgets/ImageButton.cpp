@@ -109,15 +109,17 @@ void TImageButton::ShowPicture(TPictureState state)
     if (FHasDisablePicture && !isEnabled())
         state = Disable;
     const QString file = StatePictureFile(state);
+    // A file already reported keeps the picture shown before, without reading it again at every
+    // enter and press.
+    if (ReportedPictures().contains(file))
+        return;
     try {
         LoadPictureIfExists(this, file);
     } catch (const std::exception&) {
         // A damaged picture file must not unwind through the event loop: report it the way the
         // program reports any failed action, and keep the picture shown before.
-        if (!ReportedPictures().contains(file)) {
-            ReportedPictures().insert(file);
-            ShowErrorMessage(ExceptionText(), window());
-        }
+        ReportedPictures().insert(file);
+        ShowErrorMessage(ExceptionText(), window());
     }
 }
 

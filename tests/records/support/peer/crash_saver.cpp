@@ -10,6 +10,7 @@
 //   crash_saver restart DIR    restarts only: removes stale files and loads, then ends
 //
 // DIR holds access.dat and the folder backup/, into which every save also writes a backup.
+#include "SampleRegister.h"
 #include "records/DateTime.h"
 #include "records/ThTimeRecorder.h"
 
@@ -34,28 +35,9 @@ void Say(const std::string& line)
         std::_Exit(4);
 }
 
-QString UserID(int i)
-{
-    return QStringLiteral("S%1").arg(i, 5, 10, QLatin1Char('0'));
-}
-
 void Fill(TThTimeRecorder& rec)
 {
-    for (int g = 1; g <= 12; ++g) {
-        auto group = std::make_unique<TThGroupInfo>();
-        group->SetGroupID(g);
-        group->SetGroupName(QStringLiteral("%1年%2組").arg((g + 2) / 3).arg((g - 1) % 3 + 1));
-        rec.ThGroupInfoManager()->Add(std::move(group));
-    }
-    for (int i = 0; i < kUsers; ++i) {
-        auto user = std::make_unique<TThUserInfo>();
-        user->SetUserID(UserID(i));
-        user->SetUserName(QStringLiteral("利用者\u3000%1").arg(i));
-        user->SetGroupID(i % 13);
-        user->SetCardID(QStringLiteral("0101%1").arg(i, 12, 16, QLatin1Char('0')).toUpper());
-        user->SetMail_1(QStringLiteral("parent%1@example.jp").arg(i));
-        rec.ThUserInfoManager()->Add(std::move(user));
-    }
+    AddSampleGroupsAndUsers(rec, kUsers);
     TThConfigInfo& c = *rec.ThConfigInfo();
     c.SetUseAdminPasswordFlg(true);
     c.SetAdminPassword(QStringLiteral("管理者pass"));
@@ -66,8 +48,8 @@ void Fill(TThTimeRecorder& rec)
     const TDateTime first = DateTime::EncodeDateTime(2024, 4, 8, 8, 0);
     for (int i = 0; i < kRecords; ++i) {
         const TDateTime start = first + i / kUsers + (i % kUsers) / 1440.0;
-        rec.ThWorkTimeInfoManager()->RegistWorkTimeStart(UserID(i % kUsers), start, msg);
-        rec.ThWorkTimeInfoManager()->RegistWorkTimeFinish(UserID(i % kUsers), start + 0.3, msg);
+        rec.ThWorkTimeInfoManager()->RegistWorkTimeStart(SampleUserID(i % kUsers), start, msg);
+        rec.ThWorkTimeInfoManager()->RegistWorkTimeFinish(SampleUserID(i % kUsers), start + 0.3, msg);
     }
 }
 

@@ -11,6 +11,7 @@
 //                                           "files US" and "done US" say when, in microseconds
 //                                           after "ready", the restore began to change files
 //                                           and when it ended, for aiming the kills
+#include "SampleRegister.h"
 #include "admin/BackupRestore.h"
 #include "records/ThTimeRecorder.h"
 
@@ -35,34 +36,15 @@ void Say(const QString& line)
         std::_Exit(4);
 }
 
-QString UserID(int i)
-{
-    return QStringLiteral("S%1").arg(i, 5, 10, QLatin1Char('0'));
-}
-
 void Fill(TThTimeRecorder& rec, const QString& name, int records)
 {
-    for (int g = 1; g <= 12; ++g) {
-        auto group = std::make_unique<TThGroupInfo>();
-        group->SetGroupID(g);
-        group->SetGroupName(QStringLiteral("%1年%2組").arg((g + 2) / 3).arg((g - 1) % 3 + 1));
-        rec.ThGroupInfoManager()->Add(std::move(group));
-    }
-    for (int i = 0; i < kUsers; ++i) {
-        auto user = std::make_unique<TThUserInfo>();
-        user->SetUserID(UserID(i));
-        user->SetUserName(QStringLiteral("利用者\u3000%1").arg(i));
-        user->SetGroupID(i % 13);
-        user->SetCardID(QStringLiteral("0101%1").arg(i, 12, 16, QLatin1Char('0')).toUpper());
-        user->SetMail_1(QStringLiteral("parent%1@example.jp").arg(i));
-        rec.ThUserInfoManager()->Add(std::move(user));
-    }
+    AddSampleGroupsAndUsers(rec, kUsers);
     rec.ThUserInfoManager()->GetItem(0)->SetMail_2(name);
     rec.ThConfigInfo()->SetSmtpServer(name);
     const TDateTime first = 45390.0 + 8.0 / 24; // 2024-04-08 08:00
     for (int i = 0; i < records; ++i) {
         auto record = std::make_unique<TThWorkTimeInfo>();
-        record->SetUserID(UserID(i % kUsers));
+        record->SetUserID(SampleUserID(i % kUsers));
         record->SetWorkStartDateTime(first + i / kUsers + (i % kUsers) / 1440.0);
         record->SetWorkFinishDateTime(record->WorkStartDateTime() + 0.3);
         record->SetEtc(i == records - 1 ? name : QStringLiteral("備考"));
