@@ -142,6 +142,18 @@ protected:
         return shown;
     }
 
+    // Hooks that collect the messages shown and whose first filling of the pages fails.
+    static TRestoreHooks HooksWhoseFirstFillFails(QStringList& messages, int& fills)
+    {
+        TRestoreHooks hooks;
+        hooks.ShowMessage = [&messages](const QString& text) { messages << text; };
+        hooks.LoadAllTabs = [&fills] {
+            if (++fills == 1)
+                throw std::runtime_error("page failed");
+        };
+        return hooks;
+    }
+
     DataHome FHome;
     StationAccessGuard FStation{FHome.StationPaths()};
     DialogGuard FSeam;
@@ -639,12 +651,7 @@ TEST_F(BackupPage, PagesThatFailToFillOnceAreFilledFromTheLiveFileAgain)
 {
     QStringList messages;
     int fills = 0;
-    TRestoreHooks hooks;
-    hooks.ShowMessage = [&](const QString& text) { messages << text; };
-    hooks.LoadAllTabs = [&] {
-        if (++fills == 1)
-            throw std::runtime_error("page failed");
-    };
+    TRestoreHooks hooks = HooksWhoseFirstFillFails(messages, fills);
     EXPECT_TRUE(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks));
     EXPECT_EQ(fills, 2);
     EXPECT_EQ(messages, QStringList{kRestored});
@@ -667,12 +674,7 @@ TEST_F(BackupPage, CopyThatDoesNotLoadIsReplacedByThePreviousFileAgain)
     // The pages fail once, and reading the live file again meets a copy that does not load.
     QStringList messages;
     int fills = 0;
-    TRestoreHooks hooks;
-    hooks.ShowMessage = [&](const QString& text) { messages << text; };
-    hooks.LoadAllTabs = [&] {
-        if (++fills == 1)
-            throw std::runtime_error("page failed");
-    };
+    TRestoreHooks hooks = HooksWhoseFirstFillFails(messages, fills);
     FailingOps ops;
     ops.CorruptCopy = true;
     TScopedBackupFileOps useOps(ops);
