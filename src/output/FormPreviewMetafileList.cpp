@@ -58,7 +58,12 @@ void FitZoomListToItsTexts(QComboBox* combo)
 
 } // namespace
 
-TFormPreviewMetafileList::TFormPreviewMetafileList(QWidget* parent) : QDialog(parent, Qt::Window)
+// A dialog in the window system's eyes, so it belongs to the print dialog there (X11 keeps the
+// owner of dialogs only), with the title-bar buttons of a window: the preview is resized and
+// maximised like one.
+TFormPreviewMetafileList::TFormPreviewMetafileList(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FormPreviewMetafileList"));
     setWindowTitle(QStringLiteral("プレビュー"));

@@ -13,9 +13,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QPrinter>
+#include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -122,6 +126,45 @@ TEST(PrintMenu, PreviewBuildsThePagesWithTheBoxAsItStands)
     EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{2, true}, {2, false}}));
     // The box stays as left for the next opening.
     EXPECT_FALSE(menu.CBPrintPageNumber->isChecked());
+}
+
+// The preview belongs to the print dialog in the window system, as every other dialog belongs to
+// its opener: transient for it, and of a window type the window system keeps an owner for (X11
+// writes WM_TRANSIENT_FOR for dialogs only). Run under X11 (QT_QPA_PLATFORM=xcb with a window
+// manager), the owner is read back from the window system itself.
+TEST(PrintMenu, PreviewBelongsToThePrintDialog)
+{
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPrintMenu menu;
+    TFormPreviewMetafileList preview(&menu);
+    RunOpen(
+        menu, [&] { return menu.ShowModal(UserLines(3)); },
+        [&] {
+            bool shown = false;
+            QTimer::singleShot(0, &preview, [&] {
+                shown = true;
+                ASSERT_NE(preview.windowHandle(), nullptr);
+                ASSERT_NE(menu.windowHandle(), nullptr);
+                EXPECT_EQ(preview.windowHandle()->transientParent(), menu.windowHandle());
+                EXPECT_EQ(preview.windowHandle()->type(), Qt::Dialog);
+                if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+                    QProcess xprop;
+                    xprop.start(QStringLiteral("xprop"),
+                                {QStringLiteral("-id"), QString::number(preview.winId()),
+                                 QStringLiteral("WM_TRANSIENT_FOR")});
+                    ASSERT_TRUE(xprop.waitForFinished(5000));
+                    EXPECT_EQ(xprop.readAllStandardOutput().trimmed().toStdString(),
+                              "WM_TRANSIENT_FOR(WINDOW): window id # 0x" +
+                                  QByteArray::number(menu.winId(), 16).toStdString());
+                    QTest::qWait(500); // the window manager maps and stacks the windows
+                    preview.screen()->grabWindow(0).save(ShotFolder() +
+                                                         QStringLiteral("/preview_owned_x11.png"));
+                }
+                preview.close();
+            });
+            Click(menu.ImgBtnPreview);
+            EXPECT_TRUE(shown);
+        });
 }
 
 TEST(PrintMenu, OrientationFollowsTheFirstPage)
