@@ -1,8 +1,7 @@
 #include "output/CupsJobs.h"
 
-#include <QDeadlineTimer>
 #include <QStringList>
-#include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <cups/cups.h>
 #include <initializer_list>
@@ -68,14 +67,20 @@ TIppPtr JobAttributes(int jobId)
     return Ask(request, {"job-state", "job-state-reasons", "job-printer-state-message"});
 }
 
-TIppPtr PrinterAttributes(const QString& printerName)
+ipp_t* PrinterAttributesRequest(const QString& printerName)
 {
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
                      "/printers/%s", printerName.toUtf8().constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    return Ask(request, {"printer-state", "printer-state-message", "printer-state-reasons"});
+    return request;
+}
+
+TIppPtr PrinterAttributes(const QString& printerName)
+{
+    return Ask(PrinterAttributesRequest(printerName),
+               {"printer-state", "printer-state-message", "printer-state-reasons"});
 }
 
 // "message (keyword, keyword)", with either part left out when the server has none.
@@ -111,42 +116,83 @@ int NewestOwnJobId(const QString& printerName)
     return newest;
 }
 
-TPrintJobState FollowPrintJob(const QString& printerName, int jobId, int timeoutMs)
+bool PrintQueueMissing(const QString& printerName)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        const TIppPtr job = JobAttributes(jobId);
-        if (!job)
-            return {};
-        const int state = State(job.get(), "job-state");
-        switch (state) {
-        case IPP_JSTATE_COMPLETED:
-            return {};
-        case IPP_JSTATE_STOPPED:
-        case IPP_JSTATE_ABORTED:
-        case IPP_JSTATE_CANCELED: {
-            QString message = Text(job.get(), "job-printer-state-message");
-            if (message.isEmpty()) {
-                if (const TIppPtr printer = PrinterAttributes(printerName))
-                    message = Text(printer.get(), "printer-state-message");
-            }
-            const TPrintJobOutcome outcome = state == IPP_JSTATE_STOPPED   ? TPrintJobOutcome::Stopped
-                                             : state == IPP_JSTATE_ABORTED ? TPrintJobOutcome::Aborted
-                                                                           : TPrintJobOutcome::Cancelled;
-            return {outcome, Reason(message, Keywords(job.get(), "job-state-reasons"))};
+    // Printer classes answer under /printers/ too.
+    if (PrinterAttributes(printerName))
+        return false;
+    return cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
+}
+
+bool CancelPrintJob(const QString& printerName, int jobId)
+{
+    return cupsCancelJob2(CUPS_HTTP_DEFAULT, printerName.toUtf8().constData(), jobId, 0) <=
+           IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+std::optional<TPrintJobState> LookAtPrintJob(const QString& printerName, int jobId)
+{
+    const TIppPtr job = JobAttributes(jobId);
+    if (!job)
+        return TPrintJobState{};
+    const int state = State(job.get(), "job-state");
+    switch (state) {
+    case IPP_JSTATE_COMPLETED:
+        return TPrintJobState{};
+    case IPP_JSTATE_STOPPED:
+    case IPP_JSTATE_ABORTED:
+    case IPP_JSTATE_CANCELED: {
+        QString message = Text(job.get(), "job-printer-state-message");
+        if (message.isEmpty()) {
+            if (const TIppPtr printer = PrinterAttributes(printerName))
+                message = Text(printer.get(), "printer-state-message");
         }
-        case IPP_JSTATE_PENDING:
-        case IPP_JSTATE_HELD:
-            // A paused queue keeps the job for as long as it stays paused: no use waiting.
-            if (const TIppPtr printer = PrinterAttributes(printerName);
-                printer && State(printer.get(), "printer-state") == IPP_PSTATE_STOPPED)
-                return {TPrintJobOutcome::Paused, Text(printer.get(), "printer-state-message")};
-            break;
-        default:
-            break;
-        }
-        if (deadline.hasExpired())
-            return {};
-        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(kPollMs, deadline.remainingTime())));
+        const TPrintJobOutcome outcome = state == IPP_JSTATE_STOPPED   ? TPrintJobOutcome::Stopped
+                                         : state == IPP_JSTATE_ABORTED ? TPrintJobOutcome::Aborted
+                                                                       : TPrintJobOutcome::Cancelled;
+        return TPrintJobState{outcome, Reason(message, Keywords(job.get(), "job-state-reasons"))};
     }
+    case IPP_JSTATE_HELD:
+        // Held until someone releases it (job-hold-until): it does not print while it is followed.
+        return TPrintJobState{TPrintJobOutcome::Held, Reason({}, Keywords(job.get(), "job-state-reasons"))};
+    case IPP_JSTATE_PENDING:
+        // A paused queue keeps the job for as long as it stays paused: no use waiting.
+        if (const TIppPtr printer = PrinterAttributes(printerName);
+            printer && State(printer.get(), "printer-state") == IPP_PSTATE_STOPPED)
+            return TPrintJobState{TPrintJobOutcome::Paused, Text(printer.get(), "printer-state-message")};
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+TPrintJobFollower::TPrintJobFollower(QObject* parent) : QObject(parent), FTimer(new QTimer(this))
+{
+    FTimer->setSingleShot(true);
+    connect(FTimer, &QTimer::timeout, this, &TPrintJobFollower::Look);
+}
+
+void TPrintJobFollower::Start(const QString& printerName, int jobId, int timeoutMs)
+{
+    FPrinterName = printerName;
+    FJobId = jobId;
+    FDeadline.setRemainingTime(timeoutMs);
+    // The first look comes from the event loop too: Finished never fires inside Start.
+    FTimer->start(0);
+}
+
+bool TPrintJobFollower::Following() const
+{
+    return FTimer->isActive();
+}
+
+void TPrintJobFollower::Look()
+{
+    std::optional<TPrintJobState> state = LookAtPrintJob(FPrinterName, FJobId);
+    if (!state && !FDeadline.hasExpired()) {
+        FTimer->start(static_cast<int>(std::min<qint64>(kPollMs, FDeadline.remainingTime())));
+        return;
+    }
+    Q_EMIT Finished(state.value_or(TPrintJobState{}));
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QDeadlineTimer>
+#include <QObject>
 #include <QString>
+#include <optional>
+
+class QTimer;
 
 // What the print server says about the jobs the print dialog hands it. Qt submits the job and
 // drops the id the server answers with, so the job is found again as this user's newest job on
@@ -13,6 +18,13 @@ int NewestOwnJobId(const QString& printerName);
 // Whether the print server libcups talks to accepts a connection (within a few seconds).
 bool PrintServerReachable();
 
+// Whether the print server answers that it has no queue printerName (deleted since it was
+// listed, for one). A server that does not answer at all is no such answer.
+bool PrintQueueMissing(const QString& printerName);
+
+// Cancels job jobId on printerName; false when the server did not.
+bool CancelPrintJob(const QString& printerName, int jobId);
+
 enum class TPrintJobOutcome
 {
     Printing,  // completed, or still going as it should when the wait ended
@@ -20,6 +32,7 @@ enum class TPrintJobOutcome
     Aborted,   // ended by the server without being printed
     Cancelled, // cancelled before it was printed
     Paused,    // waits on a printer that is stopped (paused)
+    Held,      // held by the server until it is released (job-hold-until)
 };
 
 struct TPrintJobState
@@ -28,6 +41,34 @@ struct TPrintJobState
     QString reason; // the server's words: state message and reason keywords
 };
 
-// Follows job jobId on printerName for at most timeoutMs and tells what became of it. A job
-// the server no longer answers about counts as printing: nothing better is known of it.
-TPrintJobState FollowPrintJob(const QString& printerName, int jobId, int timeoutMs);
+// One look at job jobId on printerName: its outcome once one is known, nothing while it is
+// still on its way (pending or processing on a running printer). A job the server no longer
+// answers about counts as printing: nothing better is known of it.
+std::optional<TPrintJobState> LookAtPrintJob(const QString& printerName, int jobId);
+
+// Follows a job from a timer, so the event loop keeps running (and the window painting) while
+// the server works: looks at the job now and then until its outcome is known or the time is up
+// (then it counts as printing), and tells the outcome through Finished.
+class TPrintJobFollower : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TPrintJobFollower(QObject* parent = nullptr);
+
+    void Start(const QString& printerName, int jobId, int timeoutMs);
+    bool Following() const;
+    QString PrinterName() const { return FPrinterName; }
+    int JobId() const { return FJobId; }
+
+Q_SIGNALS:
+    void Finished(const TPrintJobState& state);
+
+private:
+    void Look();
+
+    QTimer* FTimer;
+    QString FPrinterName;
+    int FJobId = 0;
+    QDeadlineTimer FDeadline;
+};

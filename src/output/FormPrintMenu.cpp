@@ -1,5 +1,6 @@
 #include "output/FormPrintMenu.h"
 
+#include "output/CupsJobs.h"
 #include "output/FormPreviewMetafileList.h"
 #include "output/PagePrinter.h"
 #include "output/PrintPages.h"
@@ -29,7 +30,8 @@ const QString kNoPrinter = QStringLiteral("プリンターを選択してくだ�
 
 TFormPrintMenu::TFormPrintMenu(QWidget* parent)
     : TStyledDialog(parent), FThPrintManager(std::make_unique<TThPrintManager>()),
-      FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution))
+      FPrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)),
+      FJobFollower(new TPrintJobFollower(this))
 {
     setObjectName(QStringLiteral("FormPrintMenu"));
     ApplyDialogStyle(QStringLiteral("印刷"), QSize(403, 132));
@@ -81,6 +83,8 @@ TFormPrintMenu::TFormPrintMenu(QWidget* parent)
     // The hidden result buttons carry the modal result; only the image buttons press them.
     BtnPrintStart = AddResultButton(QStringLiteral("BtnPrintStart"), QStringLiteral("印刷開始"), mrOk);
     BtnCancel = AddResultButton(QStringLiteral("BtnCancel"), QStringLiteral("キャンセル"), mrCancel);
+
+    connect(FJobFollower, &TPrintJobFollower::Finished, this, &TFormPrintMenu::PrintJobFollowed);
 
     FormCreate();
     FormPrintMenu = this;
@@ -153,21 +157,58 @@ void TFormPrintMenu::ImgBtnPrintClick()
     try {
         if (!PrinterSelected())
             return;
-        SelectCurrentPrinter();
         if (!AskYesNo(QStringLiteral("印刷を開始してよろしいですか？"), this))
             return;
+        QString error;
+        // Checked right before anything is sent: the queue may have gone since it was listed.
+        if (!SelectPrintQueue(*FPrinter, CBPrinterList->currentText(), error)) {
+            ShowErrorMessage(error, this);
+            return;
+        }
         MakePages();
         SetPrinterOrientation();
-        QString error;
         bool printed = false;
+        int jobId = 0;
         {
-            // The print and the short follow of the job block this thread; the box below comes
+            // Drawing the pages and handing them over block this thread; the box below comes
             // after the wait cursor has gone.
             TWaitCursor wait;
-            printed = PrintAllPages(*FPrinter, *FThPrintManager, error);
+            printed = PrintAllPages(*FPrinter, *FThPrintManager, error, jobId);
         }
         if (!printed) {
             // A printer that failed is reported; the dialog stays open as if not printed.
+            ShowErrorMessage(error, this);
+            return;
+        }
+        if (jobId == 0) {
+            BtnPrintStart->click();
+            return;
+        }
+        // The job is followed from the event loop, so the windows keep painting; until its
+        // outcome is known nothing here can be clicked (the window manager's close neither: it
+        // clicks the disabled cancel button).
+        setEnabled(false);
+        FFollowCursor = std::make_unique<TWaitCursor>();
+        FJobFollower->Start(FPrinter->printerName(), jobId, kFollowJobMs);
+    } catch (const std::exception&) {
+        ShowErrorMessage(ExceptionText(), this);
+    }
+}
+
+void TFormPrintMenu::PrintJobFollowed(const TPrintJobState& state)
+{
+    try {
+        QString error;
+        bool printed = false;
+        {
+            // A job not printed is cancelled under the wait cursor still; the box comes after.
+            const std::unique_ptr<TWaitCursor> wait = std::move(FFollowCursor);
+            setEnabled(true);
+            printed = SettlePrintJob(FJobFollower->PrinterName(), FJobFollower->JobId(), state, error);
+        }
+        if (!isVisible())
+            return; // closed from outside meanwhile: no one to tell
+        if (!printed) {
             ShowErrorMessage(error, this);
             return;
         }

@@ -12,7 +12,10 @@ class QLabel;
 class QPrinter;
 class QPushButton;
 class TImageButton;
+class TPrintJobFollower;
 class TThPrintManager;
+class TWaitCursor;
+struct TPrintJobState;
 
 // The print dialog: a printer of the system, its own settings, page numbers on or off, preview
 // and print. It keeps the lines to print and the pages of the last build; the printer choice,
@@ -62,9 +65,12 @@ private:
     void FormCreate();
     bool PrinterSelected();
     void SelectCurrentPrinter();
+    void PrintJobFollowed(const TPrintJobState& state);
 
     std::unique_ptr<TThPrintManager> FThPrintManager;
     std::unique_ptr<QPrinter> FPrinter;
+    TPrintJobFollower* FJobFollower;
+    std::unique_ptr<TWaitCursor> FFollowCursor; // while a job is followed
     QStringList FPrintCsvList;
     thPrintTarget FPrintTarget = ptWorkTimeInfo;
     thOutputType FOutputType = otCalculation;

@@ -9,13 +9,14 @@
 
 namespace {
 
-// How long a job the server accepted is followed before the print counts as done: long enough
-// for a local queue to take it up or refuse it, short enough to wait for under a wait cursor.
-constexpr int kFollowJobMs = 5000;
+QString Failure(const QString& printerName, const QString& detail)
+{
+    return QStringLiteral("印刷に失敗しました: %1\n%2").arg(printerName, detail);
+}
 
 QString Failure(const QPrinter& printer, const QString& detail)
 {
-    return QStringLiteral("印刷に失敗しました: %1\n%2").arg(printer.printerName(), detail);
+    return Failure(printer.printerName(), detail);
 }
 
 QString WithReason(const QString& text, const QString& reason)
@@ -46,40 +47,17 @@ bool ServerRefusedJob(const QPrinter& printer, QString& detail)
     return true;
 }
 
-// A job the server accepted can still fail on the printer (a device that cannot be written) or
-// wait on a paused queue: the dialog must not close as if it had printed.
-bool JobPrinted(const QPrinter& printer, int newestJobBefore, QString& error)
-{
-    const int jobId = NewestOwnJobId(printer.printerName());
-    if (jobId <= newestJobBefore)
-        return true; // the server shows no new job: nothing to follow
-    const TPrintJobState job = FollowPrintJob(printer.printerName(), jobId, kFollowJobMs);
-    switch (job.outcome) {
-    case TPrintJobOutcome::Printing:
-        return true;
-    case TPrintJobOutcome::Stopped:
-        error = Failure(printer, WithReason(QStringLiteral("印刷ジョブが停止しました"), job.reason));
-        return false;
-    case TPrintJobOutcome::Aborted:
-        error = Failure(printer, WithReason(QStringLiteral("印刷ジョブが中止されました"), job.reason));
-        return false;
-    case TPrintJobOutcome::Cancelled:
-        error = Failure(printer, WithReason(QStringLiteral("印刷ジョブが取り消されました"), job.reason));
-        return false;
-    case TPrintJobOutcome::Paused:
-        error = WithReason(QStringLiteral("プリンターが一時停止しています: %1\n"
-                                          "印刷ジョブはプリンターが再開されるまで待機します")
-                               .arg(printer.printerName()),
-                           job.reason);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool PrintAllPages(QPrinter& printer, const TThPrintManager& pages, QString& error)
 {
+    int jobId = 0;
+    return PrintAllPages(printer, pages, error, jobId);
+}
+
+bool PrintAllPages(QPrinter& printer, const TThPrintManager& pages, QString& error, int& jobId)
+{
+    jobId = 0;
     printer.setFullPage(true);
     const int newestJobBefore = SentToPrintServer(printer) ? NewestOwnJobId(printer.printerName()) : 0;
     QPainter painter;
@@ -114,5 +92,59 @@ bool PrintAllPages(QPrinter& printer, const TThPrintManager& pages, QString& err
         error = Failure(printer, detail);
         return false;
     }
-    return !SentToPrintServer(printer) || JobPrinted(printer, newestJobBefore, error);
+    if (SentToPrintServer(printer)) {
+        const int newest = NewestOwnJobId(printer.printerName());
+        if (newest > newestJobBefore)
+            jobId = newest;
+    }
+    return true;
+}
+
+bool SelectPrintQueue(QPrinter& printer, const QString& printerName, QString& error)
+{
+    printer.setPrinterName(printerName);
+    if (printer.printerName() == printerName && !PrintQueueMissing(printerName))
+        return true;
+    // A server that does not answer lists no printer at all.
+    error =
+        Failure(printerName, PrintServerReachable() ? QStringLiteral("プリンターが見つかりません")
+                                                    : QStringLiteral("プリンターサーバーに接続できません"));
+    return false;
+}
+
+bool SettlePrintJob(const QString& printerName, int jobId, const TPrintJobState& state, QString& error)
+{
+    // A job the server keeps would print once its printer runs again or it is released.
+    const bool kept = state.outcome == TPrintJobOutcome::Stopped ||
+                      state.outcome == TPrintJobOutcome::Paused || state.outcome == TPrintJobOutcome::Held;
+    const QString cancelled =
+        !kept ? QString()
+        : CancelPrintJob(printerName, jobId)
+            ? QStringLiteral("印刷ジョブは取り消しました")
+            : QStringLiteral("印刷ジョブを取り消せません: 後で印刷されることがあります");
+    const auto withCancel = [&](const QString& text) { return WithReason(text, cancelled); };
+    switch (state.outcome) {
+    case TPrintJobOutcome::Printing:
+        return true;
+    case TPrintJobOutcome::Stopped:
+        error = withCancel(
+            Failure(printerName, WithReason(QStringLiteral("印刷ジョブが停止しました"), state.reason)));
+        return false;
+    case TPrintJobOutcome::Aborted:
+        error = Failure(printerName, WithReason(QStringLiteral("印刷ジョブが中止されました"), state.reason));
+        return false;
+    case TPrintJobOutcome::Cancelled:
+        error =
+            Failure(printerName, WithReason(QStringLiteral("印刷ジョブが取り消されました"), state.reason));
+        return false;
+    case TPrintJobOutcome::Paused:
+        error = withCancel(
+            WithReason(QStringLiteral("プリンターが一時停止しています: %1").arg(printerName), state.reason));
+        return false;
+    case TPrintJobOutcome::Held:
+        error = withCancel(
+            WithReason(QStringLiteral("印刷ジョブが保留されました: %1").arg(printerName), state.reason));
+        return false;
+    }
+    return true;
 }

@@ -5,13 +5,11 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,18 +50,6 @@ TPrinterSetupDialog::TPrinterSetupDialog(QPrinter& printer, QWidget* parent)
     CBPaper->setObjectName(QStringLiteral("CBPaper"));
     LblPaper->setBuddy(CBPaper);
 
-    LblOrientation = new QLabel(QStringLiteral("印刷の向き"), this);
-    RBPortrait = new QRadioButton(QStringLiteral("縦"), this);
-    RBPortrait->setObjectName(QStringLiteral("RBPortrait"));
-    RBLandscape = new QRadioButton(QStringLiteral("横"), this);
-    RBLandscape->setObjectName(QStringLiteral("RBLandscape"));
-    (printer.pageLayout().orientation() == QPageLayout::Landscape ? RBLandscape : RBPortrait)
-        ->setChecked(true);
-    auto* orientation = new QHBoxLayout;
-    orientation->addWidget(RBPortrait);
-    orientation->addWidget(RBLandscape);
-    orientation->addStretch(1);
-
     auto* buttons = new QDialogButtonBox(this);
     BtnOK = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     BtnOK->setObjectName(QStringLiteral("BtnOK"));
@@ -80,8 +66,6 @@ TPrinterSetupDialog::TPrinterSetupDialog(QPrinter& printer, QWidget* parent)
     grid->addWidget(CBPrinter, 0, 1);
     grid->addWidget(LblPaper, 1, 0);
     grid->addWidget(CBPaper, 1, 1);
-    grid->addWidget(LblOrientation, 2, 0);
-    grid->addLayout(orientation, 2, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(1, 300);
     auto* layout = new QVBoxLayout(this);
@@ -116,7 +100,6 @@ void TPrinterSetupDialog::accept()
     const QPageSize paper = CBPaper->currentData().value<QPageSize>();
     if (paper.isValid())
         FPrinter.setPageSize(paper);
-    FPrinter.setPageOrientation(RBLandscape->isChecked() ? QPageLayout::Landscape : QPageLayout::Portrait);
     QDialog::accept();
 }
 

@@ -7,13 +7,13 @@ class QComboBox;
 class QLabel;
 class QPrinter;
 class QPushButton;
-class QRadioButton;
 class QWidget;
 
-// The printer's settings as the print dialog keeps them: which printer, its paper and the
-// orientation. Nothing else is offered, since nothing else would be kept (the pages printed are
-// always all of them). OK writes the choice into the printer; キャンセル leaves it as it was. Like
-// the message boxes it goes through a seam, so tests can answer it instead of a user.
+// The printer's settings as the print dialog keeps them: which printer and its paper. Nothing
+// else is offered, since nothing else would be kept: the pages printed are always all of them,
+// and the pages set the orientation when they print. OK writes the choice into the printer;
+// キャンセル leaves it as it was. Like the message boxes it goes through a seam, so tests can
+// answer it instead of a user.
 class TPrinterSetupDialog : public QDialog
 {
     Q_OBJECT
@@ -21,16 +21,13 @@ class TPrinterSetupDialog : public QDialog
 public:
     TPrinterSetupDialog(QPrinter& printer, QWidget* parent = nullptr);
 
-    // Writes printer, paper and orientation into the printer, then closes with OK.
+    // Writes printer and paper into the printer, then closes with OK.
     void accept() override;
 
     QLabel* LblPrinter = nullptr;
     QComboBox* CBPrinter = nullptr;
     QLabel* LblPaper = nullptr;
     QComboBox* CBPaper = nullptr;
-    QLabel* LblOrientation = nullptr;
-    QRadioButton* RBPortrait = nullptr;
-    QRadioButton* RBLandscape = nullptr;
     QPushButton* BtnOK = nullptr;
     QPushButton* BtnCancel = nullptr;
 
@@ -41,7 +38,7 @@ private:
     QPrinter& FPrinter;
 };
 
-// Answers the dialog in place of the user: may change the printer (name, orientation, ...) and
+// Answers the dialog in place of the user: may change the printer (name, paper, ...) and
 // returns true for OK. An empty handler restores the real dialog. Returns the handler before.
 using TPrinterSetupHandler = std::function<bool(QPrinter&)>;
 TPrinterSetupHandler SetPrinterSetupHandler(TPrinterSetupHandler handler);

@@ -1,11 +1,12 @@
 // Printing for real: a private CUPS server with a queue that writes each job to a file, a queue
-// that refuses jobs, a paused queue and one whose file cannot be written. The print dialog finds
-// the printers through CUPS like any program.
+// that refuses jobs, a paused queue, one that holds every job, a slow one and one whose file
+// cannot be written. The print dialog finds the printers through CUPS like any program.
 #include "CupsPeer.h"
 #include "PrintTestSupport.h"
 #include "PrinterSetupGuard.h"
 #include "TestGuards.h"
 #include "WidgetGuards.h"
+#include "output/CupsJobs.h"
 #include "output/FormPrintMenu.h"
 #include "output/PrintPages.h"
 #include "output/PrinterSetupDialog.h"
@@ -18,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
@@ -38,10 +40,18 @@ void Click(TImageButton* button)
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(10, 10));
 }
 
+// Waits until the print a click started has ended: the dialog closed as printed, or it is usable
+// again (a job is followed with the dialog disabled).
+bool WaitForPrint(TFormPrintMenu& menu)
+{
+    return QTest::qWaitFor([&] { return !menu.isVisible() || menu.isEnabled(); }, 20000);
+}
+
 int RunOpen(TFormPrintMenu& menu, const std::function<int()>& open, const std::function<void()>& steps)
 {
     QTimer::singleShot(0, &menu, [&] {
         steps();
+        EXPECT_TRUE(WaitForPrint(menu));
         if (menu.isVisible())
             Click(menu.ImgBtnCancel);
     });
@@ -52,6 +62,9 @@ const QString kQueue = QStringLiteral("TallyportPDF");
 const QString kRefusing = QStringLiteral("Refusing");
 const QString kPaused = QStringLiteral("Paused");
 const QString kFailing = QStringLiteral("Failing");
+const QString kHeld = QStringLiteral("Held");
+const QString kSlow = QStringLiteral("Slow");
+const QString kRemoved = QStringLiteral("Removed");
 
 // Points libcups at another print server while it lives. libcups reads CUPS_SERVER once and
 // keeps the server and its connection, so it is told to read it again, also when the guard goes.
@@ -96,6 +109,12 @@ public:
         QFile(blocker).open(QIODevice::WriteOnly);
         ASSERT_TRUE(Peer->AddFileQueue(kFailing, blocker + QStringLiteral("/failing.pdf")))
             << Peer->Error().toStdString();
+        ASSERT_TRUE(Peer->AddFileQueue(kHeld, Peer->OutputFolder() + QStringLiteral("/held.pdf")))
+            << Peer->Error().toStdString();
+        ASSERT_TRUE(Peer->SetQueueOption(kHeld, QStringLiteral("job-hold-until-default=indefinite")))
+            << Peer->Error().toStdString();
+        ASSERT_TRUE(Peer->AddSlowQueue(kSlow, Peer->OutputFolder() + QStringLiteral("/slow.pdf"), 2000))
+            << Peer->Error().toStdString();
         ASSERT_TRUE(Peer->AddFileQueue(kQueue, JobFile, true, true)) << Peer->Error().toStdString();
     }
     void TearDown() override
@@ -118,7 +137,7 @@ TEST(PrintCups, TwoPagesReachThePrinterAsTheyArePreviewed)
     DialogGuard seam;
     ImageFolderGuard skin{SkinFolder()};
     TFormPrintMenu menu;
-    ASSERT_EQ(menu.CBPrinterList->count(), 4);
+    ASSERT_EQ(menu.CBPrinterList->count(), 6);
     EXPECT_EQ(menu.CBPrinterList->currentText(), kQueue) << "the system's default printer is selected";
 
     // No: nothing is built or printed, the dialog stays.
@@ -181,31 +200,95 @@ TEST(PrintCups, ARefusingPrinterGivesTheErrorBoxNotSuccess)
     EXPECT_FALSE(QFile::exists(CupsEnvironment::Peer->OutputFolder() + QStringLiteral("/refused.pdf")));
 }
 
-// Jobs the server accepts and then does not print, and a server that cannot be reached: the
-// error box says which, the dialog stays open, and the wait stays short.
+// Until no job of queue is left unfinished; false on time-out.
+bool QueueDrains(const QString& queue)
+{
+    return QTest::qWaitFor(
+        [&] { return CupsEnvironment::Peer->Jobs(queue, QStringLiteral("not-completed")) == 0; }, 20000);
+}
+
+// Jobs the server accepts and then does not print, a printer removed after the dialog listed it,
+// and a server that cannot be reached: the error box says which, the dialog stays open and the
+// wait stays short. A job reported as not printed is cancelled: nothing of it prints later, also
+// when the print is tried again from the dialog and the queue is resumed afterwards.
 TEST(PrintCups, AJobThatIsNotPrintedIsNoSuccess)
 {
+    TCupsPeer& peer = *CupsEnvironment::Peer;
+    const QString pausedFile = peer.OutputFolder() + QStringLiteral("/paused.pdf");
+    int newestOnDefault = 0;
     struct Case
     {
         QString queue;
         QString server; // empty: the private server
         QStringList expected;
+        int attempts;                     // the print is tried again after each box
+        std::function<void()> before;     // runs before the dialog lists the printers
+        std::function<void()> listed;     // runs once it has listed them
+        std::function<void()> afterwards; // runs once it has closed
     };
     const Case cases[] = {
         {kPaused,
          {},
          {QStringLiteral("プリンターが一時停止しています: ") + kPaused,
-          QStringLiteral("印刷ジョブはプリンターが再開されるまで待機します")}},
+          QStringLiteral("印刷ジョブは取り消しました")},
+         2,
+         {},
+         {},
+         [&] {
+             // Resumed, the queue prints what it still holds: nothing.
+             ASSERT_TRUE(peer.Resume(kPaused)) << peer.Error().toStdString();
+             EXPECT_TRUE(QueueDrains(kPaused));
+             EXPECT_FALSE(QFile::exists(pausedFile));
+             ASSERT_TRUE(peer.Pause(kPaused)) << peer.Error().toStdString();
+         }},
+        {kHeld,
+         {},
+         {QStringLiteral("印刷ジョブが保留されました: ") + kHeld,
+          QStringLiteral("印刷ジョブは取り消しました")},
+         2,
+         {},
+         {},
+         {}},
         {kFailing,
          {},
-         {QStringLiteral("印刷に失敗しました: ") + kFailing, QStringLiteral("印刷ジョブが停止しました")}},
+         {QStringLiteral("印刷に失敗しました: ") + kFailing, QStringLiteral("印刷ジョブが停止しました"),
+          QStringLiteral("印刷ジョブは取り消しました")},
+         1,
+         {},
+         {},
+         {}},
+        {kRemoved,
+         {},
+         {QStringLiteral("印刷に失敗しました: ") + kRemoved, QStringLiteral("プリンターが見つかりません")},
+         2,
+         [&] {
+             newestOnDefault = NewestOwnJobId(kQueue);
+             ASSERT_TRUE(peer.AddFileQueue(kRemoved, peer.OutputFolder() + QStringLiteral("/removed.pdf")))
+                 << peer.Error().toStdString();
+         },
+         [&] { ASSERT_TRUE(peer.RemoveQueue(kRemoved)) << peer.Error().toStdString(); },
+         [&] { EXPECT_EQ(NewestOwnJobId(kQueue), newestOnDefault) << "nothing went to another printer"; }},
         {kQueue,
          QStringLiteral("127.0.0.1:9"),
          {QStringLiteral("印刷に失敗しました: ") + kQueue,
-          QStringLiteral("プリンターサーバーに接続できません")}},
+          QStringLiteral("プリンターサーバーに接続できません")},
+         1,
+         {},
+         {},
+         {}},
+        // Another printer than the one the printer object had: the server lists none now.
+        {kRefusing,
+         QStringLiteral("127.0.0.1:9"),
+         {QStringLiteral("印刷に失敗しました: ") + kRefusing,
+          QStringLiteral("プリンターサーバーに接続できません")},
+         1,
+         {},
+         {},
+         {}},
     };
     ImageFolderGuard skin{SkinFolder()};
-    for (const Case& c : cases) {
+    // One case at a time: a failed assertion ends its case only.
+    auto run = [&](const Case& c) {
         SCOPED_TRACE(c.queue.toStdString() + " " + c.server.toStdString());
         DialogGuard seam;
         bool waitCursorUnderBox = false;
@@ -214,8 +297,12 @@ TEST(PrintCups, AJobThatIsNotPrintedIsNoSuccess)
                 waitCursorUnderBox = QGuiApplication::overrideCursor() != nullptr;
             return true;
         });
+        if (c.before)
+            c.before();
         // The printers are listed while the server answers, as when it goes away later.
         TFormPrintMenu menu;
+        if (c.listed)
+            c.listed();
         std::optional<CupsServerGuard> server;
         if (!c.server.isEmpty())
             server.emplace(c.server);
@@ -225,20 +312,84 @@ TEST(PrintCups, AJobThatIsNotPrintedIsNoSuccess)
             menu, [&] { return menu.ShowModal(UserLines(3)); },
             [&] {
                 menu.CBPrinterList->setCurrentIndex(menu.CBPrinterList->findText(c.queue));
-                Click(menu.ImgBtnPrint);
-                EXPECT_TRUE(menu.isVisible()) << "the dialog stays open";
+                for (int i = 0; i < c.attempts; ++i) {
+                    Click(menu.ImgBtnPrint);
+                    EXPECT_TRUE(WaitForPrint(menu));
+                    EXPECT_TRUE(menu.isVisible()) << "the dialog stays open";
+                }
             });
-        EXPECT_LT(clock.elapsed(), 10000) << "the job is followed for a few seconds at most";
+        EXPECT_LT(clock.elapsed(), 10000 * c.attempts) << "the job is followed for a few seconds at most";
         EXPECT_EQ(result, 2);
-        ASSERT_EQ(seam.Messages().size(), 2);
-        const TMessageRequest& box = seam.Messages()[1];
-        EXPECT_EQ(box.kind, TMessageKind::Error);
-        for (const QString& part : c.expected)
-            EXPECT_TRUE(box.text.contains(part)) << box.text.toStdString();
-        EXPECT_FALSE(box.text.contains(QStringLiteral("No such file"))) << box.text.toStdString();
+        ASSERT_EQ(seam.Messages().size(), 2 * c.attempts);
+        for (int i = 0; i < c.attempts; ++i) {
+            const TMessageRequest& box = seam.Messages()[2 * i + 1];
+            EXPECT_EQ(box.kind, TMessageKind::Error);
+            for (const QString& part : c.expected)
+                EXPECT_TRUE(box.text.contains(part)) << box.text.toStdString();
+            EXPECT_FALSE(box.text.contains(QStringLiteral("No such file"))) << box.text.toStdString();
+        }
         EXPECT_FALSE(waitCursorUnderBox) << "the wait cursor is gone before the box";
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    }
+        server.reset();
+        // Nothing is left on the queue to print later (a removed queue lists none).
+        EXPECT_LE(peer.Jobs(c.queue, QStringLiteral("not-completed")), 0);
+        if (c.afterwards)
+            c.afterwards();
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+// A job is followed until the server has printed it (or a few seconds at most) while the window
+// keeps running: it repaints and its timers fire, disabled under the wait cursor, and the dialog
+// closes as printed when the job is done.
+TEST(PrintCups, TheWindowKeepsRunningWhileAJobIsFollowed)
+{
+    DialogGuard seam;
+    seam.SetDefaultAnswer(true);
+    ImageFolderGuard skin{SkinFolder()};
+    const QString slowFile = CupsEnvironment::Peer->OutputFolder() + QStringLiteral("/slow.pdf");
+    QFile::remove(slowFile);
+    TFormPrintMenu menu;
+    QElapsedTimer clock;
+    qint64 lastTick = -1;
+    qint64 longestGap = 0;
+    int ticksWhileFollowing = 0;
+    bool blockedUnderWaitCursor = true;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (lastTick >= 0)
+            longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+        if (menu.isVisible() && !menu.isEnabled()) {
+            ++ticksWhileFollowing;
+            blockedUnderWaitCursor = blockedUnderWaitCursor && QGuiApplication::overrideCursor() != nullptr;
+        }
+    });
+    const int result = RunOpen(
+        menu, [&] { return menu.ShowModal(UserLines(3)); },
+        [&] {
+            menu.CBPrinterList->setCurrentIndex(menu.CBPrinterList->findText(kSlow));
+            clock.start();
+            ticker.start();
+            Click(menu.ImgBtnPrint);
+            EXPECT_LT(clock.elapsed(), 1500) << "the click does not wait for the job";
+            EXPECT_TRUE(menu.isVisible());
+            EXPECT_FALSE(menu.isEnabled()) << "nothing can be clicked while the job is followed";
+            EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+            QTest::qWait(300);
+            menu.grab().save(ShotFolder() + QStringLiteral("/print_menu_following.png"));
+            EXPECT_TRUE(WaitForPrint(menu));
+            ticker.stop();
+        });
+    EXPECT_EQ(result, 1) << "printed";
+    EXPECT_GE(ticksWhileFollowing, 20) << "the job takes two seconds";
+    EXPECT_LT(longestGap, 1000);
+    EXPECT_TRUE(blockedUnderWaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(CupsEnvironment::Peer->WaitForJobFile(kSlow, slowFile));
 }
 
 TEST(PrintCups, PrinterSettingsPickAPrinterAndKeepLandscape)
@@ -265,9 +416,9 @@ TEST(PrintCups, PrinterSettingsPickAPrinterAndKeepLandscape)
 }
 
 // Qt's own print dialog stood here: it confirmed with "Print" and offered page ranges that are
-// never kept. The settings dialog offers printer, paper and orientation, and what is chosen in it
-// is what the print dialog keeps and prints on.
-TEST(PrintCups, PrinterSettingsDialogKeepsPrinterPaperAndOrientation)
+// never kept. The settings dialog offers printer and paper, and what is chosen in it is what the
+// print dialog keeps and prints on. It offers no orientation: the pages set it when they print.
+TEST(PrintCups, PrinterSettingsDialogKeepsPrinterAndPaper)
 {
     DialogGuard seam;
     seam.SetDefaultAnswer(true);
@@ -303,39 +454,37 @@ TEST(PrintCups, PrinterSettingsDialogKeepsPrinterPaperAndOrientation)
                 dialog.CBPaper->setCurrentIndex(dialog.CBPaper->findText(QStringLiteral("A5")));
                 dialog.CBPrinter->setCurrentIndex(dialog.CBPrinter->findText(kPaused));
                 EXPECT_EQ(dialog.CBPaper->currentText(), QStringLiteral("A5"));
-                QTest::mouseClick(dialog.RBLandscape, Qt::LeftButton);
+                EXPECT_TRUE(dialog.findChildren<QRadioButton*>().isEmpty()) << "no orientation row";
+                for (const QLabel* label : dialog.findChildren<QLabel*>())
+                    EXPECT_NE(label->text(), QStringLiteral("印刷の向き"));
                 QTest::mouseClick(dialog.BtnCancel, Qt::LeftButton);
             });
             EXPECT_EQ(menu.Printer().printerName(), kQueue) << "cancelled: nothing kept";
             EXPECT_TRUE(paperIs(QPageSize::A4));
-            EXPECT_EQ(menu.Printer().pageLayout().orientation(), QPageLayout::Portrait);
+            const QPageLayout::Orientation orientation = menu.Printer().pageLayout().orientation();
 
             inSettings([&](TPrinterSetupDialog& dialog) {
                 dialog.CBPrinter->setCurrentIndex(dialog.CBPrinter->findText(kRefusing));
                 dialog.CBPaper->setCurrentIndex(dialog.CBPaper->findText(QStringLiteral("A5")));
-                QTest::mouseClick(dialog.RBLandscape, Qt::LeftButton);
                 dialog.grab().save(ShotFolder() + QStringLiteral("/printer_setup.png"));
                 QTest::mouseClick(dialog.BtnOK, Qt::LeftButton);
             });
             EXPECT_EQ(menu.CBPrinterList->currentText(), kRefusing);
             EXPECT_EQ(menu.Printer().printerName(), kRefusing);
             EXPECT_TRUE(paperIs(QPageSize::A5));
-            EXPECT_EQ(menu.Printer().pageLayout().orientation(), QPageLayout::Landscape);
+            EXPECT_EQ(menu.Printer().pageLayout().orientation(), orientation) << "the dialog leaves it";
 
-            // Back on the printer that prints, portrait: the job goes out on A5. The pages are
-            // landscape, so the print turns the sheet (the dialog's orientation rule).
+            // Back on the printer that prints: the job goes out on A5, landscape as the pages are.
             inSettings([&](TPrinterSetupDialog& dialog) {
                 EXPECT_EQ(dialog.CBPaper->currentText(), QStringLiteral("A5")) << "the kept paper is shown";
-                EXPECT_TRUE(dialog.RBLandscape->isChecked()) << "the kept orientation is shown";
                 dialog.CBPrinter->setCurrentIndex(dialog.CBPrinter->findText(kQueue));
-                QTest::mouseClick(dialog.RBPortrait, Qt::LeftButton);
                 QTest::mouseClick(dialog.BtnOK, Qt::LeftButton);
             });
             EXPECT_EQ(menu.CBPrinterList->currentText(), kQueue);
             EXPECT_TRUE(paperIs(QPageSize::A5));
-            EXPECT_EQ(menu.Printer().pageLayout().orientation(), QPageLayout::Portrait);
             QFile::remove(jobFile);
             Click(menu.ImgBtnPrint);
+            EXPECT_TRUE(WaitForPrint(menu));
             EXPECT_FALSE(menu.isVisible()) << "printed";
         });
     ASSERT_TRUE(CupsEnvironment::Peer->WaitForJobFile(kQueue, jobFile));

@@ -198,6 +198,73 @@ bool TCupsPeer::AddFileQueue(const QString& name, const QString& outFile, bool a
     return true;
 }
 
+bool TCupsPeer::AddSlowQueue(const QString& name, const QString& outFile, int delayMs)
+{
+    // cupsd runs a filter only when root owns it and nobody else may write it.
+    const QDir dir(FDir.path());
+    const QString filter = dir.filePath(QStringLiteral("slow-passthru"));
+    const QByteArray script = "#!/bin/sh\nsleep " + QByteArray::number(delayMs / 1000.0) +
+                              "\nexec /usr/lib/cups/filter/gziptoany \"$@\"\n";
+    const QString ppd = dir.filePath(QStringLiteral("slow.ppd"));
+    if (!WriteFile(filter, script) ||
+        !QFile::setPermissions(filter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                           QFile::ExeOther) ||
+        !WriteFile(ppd, QByteArray(kPassThroughPpd)
+                            .replace("0 gziptoany", QByteArray("0 ").append(filter.toLocal8Bit())))) {
+        FError = QStringLiteral("cannot write the slow filter");
+        return false;
+    }
+    QString output;
+    if (!Run(QStringLiteral("lpadmin"),
+             {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+              QStringLiteral("file://") + outFile, QStringLiteral("-P"), ppd},
+             &output)) {
+        FError = QStringLiteral("lpadmin: %1").arg(output);
+        return false;
+    }
+    return true;
+}
+
+bool TCupsPeer::SetQueueOption(const QString& name, const QString& option)
+{
+    QString output;
+    if (!Run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-o"), option},
+             &output)) {
+        FError = QStringLiteral("lpadmin -o: %1").arg(output);
+        return false;
+    }
+    return true;
+}
+
+bool TCupsPeer::RemoveQueue(const QString& name)
+{
+    QString output;
+    if (!Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}, &output)) {
+        FError = QStringLiteral("lpadmin -x: %1").arg(output);
+        return false;
+    }
+    return true;
+}
+
+bool TCupsPeer::Resume(const QString& name)
+{
+    QString output;
+    if (!Run(QStringLiteral("cupsenable"), {name}, &output)) {
+        FError = QStringLiteral("cupsenable: %1").arg(output);
+        return false;
+    }
+    return true;
+}
+
+int TCupsPeer::Jobs(const QString& queue, const QString& which) const
+{
+    QString output;
+    if (!Run(QStringLiteral("lpstat"), {QStringLiteral("-W"), which, QStringLiteral("-o"), queue}, &output))
+        return -1;
+    return static_cast<int>(output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+}
+
 bool TCupsPeer::Pause(const QString& name)
 {
     QString output;

@@ -26,8 +26,20 @@ public:
     // A queue that writes each job, byte for byte, to outFile. A refusing queue rejects jobs.
     bool AddFileQueue(const QString& name, const QString& outFile, bool accepting = true,
                       bool makeDefault = false);
+    // A queue like AddFileQueue whose filter takes delayMs before it hands the job through: each
+    // job stays processing that long.
+    bool AddSlowQueue(const QString& name, const QString& outFile, int delayMs);
+    // Sets a default job option of a queue (lpadmin -o), e.g. "job-hold-until-default=indefinite".
+    bool SetQueueOption(const QString& name, const QString& option);
+    // Deletes a queue and its jobs (lpadmin -x).
+    bool RemoveQueue(const QString& name);
     // Pauses a queue (cupsdisable): it still accepts jobs and holds them until resumed.
     bool Pause(const QString& name);
+    // Resumes a paused queue (cupsenable): the jobs it holds print.
+    bool Resume(const QString& name);
+    // The number of jobs of queue that lpstat lists for which ("not-completed", "all"); -1 when
+    // lpstat fails.
+    int Jobs(const QString& queue, const QString& which) const;
     // Waits until the queue has no unfinished job and the file is there; false on time-out.
     bool WaitForJobFile(const QString& queue, const QString& outFile, int timeoutMs = 20000) const;
     QString OutputFolder() const { return FDir.filePath(QStringLiteral("out")); }
