@@ -67,20 +67,14 @@ TIppPtr JobAttributes(int jobId)
     return Ask(request, {"job-state", "job-state-reasons", "job-printer-state-message"});
 }
 
-ipp_t* PrinterAttributesRequest(const QString& printerName)
+TIppPtr PrinterAttributes(const QString& printerName)
 {
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
                      "/printers/%s", printerName.toUtf8().constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-    return request;
-}
-
-TIppPtr PrinterAttributes(const QString& printerName)
-{
-    return Ask(PrinterAttributesRequest(printerName),
-               {"printer-state", "printer-state-message", "printer-state-reasons"});
+    return Ask(request, {"printer-state", "printer-state-message", "printer-state-reasons"});
 }
 
 // "message (keyword, keyword)", with either part left out when the server has none.
@@ -118,7 +112,6 @@ int NewestOwnJobId(const QString& printerName)
 
 bool PrintQueueMissing(const QString& printerName)
 {
-    // Printer classes answer under /printers/ too.
     if (PrinterAttributes(printerName))
         return false;
     return cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
@@ -180,11 +173,6 @@ void TPrintJobFollower::Start(const QString& printerName, int jobId, int timeout
     FDeadline.setRemainingTime(timeoutMs);
     // The first look comes from the event loop too: Finished never fires inside Start.
     FTimer->start(0);
-}
-
-bool TPrintJobFollower::Following() const
-{
-    return FTimer->isActive();
 }
 
 void TPrintJobFollower::Look()

@@ -57,7 +57,6 @@ public:
     explicit TPrintJobFollower(QObject* parent = nullptr);
 
     void Start(const QString& printerName, int jobId, int timeoutMs);
-    bool Following() const;
     QString PrinterName() const { return FPrinterName; }
     int JobId() const { return FJobId; }
 
