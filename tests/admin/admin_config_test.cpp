@@ -13,8 +13,6 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace StationAdminTest;
 
@@ -275,32 +273,6 @@ TEST_F(AdminConfigTest, DeletingTheLogoAsksOnlyWhenThereIsOne)
                                                       QStringLiteral("ロゴを削除してよろしいですか？")}));
     });
 }
-
-// Files this process writes stop growing at a limit, as on a full disk; the limit found is
-// back when the guard goes.
-class FileSizeLimitGuard
-{
-public:
-    explicit FileSizeLimitGuard(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimitGuard()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-    FileSizeLimitGuard(const FileSizeLimitGuard&) = delete;
-    FileSizeLimitGuard& operator=(const FileSizeLimitGuard&) = delete;
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
 
 // The logo is written whole or not at all: a write that fails half-way (the disk is full)
 // keeps the old logo byte for byte, and the error is shown.
