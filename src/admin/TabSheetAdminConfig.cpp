@@ -278,9 +278,11 @@ void TTabSheetAdminConfig::SaveLogoFrom(const QString& fileName)
         picture = picture.convertToFormat(QImage::Format_RGB32);
 
     // Written beside the old logo and renamed over it only when complete, so a failed write
-    // never leaves a torn logo and the previous one stays.
+    // never leaves a torn logo and the previous one stays. The picture's last bytes are still
+    // in the file's buffer: flushed here, where a full disk is seen, because commit() on this
+    // Qt renames the file into place even when its own flush fails.
     QSaveFile file(StationAccess().GetLogoImgFilePath());
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.flush() || !file.commit()) {
         throw ETallyportError(
             QStringLiteral("ロゴを保存できませんでした: %1 (%2)").arg(file.fileName(), file.errorString()));
     }

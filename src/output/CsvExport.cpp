@@ -348,6 +348,41 @@ QByteArray CsvLinesToBytes(const QStringList& lines)
     return EncodeLines(lines.constData(), lines.constData() + lines.size());
 }
 
+namespace {
+
+[[noreturn]] void ThrowNotWritten(QSaveFile& file)
+{
+    const QString reason = file.errorString();
+    file.cancelWriting();
+    throw ETallyportError(QStringLiteral("%1 に書き込めません: %2").arg(file.fileName(), reason));
+}
+
+// A disk that fills up part-way takes some of the bytes and reports no error: only the count
+// written tells, and a file committed after it would replace the earlier one with a cut copy.
+// The rest is offered again so that the system names the reason (no space, file too large).
+void WriteWhole(QSaveFile& file, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = file.write(data, size);
+        if (written <= 0)
+            ThrowNotWritten(file);
+        data += written;
+        size -= written;
+    }
+}
+
+// Throws, leaving an earlier file of the name as it was, when anything written did not reach
+// the file; otherwise puts the file in place. The last bytes may still wait in the file's
+// buffer: they are flushed here, where a failure is seen, because commit() on this Qt renames
+// the file into place even when its own flush fails.
+void Commit(QSaveFile& file)
+{
+    if (file.error() != QFileDevice::NoError || !file.flush() || !file.commit())
+        ThrowNotWritten(file);
+}
+
+} // namespace
+
 void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName)
 {
     QSaveFile file(fileName);
@@ -356,12 +391,11 @@ void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName)
     // Encoded and written in batches: a large export never holds its whole text twice.
     constexpr qsizetype kBatch = 10000;
     const QString* const all = lines.constData();
-    for (qsizetype start = 0; start < lines.size() && file.error() == QFileDevice::NoError; start += kBatch) {
+    for (qsizetype start = 0; start < lines.size(); start += kBatch) {
         const QByteArray part = EncodeLines(all + start, all + std::min(lines.size(), start + kBatch));
-        file.write(part);
+        WriteWhole(file, part.constData(), part.size());
     }
-    if (file.error() != QFileDevice::NoError || !file.commit())
-        throw ETallyportError(QStringLiteral("%1 に書き込めません: %2").arg(fileName, file.errorString()));
+    Commit(file);
 }
 
 namespace {
@@ -420,9 +454,8 @@ public:
     void Flush()
     {
         const qint64 size = FEnd - FBuffer.data();
-        if (size > 0 && FFile.error() == QFileDevice::NoError)
-            FFile.write(FBuffer.data(), size);
         FEnd = FBuffer.data();
+        WriteWhole(FFile, FBuffer.data(), size);
     }
 
 private:
@@ -492,6 +525,5 @@ void SaveWorkTimeInfoCsvFile(TThTimeRecorder& recorder, thOutputType outputType,
         }
         writer.Flush();
     }
-    if (file.error() != QFileDevice::NoError || !file.commit())
-        throw ETallyportError(QStringLiteral("%1 に書き込めません: %2").arg(fileName, file.errorString()));
+    Commit(file);
 }

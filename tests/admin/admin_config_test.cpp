@@ -13,8 +13,6 @@
 #include <QImageReader>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace StationAdminTest;
 
@@ -276,32 +274,6 @@ TEST_F(AdminConfigTest, DeletingTheLogoAsksOnlyWhenThereIsOne)
     });
 }
 
-// Files this process writes stop growing at a limit, as on a full disk; the limit found is
-// back when the guard goes.
-class FileSizeLimitGuard
-{
-public:
-    explicit FileSizeLimitGuard(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimitGuard()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-    FileSizeLimitGuard(const FileSizeLimitGuard&) = delete;
-    FileSizeLimitGuard& operator=(const FileSizeLimitGuard&) = delete;
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
-
 // The logo is written whole or not at all: a write that fails half-way (the disk is full)
 // keeps the old logo byte for byte, and the error is shown.
 TEST_F(AdminConfigTest, AFailedLogoWriteKeepsTheOldLogo)
@@ -318,24 +290,40 @@ TEST_F(AdminConfigTest, AFailedLogoWriteKeepsTheOldLogo)
         }
     const QString big = FPictures.filePath(QStringLiteral("big.png"));
     ASSERT_TRUE(noise.save(big, "png"));
+    // The logo as the program writes it: the picture read back and written again.
+    QBuffer written;
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QImageReader(big).read().save(&written, "PNG"));
     OnSettingsPage([&] {
         Seam().QueueFiles({small});
         QTest::mouseClick(Page()->ImgBtnLoadLogo, Qt::LeftButton);
         const QByteArray before = ReadBytes(LogoFile());
         ASSERT_FALSE(before.isEmpty());
+        // Full half-way, and full at the last byte, which is still in the file's buffer when
+        // the picture is done.
+        for (const qint64 limit : {qint64(16 * 1024), written.size() - 1}) {
+            SCOPED_TRACE(limit);
+            Seam().Clear();
+            Seam().QueueFiles({big});
+            {
+                FileSizeLimitGuard full(static_cast<rlim_t>(limit));
+                ASSERT_TRUE(full.Ok());
+                QTest::mouseClick(Page()->ImgBtnLoadLogo, Qt::LeftButton);
+            }
+            ASSERT_EQ(Seam().Messages().size(), 1);
+            EXPECT_EQ(Seam().Messages()[0].kind, TMessageKind::Error);
+            EXPECT_EQ(ReadBytes(LogoFile()), before);
+            // No half-written file is left beside it.
+            EXPECT_EQ(QDir(SaveDir()).entryList({QStringLiteral("logo*")}, QDir::Files),
+                      QStringList{QStringLiteral("logo.png")});
+            EXPECT_EQ(Page()->ImgLogo->pixmap().size(), QSize(150, 150));
+        }
+        // With room the same picture is the logo.
         Seam().Clear();
         Seam().QueueFiles({big});
-        {
-            FileSizeLimitGuard full(16 * 1024);
-            QTest::mouseClick(Page()->ImgBtnLoadLogo, Qt::LeftButton);
-        }
-        ASSERT_EQ(Seam().Messages().size(), 1);
-        EXPECT_EQ(Seam().Messages()[0].kind, TMessageKind::Error);
-        EXPECT_EQ(ReadBytes(LogoFile()), before);
-        // No half-written file is left beside it.
-        EXPECT_EQ(QDir(SaveDir()).entryList({QStringLiteral("logo*")}, QDir::Files),
-                  QStringList{QStringLiteral("logo.png")});
-        EXPECT_EQ(Page()->ImgLogo->pixmap().size(), QSize(150, 150));
+        QTest::mouseClick(Page()->ImgBtnLoadLogo, Qt::LeftButton);
+        EXPECT_TRUE(Seam().Messages().isEmpty());
+        EXPECT_EQ(ReadBytes(LogoFile()), written.data());
     });
 }
 

@@ -2,6 +2,7 @@
 // checks, new groups, the all-or-nothing run, and the dialog with its preview, driven from the
 // user page's import button through the file dialog seam.
 #include "AdminFixture.h"
+#include "TestGuards.h"
 #include "admin/UserInfoImport.h"
 #include "records/CodePage932.h"
 #include "records/DateTime.h"
@@ -491,6 +492,36 @@ TEST_F(UserImportTest, ExportedUserCsvImportsBackIntoAnEmptyRegister)
     for (int line = 2; line <= static_cast<int>(before.size()) + 1; ++line)
         existing.append(QString::number(line) + QStringLiteral("行目：入力されたユーザーIDは既に存在します"));
     EXPECT_EQ(ImportUserInfo(csv, Recorder(), AllColumns(true)).Errors, existing);
+}
+
+// A disk that fills up during the user export: the window shows the export's message, and
+// the earlier file of the name stays as it was.
+TEST_F(UserImportTest, UserExportShowsAWriteTheDiskCutShortAndKeepsTheEarlierFile)
+{
+    AddUser("T-01", QStringLiteral("佐藤"));
+    const QString path = FDir.filePath(QStringLiteral("ユーザー情報.csv"));
+    const QByteArray earlier = "\"earlier\",\r\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(earlier), earlier.size());
+    }
+    InsideConfig([&] {
+        UserPage().InitUserInfoTab();
+        Seam->QueueFiles({path});
+        {
+            FileSizeLimitGuard full(40); // the file is some hundred bytes
+            ASSERT_TRUE(full.Ok());
+            UserPage().ImgBtnUserInfoSaveToCSV->clicked();
+        }
+        ASSERT_EQ(Seam->Messages().size(), 1);
+        EXPECT_EQ(Seam->Messages()[0].kind, TMessageKind::Error);
+        EXPECT_TRUE(Seam->Messages()[0].text.startsWith(path + QStringLiteral(" に書き込めません: ")))
+            << Seam->Messages()[0].text.toStdString();
+    });
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
 }
 
 // Both list pages share the window's one CSV save dialog: the user export proposes the folder

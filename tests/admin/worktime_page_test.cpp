@@ -423,6 +423,39 @@ TEST_F(WorkTimePageTest, DeleteAsksAndRemovesEverySelectedRecord)
     });
 }
 
+// A disk that fills up during the export: the window shows the export's message, and the
+// earlier file of the name stays as it was.
+TEST_F(WorkTimePageTest, CsvButtonShowsAWriteTheDiskCutShortAndKeepsTheEarlierFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("打刻記録.csv"));
+    const QByteArray earlier = "\"earlier\",\r\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(earlier), earlier.size());
+    }
+    Run([&](TTabSheetWorkTime& page) {
+        FSeam.QueueFiles({path});
+        WhenDialogOpens([&] { QTest::mouseClick(FWindows.Select->ImgBtnOK, Qt::LeftButton); });
+        {
+            FileSizeLimitGuard full(100); // the file is some hundred bytes
+            ASSERT_TRUE(full.Ok());
+            QTest::mouseClick(page.ImgBtnWorkTimeSaveToCSV, Qt::LeftButton);
+        }
+        ASSERT_EQ(FSeam.Messages().size(), 1);
+        EXPECT_EQ(FSeam.Messages()[0].kind, TMessageKind::Error);
+        EXPECT_TRUE(FSeam.Messages()[0].text.startsWith(path + QStringLiteral(" に書き込めません: ")))
+            << FSeam.Messages()[0].text.toStdString();
+    });
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("打刻記録.csv")});
+}
+
 TEST_F(WorkTimePageTest, CsvButtonAsksTheOutputTypeAndProposesTheLastFolder)
 {
     QTemporaryDir dir;

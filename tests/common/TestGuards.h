@@ -21,8 +21,10 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <csignal>
 #include <memory>
 #include <mutex>
+#include <sys/resource.h>
 #include <utility>
 
 // One environment variable, set or unset while the guard lives, restored after (to its value
@@ -182,6 +184,38 @@ public:
     LogRulesGuard& operator=(const LogRulesGuard&) = delete;
 
     void Set(const QString& rules) { QLoggingCategory::setFilterRules(rules); }
+};
+
+// Files this process writes stop growing at a size, as on a disk that fills up: a write that
+// crosses it takes only the bytes below it and the next one fails with EFBIG (SIGXFSZ, which
+// would end the process, is ignored meanwhile). The limit and the signal's handling found are
+// back when the guard goes.
+class FileSizeLimitGuard
+{
+public:
+    explicit FileSizeLimitGuard(rlim_t bytes)
+    {
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        FOk = ::getrlimit(RLIMIT_FSIZE, &FOld) == 0;
+        rlimit lowered = FOld;
+        lowered.rlim_cur = bytes;
+        FOk = FOk && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~FileSizeLimitGuard()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    FileSizeLimitGuard(const FileSizeLimitGuard&) = delete;
+    FileSizeLimitGuard& operator=(const FileSizeLimitGuard&) = delete;
+
+    // False when the limit could not be set.
+    bool Ok() const { return FOk; }
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int) = nullptr;
+    bool FOk = false;
 };
 
 // Collects the messages written while it lives (traces, warnings, Qt's own), each still passed

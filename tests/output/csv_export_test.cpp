@@ -1,7 +1,9 @@
 // The CSV lines of the stamp-record and user lists, compared byte for byte with files written
 // independently by make_csv_golden.py, and read back by Python's csv module.
+#include "TestGuards.h"
 #include "output/CsvExport.h"
 #include "records/CodePage932.h"
+#include "records/TallyportError.h"
 #include "records/ThTimeRecorder.h"
 #include "records/UnitCommonProcess.h"
 
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -308,6 +311,88 @@ TEST(CsvFile, AFileThatCannotBeWrittenThrowsAndAnExistingOneIsReplacedWhole)
     SaveCsvLinesToFile({QStringLiteral("\"old\","), QStringLiteral("\"longer old line\",")}, path);
     SaveCsvLinesToFile({QStringLiteral("\"new\",")}, path);
     EXPECT_EQ(ReadFile(path), QByteArray("\"new\",\r\n"));
+}
+
+// A disk that fills up part-way through an export: the file-size limit makes write() take only
+// the bytes below it, as a nearly full disk does, and fail after. The export throws its own
+// message, no cut file is left, and an earlier file of the name stays byte for byte.
+TEST(CsvFile, AWriteTheDiskCutsShortFailsAndKeepsTheEarlierFile)
+{
+    TThTimeRecorder recorder{QStringLiteral("s"), QStringLiteral("b")};
+    for (int i = 0; i < 1000; ++i) {
+        auto u = std::make_unique<TThUserInfo>();
+        u->SetUserID(QStringLiteral("U%1").arg(i, 4, 10, QLatin1Char('0')));
+        u->SetUserName(QStringLiteral("利用者 %1").arg(i));
+        u->SetMail_1(QStringLiteral("user%1@example.jp").arg(i));
+        recorder.ThUserInfoManager()->Add(std::move(u));
+    }
+    TThWorkTimeInfoManager records;
+    for (int i = 0; i < 1001; ++i) {
+        auto w = std::make_unique<TThWorkTimeInfo>();
+        w->SetUserID(QStringLiteral("U%1").arg(i * 7 % 1000, 4, 10, QLatin1Char('0')));
+        w->SetWorkStartDateTime(At(1 + i % 28, 8, i % 60));
+        w->SetWorkFinishDateTime(At(1 + i % 28, 17, i % 60));
+        w->SetEtc(QStringLiteral("備考 %1").arg(i));
+        records.Add(std::move(w));
+    }
+
+    struct Kind
+    {
+        const char* name;
+        std::function<void(const QString&)> save;
+    };
+    const Kind kinds[] = {
+        {"stamp records as listed",
+         [&](const QString& path) { SaveWorkTimeInfoCsvFile(recorder, otNotCalculation, records, path); }},
+        {"stamp records by user",
+         [&](const QString& path) { SaveWorkTimeInfoCsvFile(recorder, otCalculation, records, path); }},
+        {"users",
+         [&](const QString& path) {
+             QStringList lines;
+             MakeUserInfoCsv(recorder, *recorder.ThUserInfoManager(), lines);
+             SaveCsvLinesToFile(lines, path);
+         }},
+    };
+    QByteArray earlier;
+    for (int i = 0; i < 200; ++i)
+        earlier += "\"earlier export\",\r\n";
+
+    for (const Kind& kind : kinds) {
+        QTemporaryDir whole;
+        ASSERT_TRUE(whole.isValid());
+        kind.save(whole.filePath(QStringLiteral("export.csv")));
+        const qint64 size = ReadFile(whole.filePath(QStringLiteral("export.csv"))).size();
+        ASSERT_GT(size, 20000) << kind.name;
+
+        // Cut inside a record, and one byte short of the whole file.
+        for (const qint64 limit : {qint64(12288), size - 1}) {
+            SCOPED_TRACE(std::string(kind.name) + ", cut at " + std::to_string(limit));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString path = dir.filePath(QStringLiteral("export.csv"));
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            ASSERT_EQ(old.write(earlier), earlier.size());
+            old.close();
+            QString message;
+            {
+                FileSizeLimitGuard full(static_cast<rlim_t>(limit));
+                ASSERT_TRUE(full.Ok());
+                try {
+                    kind.save(path);
+                } catch (const ETallyportError& e) {
+                    message = QString::fromUtf8(e.what());
+                }
+            }
+            const QString expected = path + QStringLiteral(" に書き込めません: ");
+            EXPECT_TRUE(message.startsWith(expected) && message.size() > expected.size())
+                << message.toStdString();
+            const QByteArray after = ReadFile(path);
+            EXPECT_TRUE(after == earlier) << "a file of " << after.size() << " bytes";
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                      QStringList{QStringLiteral("export.csv")});
+        }
+    }
 }
 
 } // namespace

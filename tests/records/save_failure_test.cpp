@@ -9,40 +9,12 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 using namespace RecordsTest;
 
 namespace {
-
-// Lowers the file-size limit of this process for its lifetime; writes beyond it fail with
-// EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        m_ok = ::getrlimit(RLIMIT_FSIZE, &m_old) == 0;
-        rlimit lowered = m_old;
-        lowered.rlim_cur = bytes;
-        m_ok = m_ok && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_ok = false;
-};
 
 // A data set whose four sections are each larger than any buffer a save may put in front of
 // the file, so that each of them has writes that reach the disk while it is being written.
@@ -115,8 +87,8 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
         ASSERT_GT(ends[section] - start, kLargestBuffer) << "section too small for the test";
         std::string what;
         {
-            FileSizeLimit limit(static_cast<rlim_t>(start));
-            ASSERT_TRUE(limit.ok());
+            FileSizeLimitGuard limit(static_cast<rlim_t>(start));
+            ASSERT_TRUE(limit.Ok());
             try {
                 rec.SaveToFile(target);
                 ADD_FAILURE() << "save reported success";
@@ -133,8 +105,8 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
     // The last block, written only after the last section, counts too.
     {
         const qsizetype total = ends[3];
-        FileSizeLimit limit(static_cast<rlim_t>(total - 1));
-        ASSERT_TRUE(limit.ok());
+        FileSizeLimitGuard limit(static_cast<rlim_t>(total - 1));
+        ASSERT_TRUE(limit.Ok());
         EXPECT_THROW(rec.SaveToFile(target), ESaveError);
     }
     EXPECT_EQ(ReadAll(target), before);
