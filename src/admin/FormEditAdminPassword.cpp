@@ -83,7 +83,7 @@ void TFormEditAdminPassword::ImgBtnOKClick()
     }
     // The data file keeps the password as code page 932 before it is enciphered; a character that
     // does not come back as itself would leave a password the typed one no longer matches.
-    if (!RoundTripsCp932(EditPassword1->text())) {
+    if (!CodePage932::RoundTrips(EditPassword1->text())) {
         ShowMessage(QStringLiteral("パスワードに使用できない文字が含まれています"), this);
         return;
     }

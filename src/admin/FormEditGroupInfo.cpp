@@ -84,12 +84,16 @@ void TFormEditGroupInfo::ImgBtnOKClick()
         if (!FThGroupInfo || !FThTimeRecorder)
             return;
         const QString name = EditGroupName->text();
-        FThGroupInfo->SetGroupName(name);
+        // Kept as the data file gives it back ("〜組" as "～組"), so the list shows it now as it
+        // shows it after a reload, and names are compared as they are stored: two groups never
+        // share a stored name.
+        const QString stored = CodePage932::StoredForm(name);
+        FThGroupInfo->SetGroupName(stored);
         if (name.isEmpty()) {
             ShowMessage(QStringLiteral("グループ名が未入力です"), this);
             return;
         }
-        if (!CanEncodeCp932(name)) {
+        if (!CodePage932::CanEncode(name)) {
             ShowMessage(QStringLiteral("グループ名に使用できない文字が含まれています"), this);
             return;
         }
@@ -99,10 +103,10 @@ void TFormEditGroupInfo::ImgBtnOKClick()
             const TThGroupInfoManager& groups = *FThTimeRecorder->ThGroupInfoManager();
             if (FInputMode == imAdd) {
                 FThGroupInfo->SetGroupID(groups.GetNewGroupID());
-                exists = groups.ExistsGroupName(name);
+                exists = groups.ExistsGroupName(stored);
             } else {
-                const QString storedName = groups.GetGroupName(FThGroupInfo->GroupID());
-                exists = storedName != name && groups.ExistsGroupName(name);
+                const QString ownName = CodePage932::StoredForm(groups.GetGroupName(FThGroupInfo->GroupID()));
+                exists = ownName != stored && groups.ExistsGroupName(stored);
             }
         }
         if (exists) {

@@ -139,8 +139,10 @@ int TFormEditUserInfo::ShowModal(TThUserInfo& userInfo, TThTimeRecorder& timeRec
     CBGroup->clear();
     {
         TThLockHolder lock(timeRecorder.DataLock());
+        // Each line carries its group's ID: a data file of an earlier version may hold two
+        // groups of one name, and the user stays in the one it belongs to.
         for (const auto& group : *timeRecorder.ThGroupInfoManager())
-            CBGroup->addItem(group->GroupName());
+            CBGroup->addItem(group->GroupName(), group->GroupID());
     }
     CBGroup->setCurrentIndex(CBGroup->count() > 0 ? 0 : -1);
     FInputMode = userInfo.UserID().isEmpty() ? imAdd : imEdit;
@@ -167,12 +169,7 @@ void TFormEditUserInfo::ApplyInputMode()
         SetStoredText(EditUserName, FThUserInfo->UserName());
         SetStoredText(EditMail_1, FThUserInfo->Mail_1());
         SetStoredText(EditMail_2, FThUserInfo->Mail_2());
-        QString groupName;
-        {
-            TThLockHolder lock(FThTimeRecorder->DataLock());
-            groupName = FThTimeRecorder->ThGroupInfoManager()->GetGroupName(FThUserInfo->GroupID());
-        }
-        CBGroup->setCurrentIndex(CBGroup->findText(groupName, Qt::MatchExactly));
+        CBGroup->setCurrentIndex(CBGroup->findData(FThUserInfo->GroupID()));
         SetCardID(FThUserInfo->CardID());
         modeWord = QStringLiteral("編集");
     }
@@ -200,12 +197,8 @@ void TFormEditUserInfo::EntriesToUser(TThUserInfo& user) const
 {
     user.SetUserID(EditUserID->text());
     user.SetUserName(EditUserName->text());
-    int groupID = -1;
-    {
-        TThLockHolder lock(FThTimeRecorder->DataLock());
-        groupID = FThTimeRecorder->ThGroupInfoManager()->GetGroupID(CBGroup->currentText());
-    }
-    user.SetGroupID(groupID);
+    // No line chosen (the user's group was deleted): no group.
+    user.SetGroupID(CBGroup->currentIndex() >= 0 ? CBGroup->currentData().toInt() : -1);
     user.SetCardID(lblCardID->text());
     user.SetPassword(QString());
     user.SetMail_1(EditMail_1->text());
@@ -218,11 +211,11 @@ QString TFormEditUserInfo::CheckEntries(const TThUserInfo& user) const
         return QStringLiteral("ユーザーIDが未入力です");
     // The data file keeps text in code page 932: an ID that does not come back unchanged from it
     // (a character stored as "?" or as the code page's look-alike) could merge two users.
-    if (!RoundTripsCp932(user.UserID()))
+    if (!CodePage932::RoundTrips(user.UserID()))
         return QStringLiteral("ユーザーIDに使用できない文字が含まれています");
     if (user.UserName().isEmpty())
         return QStringLiteral("氏名が未入力です");
-    if (!CanEncodeCp932(user.UserName()))
+    if (!CodePage932::CanEncode(user.UserName()))
         return QStringLiteral("氏名に使用できない文字が含まれています");
     if (!user.Mail_1().isEmpty() && !IsMailAddress(user.Mail_1()))
         return QStringLiteral("メール１に入力されたメールアドレスが正しい形式ではありません");

@@ -269,7 +269,7 @@ void TFormEditWorkTimeData::ImgBtnOKClick()
         else if (ChkBSendMail->isChecked() && !FThTimeRecorder->ThConfigInfo()->UseSendMailFlg())
             refusal = QStringLiteral("「メール送信設定画面」で「打刻時にメール配信を行う」にチェックが入っ"
                                      "ていないため送信できません");
-        else if (!CanEncodeCp932(EditEtc->text())) // the data file would keep "?" in its place
+        else if (!CodePage932::CanEncode(EditEtc->text())) // the data file would keep "?" in its place
             refusal = QStringLiteral("備考に使用できない文字が含まれています");
         else
             *FThUserInfo = *users.GetItem(i);

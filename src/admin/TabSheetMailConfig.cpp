@@ -311,7 +311,8 @@ bool TTabSheetMailConfig::RefuseUnstorableText()
             {EditPop3Password, config.Pop3Password(), "POP3のパスワード", true},
         };
         for (const Text& t : texts) {
-            const bool held = t.exact ? RoundTripsCp932(t.edit->text()) : CanEncodeCp932(t.edit->text());
+            const bool held =
+                t.exact ? CodePage932::RoundTrips(t.edit->text()) : CodePage932::CanEncode(t.edit->text());
             if (t.edit->text() != t.stored && !held) {
                 refused = t;
                 break;

@@ -183,7 +183,7 @@ bool TTabSheetMailContent::RefuseUnstorableText()
         storedContent = recorder->ThConfigInfo()->MailContent();
     }
     const QString subject = EditMailSubject->text();
-    if (subject != storedSubject && !CanEncodeCp932(subject)) {
+    if (subject != storedSubject && !CodePage932::CanEncode(subject)) {
         const int caret =
             CaretBeforeRefusedChange(EditMailSubject->cursorPosition(), subject.size(), storedSubject.size());
         LoadMailContent();
@@ -193,7 +193,7 @@ bool TTabSheetMailContent::RefuseUnstorableText()
     }
     const QString body = MemoMailContent->toPlainText();
     const QString storedBody = toEditText(storedContent);
-    if (body != storedBody && !CanEncodeCp932(body)) {
+    if (body != storedBody && !CodePage932::CanEncode(body)) {
         const int caret = CaretBeforeRefusedChange(MemoMailContent->textCursor().position(), body.size(),
                                                    storedBody.size());
         LoadMailContent();

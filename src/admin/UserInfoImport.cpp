@@ -46,9 +46,10 @@ public:
             if (!u->CardID().isEmpty())
                 FCardIDs.insert(u->CardID());
         }
-        // The last group of a name wins, as the group list's own lookup by name answers.
+        // Names are looked up as the data file stores them, as the group list's own lookup by
+        // name does, and the last group of a name wins there too.
         for (const auto& g : FGroups) {
-            FGroupIDs.insert(g->GroupName(), g->GroupID());
+            FGroupIDs.insert(CodePage932::StoredForm(g->GroupName()), g->GroupID());
             FUsedGroupIDs.insert(g->GroupID());
         }
     }
@@ -58,9 +59,14 @@ public:
     {
         if (TrimControls(groupName).isEmpty())
             return 0;
-        const auto found = FGroupIDs.constFind(groupName);
-        if (found != FGroupIDs.constEnd())
-            return found.value();
+        // A name the code page cannot hold is never found ("𠮷組" is no "?組"): it makes a new
+        // group, whose name the line's check refuses.
+        const QString stored = CodePage932::StoredForm(groupName);
+        if (CodePage932::CanEncode(groupName)) {
+            const auto found = FGroupIDs.constFind(stored);
+            if (found != FGroupIDs.constEnd())
+                return found.value();
+        }
         if (!FRegistNewGroup)
             return 0;
         // The smallest free ID of 1 or more; IDs are only added during the run, so it only grows.
@@ -68,11 +74,11 @@ public:
             ++FNextGroupID;
         auto group = std::make_unique<TThGroupInfo>();
         group->SetGroupID(FNextGroupID);
-        group->SetGroupName(groupName);
+        group->SetGroupName(stored);
         FGroups.Add(std::move(group));
         FCreatedGroupIDs.push_back(FNextGroupID);
         FUsedGroupIDs.insert(FNextGroupID);
-        FGroupIDs.insert(groupName, FNextGroupID);
+        FGroupIDs.insert(stored, FNextGroupID);
         return FNextGroupID;
     }
 
@@ -90,17 +96,17 @@ public:
             return QStringLiteral("行目：氏名が未入力です");
         // The data file keeps text in code page 932: a character it cannot hold would be stored as
         // "?". The user and card IDs are single-byte characters by now, which it always holds.
-        if (!CanEncodeCp932(user.UserName()))
+        if (!CodePage932::CanEncode(user.UserName()))
             return QStringLiteral("行目：氏名に使用できない文字が含まれています");
-        if (!CanEncodeCp932(groupName) && IsCreatedGroup(user.GroupID()))
+        if (!CodePage932::CanEncode(groupName) && IsCreatedGroup(user.GroupID()))
             return QStringLiteral("行目：グループに使用できない文字が含まれています");
         if (!user.Mail_1().isEmpty() && !IsMailAddress(user.Mail_1()))
             return QStringLiteral("行目：メール１の形式が正しくありません");
-        if (!RoundTripsCp932(user.Mail_1())) // mail goes out to this address as stored
+        if (!CodePage932::RoundTrips(user.Mail_1())) // mail goes out to this address as stored
             return QStringLiteral("行目：メール１に使用できない文字が含まれています");
         if (!user.Mail_2().isEmpty() && !IsMailAddress(user.Mail_2()))
             return QStringLiteral("行目：メール２の形式が正しくありません");
-        if (!RoundTripsCp932(user.Mail_2()))
+        if (!CodePage932::RoundTrips(user.Mail_2()))
             return QStringLiteral("行目：メール２に使用できない文字が含まれています");
         if (FUserIDs.contains(user.UserID()))
             return QStringLiteral("行目：入力されたユーザーIDは既に存在します");

@@ -31,7 +31,7 @@ private:
     iconv_t FCd;
 };
 
-bool isAscii(const char* p, qsizetype n)
+bool IsAscii(const char* p, qsizetype n)
 {
     for (qsizetype i = 0; i < n; ++i)
         if (static_cast<unsigned char>(p[i]) >= 0x80)
@@ -39,7 +39,7 @@ bool isAscii(const char* p, qsizetype n)
     return true;
 }
 
-bool isAscii(const QString& s)
+bool IsAscii(const QString& s)
 {
     for (QChar c : s)
         if (c.unicode() >= 0x80)
@@ -48,7 +48,7 @@ bool isAscii(const QString& s)
 }
 
 // The system's converter over a whole text; the table below is made from it.
-QByteArray iconvFromUnicode(const QString& text)
+QByteArray IconvFromUnicode(const QString& text)
 {
     thread_local Converter conv("CP932", "UTF-16LE");
     iconv(conv.handle(), nullptr, nullptr, nullptr, nullptr);
@@ -96,6 +96,16 @@ QByteArray iconvFromUnicode(const QString& text)
     return out;
 }
 
+struct LookAlike
+{
+    char16_t from;
+    char16_t to;
+};
+constexpr LookAlike kFullWidthLookAlikes[] = {
+    {u'\u00A5', u'\uFFE5'}, // the yen sign, as 5C "\"
+    {u'\u203E', u'\uFFE3'}, // the overline, as 7E "~"
+};
+
 // Code page 932 maps every UTF-16 unit on its own, so a table made once from the converter gives
 // the same bytes at a fraction of the cost per character: saving the data file and writing a
 // large CSV file encode every field. Each entry is the one or two bytes of a unit (a value above
@@ -115,7 +125,7 @@ public:
                 codes[c] = '?';
                 continue;
             }
-            const QByteArray b = iconvFromUnicode(QString(QChar(static_cast<char16_t>(c))));
+            const QByteArray b = IconvFromUnicode(QString(QChar(static_cast<char16_t>(c))));
             if (b.size() == 1)
                 codes[c] = static_cast<unsigned char>(b[0]);
             else if (b.size() == 2)
@@ -124,6 +134,10 @@ public:
             else
                 codes[c] = '?';
         }
+        // Characters the converter writes as ASCII bytes that read back as other characters:
+        // kept in the full-width form the code page holds, they keep their look.
+        for (const LookAlike& l : kFullWidthLookAlikes)
+            codes[l.from] = codes[l.to];
     }
 
     const std::uint16_t* Codes() const { return FCodes->data(); }
@@ -132,7 +146,7 @@ private:
     std::unique_ptr<std::array<std::uint16_t, 0x10000>> FCodes;
 };
 
-const std::uint16_t* unitCodes()
+const std::uint16_t* UnitCodes()
 {
     static const UnitTable table;
     return table.Codes();
@@ -157,7 +171,7 @@ char* WriteFromUnicode(char* out, QStringView text)
             continue;
         }
         if (!codes)
-            codes = unitCodes();
+            codes = UnitCodes();
         const std::uint16_t code = codes[c];
         if (code > 0xFF)
             *out++ = static_cast<char>(code >> 8);
@@ -170,7 +184,7 @@ QByteArray FromUnicode(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    if (isAscii(text))
+    if (IsAscii(text))
         return text.toLatin1();
     QByteArray bytes(2 * text.size(), Qt::Uninitialized);
     bytes.truncate(WriteFromUnicode(bytes.data(), text) - bytes.data());
@@ -181,7 +195,7 @@ QString ToUnicode(const char* bytes, qsizetype size)
 {
     if (size <= 0)
         return {};
-    if (isAscii(bytes, size))
+    if (IsAscii(bytes, size))
         return QString::fromLatin1(bytes, size);
 
     thread_local Converter conv("UTF-16LE", "CP932");
@@ -224,7 +238,7 @@ QString ToUnicode(const char* bytes, qsizetype size)
 
 namespace {
 
-QString decodeUtf16(const QByteArray& bytes, qsizetype start, bool bigEndian)
+QString DecodeUtf16(const QByteArray& bytes, qsizetype start, bool bigEndian)
 {
     // A stray last byte of an odd-sized file cannot form a character and is dropped.
     const qsizetype units = (bytes.size() - start) / 2;
@@ -240,14 +254,21 @@ QString decodeUtf16(const QByteArray& bytes, qsizetype start, bool bigEndian)
 
 } // namespace
 
-QString DecodeTextFile(const QByteArray& bytes)
+std::optional<QString> DecodeMarkedText(const QByteArray& bytes)
 {
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
     if (bytes.startsWith("\xFF\xFE"))
-        return decodeUtf16(bytes, 2, false);
+        return DecodeUtf16(bytes, 2, false);
     if (bytes.startsWith("\xFE\xFF"))
-        return decodeUtf16(bytes, 2, true);
+        return DecodeUtf16(bytes, 2, true);
+    return std::nullopt;
+}
+
+QString DecodeTextFile(const QByteArray& bytes)
+{
+    if (std::optional<QString> text = DecodeMarkedText(bytes))
+        return *text;
     return ToUnicode(bytes);
 }
 
@@ -256,35 +277,37 @@ QString ToUnicode(const QByteArray& bytes)
     return ToUnicode(bytes.constData(), bytes.size());
 }
 
+QString StoredForm(const QString& text)
+{
+    return ToUnicode(FromUnicode(text));
+}
+
 bool IsSingleByteChar(QChar c)
 {
     const char16_t u = c.unicode();
     return u <= 0x7F || (u >= 0xFF61 && u <= 0xFF9F);
 }
 
-} // namespace CodePage932
-
-bool CanEncodeCp932(const QString& text)
+bool CanEncode(const QString& text)
 {
-    const QByteArray bytes = CodePage932::FromUnicode(text);
-    // The encoder writes one character of the code page per UTF-16 unit, and '?' for a unit (or
-    // a surrogate pair) it cannot hold; a '?' that stands for the text's own '?' is fine.
-    qsizetype at = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (at >= bytes.size())
+    // The table holds '?' for every unit the code page cannot hold, surrogates included, so a
+    // character outside the BMP is refused by its first unit.
+    const std::uint16_t* codes = nullptr;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            continue;
+        if (!codes)
+            codes = UnitCodes();
+        if (codes[u] == '?')
             return false;
-        if (bytes.at(at) == '?' && c != u'?')
-            return false;
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        const auto lead = static_cast<unsigned char>(bytes.at(at));
-        at += (lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC) ? 2 : 1;
     }
     return true;
 }
 
-bool RoundTripsCp932(const QString& text)
+bool RoundTrips(const QString& text)
 {
-    return CodePage932::ToUnicode(CodePage932::FromUnicode(text)) == text;
+    return StoredForm(text) == text;
 }
+
+} // namespace CodePage932

@@ -1,5 +1,6 @@
 #include "records/ThGroupInfoManager.h"
 
+#include "records/CodePage932.h"
 #include "records/DataFileIO.h"
 #include "records/TallyportError.h"
 #include "records/Trace.h"
@@ -36,9 +37,10 @@ QString TThGroupInfoManager::GetGroupName(int groupID) const
 
 int TThGroupInfoManager::GetGroupID(const QString& groupName) const
 {
+    const QString stored = CodePage932::StoredForm(groupName);
     int id = -1;
     for (const auto& g : FItems)
-        if (g->GroupName() == groupName)
+        if (CodePage932::StoredForm(g->GroupName()) == stored)
             id = g->GroupID();
     return id;
 }
@@ -70,8 +72,9 @@ bool TThGroupInfoManager::ExistsGroupID(int groupID) const
 
 bool TThGroupInfoManager::ExistsGroupName(const QString& groupName) const
 {
+    const QString stored = CodePage932::StoredForm(groupName);
     for (const auto& g : FItems)
-        if (g->GroupName() == groupName)
+        if (CodePage932::StoredForm(g->GroupName()) == stored)
             return true;
     return false;
 }

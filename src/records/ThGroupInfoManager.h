@@ -13,6 +13,8 @@ public:
     // Frees every group and puts group 0 back.
     void Clear() override;
     QString GetGroupName(int groupID) const;
+    // Names compare as the data file stores them ("〜組" is "～組"): two names it stores alike
+    // are one name. The last group of the name answers.
     int GetGroupID(const QString& groupName) const;
     int GetNewGroupID() const;
     bool ExistsGroupID(int groupID) const;

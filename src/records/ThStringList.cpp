@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -18,17 +19,12 @@ constexpr char16_t kIdeographicSpace = u'\u3000';
 constexpr char16_t kQuote = u'"';
 constexpr char16_t kComma = u',';
 
-bool isBlank(char16_t c)
+bool IsBlank(char16_t c)
 {
     return c >= 1 && c <= 32;
 }
 
-bool hasByteOrderMark(const QByteArray& bytes)
-{
-    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-}
-
-bool hasNonAscii(const QByteArray& bytes)
+bool HasNonAscii(const QByteArray& bytes)
 {
     return std::any_of(bytes.cbegin(), bytes.cend(),
                        [](char b) { return static_cast<unsigned char>(b) >= 0x80; });
@@ -38,15 +34,17 @@ bool hasNonAscii(const QByteArray& bytes)
 // UTF-8: spreadsheets and tools on this platform write UTF-8 without a mark. Shift_JIS text with
 // kanji or kana practically never forms valid UTF-8 sequences, so bytes that do, and hold at least
 // one multi-byte sequence, are taken as UTF-8; pure ASCII reads the same either way.
-QString decodeCsvFile(const QByteArray& bytes)
+QString DecodeCsvFile(const QByteArray& bytes)
 {
-    if (!hasByteOrderMark(bytes) && hasNonAscii(bytes)) {
+    if (std::optional<QString> text = CodePage932::DecodeMarkedText(bytes))
+        return *text;
+    if (HasNonAscii(bytes)) {
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         QString text = utf8.decode(bytes);
         if (!utf8.hasError())
             return text;
     }
-    return CodePage932::DecodeTextFile(bytes);
+    return CodePage932::ToUnicode(bytes);
 }
 
 } // namespace
@@ -76,7 +74,7 @@ void TthStringList::LoadFromFile(const QString& fileName)
         throw ETallyportError(
             QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
     }
-    SetTextStr(decodeCsvFile(bytes));
+    SetTextStr(DecodeCsvFile(bytes));
 }
 
 void TthStringList::SetTextStr(const QString& value)
@@ -127,7 +125,7 @@ QStringList TthStringList::SplitCommaText(const QString& line)
 
     QStringList fields;
     qsizetype p = 0;
-    while (p < end && isBlank(text[p]))
+    while (p < end && IsBlank(text[p]))
         ++p;
     while (p < end) {
         QString field;
@@ -155,14 +153,14 @@ QStringList TthStringList::SplitCommaText(const QString& line)
             field = QString(reinterpret_cast<const QChar*>(text + from), p - from);
         }
         fields.append(field);
-        while (p < end && isBlank(text[p]))
+        while (p < end && IsBlank(text[p]))
             ++p;
         if (p < end && text[p] == kComma) {
             if (p + 1 == end)
                 fields.append(QString());
             do
                 ++p;
-            while (p < end && isBlank(text[p]));
+            while (p < end && IsBlank(text[p]));
         }
     }
     return fields;

@@ -272,6 +272,38 @@ TEST_F(UserImportTest, NewGroupsByTheChosenOption)
     EXPECT_EQ(StoredUser("N4")->GroupID(), 0) << "spaces only: 未設定 under both options";
 }
 
+// Group names are looked up as the data file stores them: "〜組" is the group "～組" whether it
+// was made by this run, an earlier one, or the group page, also after a save and a load.
+TEST_F(UserImportTest, GroupNamesTheDataFileStoresAlikeAreOneGroup)
+{
+    const QString path = FDir.filePath(QStringLiteral("access.dat"));
+    TUserImportResult result = ImportUserInfo(Lines(QStringLiteral("wd001,波〜ダッシュ,〜組,,,\r\n"
+                                                                   "wd002,波～ダッシュ,～組,,,\r\n")),
+                                              Recorder(), AllColumns());
+    ASSERT_EQ(result.Outcome, TUserImportOutcome::Imported) << result.Message.toStdString();
+    EXPECT_EQ(GroupNames(), (QStringList{"0:未設定", "1:1組", "2:～組"}));
+    ASSERT_TRUE(Recorder().SaveToFile(path));
+    ASSERT_TRUE(Recorder().LoadFromFile(path));
+
+    for (const bool newGroups : {true, false}) {
+        SCOPED_TRACE(newGroups);
+        const QString id = newGroups ? QStringLiteral("wd003") : QStringLiteral("wd004");
+        result = ImportUserInfo(Lines(id + QStringLiteral(",二人目,〜組,,,\r\n")), Recorder(),
+                                AllColumns(false, newGroups));
+        ASSERT_EQ(result.Outcome, TUserImportOutcome::Imported) << result.Message.toStdString();
+        EXPECT_EQ(GroupNames(), (QStringList{"0:未設定", "1:1組", "2:～組"}));
+        EXPECT_EQ(StoredUser(id)->GroupID(), 2);
+    }
+    EXPECT_EQ(StoredUser("wd001")->GroupID(), 2);
+    EXPECT_EQ(StoredUser("wd002")->GroupID(), 2);
+    EXPECT_EQ(StoredUser("wd001")->UserName(), QStringLiteral("波～ダッシュ"));
+
+    // A name the code page cannot hold is no "?" group: the line is refused.
+    AddGroup(QStringLiteral("?組"));
+    result = ImportUserInfo(Lines(QStringLiteral("x1,名前,𠮷組,,,\r\n")), Recorder(), AllColumns());
+    EXPECT_EQ(result.Errors, QStringList{"1行目：グループに使用できない文字が含まれています"});
+}
+
 TEST_F(UserImportTest, HeaderOnlyAndColumnsBeyondTheFile)
 {
     TUserImportResult result = ImportUserInfo(Lines("ID,Name\r\n"), Recorder(), AllColumns(true));

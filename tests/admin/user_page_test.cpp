@@ -424,6 +424,39 @@ TEST_F(UserPageTest, DialogChecksInTheirOrder)
     EXPECT_EQ(StoredUser("ABC")->UserName(), QStringLiteral("佐藤花子"));
 }
 
+// A data file of an earlier version may hold two groups whose names it stores alike ("〜組"
+// was added beside "～組" and both read back as "～組"). OK on an unchanged user keeps each user
+// in its own group, and the dialog shows the group it belongs to.
+TEST_F(UserPageTest, AnUnchangedUserKeepsItsGroupWhenTwoGroupsShareAName)
+{
+    const int first = AddGroup(QStringLiteral("～組"));
+    const int second = AddGroup(QStringLiteral("～組"));
+    AddUser(QStringLiteral("w1"), QStringLiteral("一人目"), {}, {}, {}, first);
+    AddUser(QStringLiteral("w2"), QStringLiteral("二人目"), {}, {}, {}, second);
+    InsideConfig([&] {
+        const struct
+        {
+            QString id;
+            int group;
+            int line; // of the group list: 未設定, 1組, 2組, ～組, ～組
+        } users[] = {{QStringLiteral("w1"), first, 3}, {QStringLiteral("w2"), second, 4}};
+        for (const auto& u : users) {
+            SCOPED_TRACE(u.id.toStdString());
+            Seam->Clear();
+            SelectIDs({u.id});
+            int shownLine = -1;
+            Modals->Queue([&] {
+                shownLine = FormEditUserInfo->CBGroup->currentIndex();
+                FormEditUserInfo->ImgBtnOKClick();
+            });
+            UserPage().ImgBtnEditUserInfo->clicked();
+            EXPECT_EQ(Seam->MessageTexts(), QStringList{"編集しました"});
+            EXPECT_EQ(shownLine, u.line);
+            EXPECT_EQ(StoredUser(u.id)->GroupID(), u.group);
+        }
+    });
+}
+
 struct LongTextCase
 {
     const char* what;

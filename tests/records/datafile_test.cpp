@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 
 using namespace RecordsTest;
@@ -602,18 +603,20 @@ TEST_F(DataFileTest, DeletingAGroupOrAUserWithItsRecords)
     EXPECT_EQ(rec.ThUserInfoManager()->Count(), 1);
 }
 
-// Only text that comes back unchanged counts as held: "〜" (U+301C) would be read back as "～"
-// (U+FF5E), a character outside the code page as "?".
+// What the data file stores of a text: each character as its one or two bytes, a character the
+// code page holds only in a full-width form of its own as that form ("～", "￥", "￣", "―"),
+// and a character outside the code page (or a lone surrogate) as "?".
 TEST(CodePage932Text, KnownCharactersAndOnesOutsideTheCodePage)
 {
-    const QString text =
-        QStringLiteral("Aあ①～ｱ漢") + QString::fromUtf16(u"\U0001F600") + QChar(0xD800) + QStringLiteral("z");
-    const QByteArray expected("A\x82\xA0\x87\x40\x81\x60\xB1\x8A\xBF??z");
+    const QString text = QStringLiteral("Aあ①～ｱ漢〜¥‾—\\~") + QString::fromUtf16(u"\U0001F600") +
+                         QChar(0xD800) + QStringLiteral("z");
+    const QByteArray expected("A\x82\xA0\x87\x40\x81\x60\xB1\x8A\xBF\x81\x60\x81\x8F\x81\x50\x81\x5C\\~??z");
     EXPECT_EQ(CodePage932::FromUnicode(text), expected);
     QByteArray buffer(2 * text.size(), '\0');
     buffer.truncate(CodePage932::WriteFromUnicode(buffer.data(), text) - buffer.data());
     EXPECT_EQ(buffer, expected);
-    EXPECT_EQ(CodePage932::ToUnicode(expected.left(expected.size() - 3)), text.left(6));
+    EXPECT_EQ(CodePage932::ToUnicode(expected.left(expected.size() - 3)),
+              QStringLiteral("Aあ①～ｱ漢～￥￣―\\~"));
 }
 
 TEST(CodePage932Text, HeldTextsAndTextsThatComeBackUnchanged)
@@ -627,17 +630,108 @@ TEST(CodePage932Text, HeldTextsAndTextsThatComeBackUnchanged)
     } cases[] = {
         {QString(), true, true},
         {QStringLiteral("plain ASCII ?\\~"), true, true},
-        {QStringLiteral("山田 花子①～ｱ髙　"), true, true},  // NEC and IBM extensions are in the code page
-        {QStringLiteral("8:00〜17:00"), true, false},       // the wave dash comes back as U+FF5E
-        {QStringLiteral("x") + QChar(0x00A5), true, false}, // the yen sign comes back as a backslash
+        {QStringLiteral("山田 花子①～ｱ髙　￥￣―"), true, true}, // NEC and IBM extensions are in the code page
+        {QStringLiteral("8:00〜17:00"), true, false},           // the wave dash comes back as U+FF5E
+        {QStringLiteral("x") + QChar(0x00A5), true, false},     // the yen sign comes back full-width
+        {QStringLiteral("x") + QChar(0x203E), true, false},     // so does the overline
         {QString::fromUtf16(u"\U00020BB7野 花子"), false, false}, // a surname outside the code page
         {QString::fromUtf16(u"smile \U0001F600"), false, false},
         {QStringLiteral("a") + QChar(0xD800), false, false}, // a lone surrogate
         {QStringLiteral("ü"), false, false},                 // Latin-1, not in the code page
+        {QStringLiteral("¦"), false, false},                 // nor is the broken bar
         {QString(QChar::ReplacementCharacter), false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(CanEncodeCp932(c.text), c.held) << c.text.toStdString();
-        EXPECT_EQ(RoundTripsCp932(c.text), c.exact) << c.text.toStdString();
+        EXPECT_EQ(CodePage932::CanEncode(c.text), c.held) << c.text.toStdString();
+        EXPECT_EQ(CodePage932::RoundTrips(c.text), c.exact) << c.text.toStdString();
     }
+}
+
+// Over the whole BMP: a character the code page holds reads back as itself or as the one
+// full-width form that looks like it, never as another-looking character ("¥" as "\", "‾" as
+// "~").
+TEST(CodePage932Text, EveryHeldCharacterReadsBackLookingAsTyped)
+{
+    const std::map<char16_t, char16_t> lookAlikes = {
+        {u'\u00A2', u'\uFFE0'}, // ¢ ￠
+        {u'\u00A3', u'\uFFE1'}, // £ ￡
+        {u'\u00A5', u'\uFFE5'}, // ¥ ￥
+        {u'\u00AC', u'\uFFE2'}, // ¬ ￢
+        {u'\u2014', u'\u2015'}, // — ―
+        {u'\u2016', u'\u2225'}, // ‖ ∥
+        {u'\u203E', u'\uFFE3'}, // ‾ ￣
+        {u'\u2212', u'\uFF0D'}, // − －
+        {u'\u301C', u'\uFF5E'}, // 〜 ～
+    };
+    std::map<char16_t, char16_t> found;
+    for (std::uint32_t u = 0; u < 0x10000; ++u) {
+        const QString c(QChar(static_cast<char16_t>(u)));
+        const QString back = CodePage932::StoredForm(c);
+        EXPECT_EQ(CodePage932::CanEncode(c), back != QStringLiteral("?") || u == u'?') << std::hex << u;
+        if (CodePage932::CanEncode(c) && back != c)
+            found[static_cast<char16_t>(u)] = back.size() == 1 ? back.at(0).unicode() : u'?';
+    }
+    EXPECT_EQ(found, lookAlikes);
+}
+
+// A data file read and saved again keeps its bytes: every code reads as a character that is
+// written back as that code, or, for a character the code page has two codes of (NEC row 13 and
+// the IBM extensions, lead bytes 87, ED, EE and FA), as its other code. No code reads as a
+// character that is written in a full-width form, so that rule never changes a stored byte.
+TEST(CodePage932Text, EveryStoredCodeIsWrittenBackAsItWasRead)
+{
+    auto check = [](const QByteArray& code) {
+        const QString text = CodePage932::ToUnicode(code);
+        if (text.size() != 1 || text.at(0) == QChar::ReplacementCharacter)
+            return; // no character of the code page
+        const QByteArray again = CodePage932::FromUnicode(text);
+        const auto lead = static_cast<unsigned char>(code.at(0));
+        const std::string hex = code.toHex().toStdString();
+        if (again != code) {
+            EXPECT_TRUE(code.size() == 2 && (lead == 0x87 || lead == 0xED || lead == 0xEE || lead == 0xFA))
+                << hex;
+            EXPECT_EQ(CodePage932::ToUnicode(again), text) << hex;
+        }
+    };
+    for (int b = 0; b < 0x100; ++b)
+        check(QByteArray(1, static_cast<char>(b)));
+    for (int lead = 0x81; lead <= 0xFC; ++lead)
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const char code[] = {static_cast<char>(lead), static_cast<char>(trail)};
+            check(QByteArray(code, 2));
+        }
+}
+
+// A user name, a group name and a note with the characters that are stored in full-width form
+// read back in that form after a save and a load.
+TEST_F(DataFileTest, FullWidthFormsAreWhatTheFileGivesBack)
+{
+    const QString typed = QStringLiteral("波〜¥‾—");
+    const QString stored = QStringLiteral("波～￥￣―");
+    TThTimeRecorder rec(kSubject, kContent);
+    auto group = std::make_unique<TThGroupInfo>();
+    group->SetGroupID(1);
+    group->SetGroupName(typed);
+    rec.ThGroupInfoManager()->Add(std::move(group));
+    auto user = std::make_unique<TThUserInfo>();
+    user->SetUserID(QStringLiteral("u1"));
+    user->SetUserName(typed);
+    user->SetGroupID(1);
+    rec.ThUserInfoManager()->Add(std::move(user));
+    auto w = std::make_unique<TThWorkTimeInfo>();
+    w->SetUserID(QStringLiteral("u1"));
+    w->SetEtc(typed);
+    w->SetWorkStartDateTime(45000);
+    rec.ThWorkTimeInfoManager()->Add(std::move(w));
+    const QString out = Path(QStringLiteral("full-width.dat"));
+    ASSERT_TRUE(rec.SaveToFile(out));
+
+    TThTimeRecorder again(kSubject, kContent);
+    ASSERT_TRUE(again.LoadFromFile(out));
+    EXPECT_EQ(again.ThGroupInfoManager()->GetGroupName(1), stored);
+    EXPECT_EQ(again.ThUserInfoManager()->GetItem(0)->UserName(), stored);
+    EXPECT_EQ(again.ThWorkTimeInfoManager()->GetItem(0)->Etc(), stored);
+    // The group is found by either form.
+    EXPECT_EQ(again.ThGroupInfoManager()->GetGroupID(typed), 1);
+    EXPECT_EQ(again.ThGroupInfoManager()->GetGroupID(stored), 1);
 }

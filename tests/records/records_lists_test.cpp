@@ -73,6 +73,15 @@ TEST(GroupList, LookupsByIdAndNameTakeTheLastMatch)
     EXPECT_FALSE(groups.ExistsGroupID(3));
     EXPECT_TRUE(groups.ExistsGroupName(QStringLiteral("後の二")));
     EXPECT_FALSE(groups.ExistsGroupName(QStringLiteral("後の")));
+
+    // Names compare as the data file stores them: "〜" and "～" are one character there, "¥"
+    // is "￥", but "\" is not.
+    groups.Add(Group(5, QStringLiteral("～組")));
+    groups.Add(Group(6, QStringLiteral("￥組")));
+    EXPECT_EQ(groups.GetGroupID(QStringLiteral("〜組")), 5);
+    EXPECT_TRUE(groups.ExistsGroupName(QStringLiteral("〜組")));
+    EXPECT_EQ(groups.GetGroupID(QStringLiteral("¥組")), 6);
+    EXPECT_EQ(groups.GetGroupID(QStringLiteral("\\組")), -1);
 }
 
 TEST(UserList, LookupsCompareExactlyAndReturnCopies)
