@@ -8,6 +8,7 @@
 #include "output/CsvExport.h"
 #include "output/FormPrintMenu.h"
 #include "platform/AppPaths.h"
+#include "records/CodePage932.h"
 #include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
 #include "records/ThStringList.h"
@@ -226,7 +227,8 @@ void TTabSheetUserInfo::FilterUserInfo()
             const bool byMail = ChkBSearchConditionUserInfoMail->isChecked();
             const QString idText = EditSearchConditionUserInfoUserID->text().toUpper();
             const QString nameText = EditSearchConditionUserInfoUserName->text().toUpper();
-            const QString groupText = EditSearchConditionUserInfoGroupName->text().toUpper();
+            const QString groupText =
+                CodePage932::StoredForm(EditSearchConditionUserInfoGroupName->text()).toUpper();
             const QString cardText = CBSearchConditionUserInfoCardID->currentText();
             const QString mailText = EditSearchConditionUserInfoMail->text().toUpper();
 

@@ -1,6 +1,7 @@
 #include "admin/WorkTimeInfoSearch.h"
 
 #include "output/UserLookup.h"
+#include "records/CodePage932.h"
 #include "records/ThGroupInfoManager.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
@@ -42,7 +43,8 @@ void FilterWorkTimeInfoList(TThTimeRecorder& recorder, const TWorkTimeInfoSearch
 {
     const QString userIdText = c.UserID.toUpper();
     const QString nameText = c.UserName.toUpper();
-    const QString groupText = c.GroupName.toUpper();
+    // Group names are kept as the data file gives them back ("〜" as "～"): so is the text sought.
+    const QString groupText = CodePage932::StoredForm(c.GroupName).toUpper();
     const QString mailText = c.Mail.toUpper();
     const QString etcText = c.Etc.toUpper();
     const double from = std::trunc(c.DateFrom);

@@ -105,6 +105,17 @@ TEST_F(UserPageTest, SearchConditionsListTheMatchingUsers)
              p.EditSearchConditionUserInfoGroupName->setText(QStringLiteral("組"));
          },
          {"xABCx", "ABC"}},
+        {"group name typed with the wave dash finds the name the data file keeps",
+         [this](TTabSheetUserInfo& p) {
+             const TThGroupInfoManager& groups = *Recorder().ThGroupInfoManager();
+             for (int i = 0; i < groups.Count(); ++i) {
+                 if (groups.GetItem(i)->GroupID() == class2)
+                     groups.GetItem(i)->SetGroupName(QStringLiteral("2～組"));
+             }
+             p.ChkBSearchConditionUserInfoGroupName->setChecked(true);
+             p.EditSearchConditionUserInfoGroupName->setText(QStringLiteral("2〜"));
+         },
+         {"ABC"}},
         {"mail through mail 2 only",
          [](TTabSheetUserInfo& p) {
              p.ChkBSearchConditionUserInfoMail->setChecked(true);

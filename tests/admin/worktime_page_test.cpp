@@ -3,6 +3,8 @@
 // their messages and questions, and the CSV button.
 #include "WorkTimePageFixture.h"
 #include "records/CodePage932.h"
+#include "records/ThGroupInfo.h"
+#include "records/ThGroupInfoManager.h"
 #include "widgets/ImageButton.h"
 
 #include <QCheckBox>
@@ -120,6 +122,17 @@ TEST_F(WorkTimePageTest, SearchConditions)
          {}},
         {"group",
          text(&P::ChkBSearchConditionWorkTimeGroupName, &P::EditSearchConditionWorkTimeGroupName, "二組"),
+         {r2}},
+        {"group typed with the wave dash finds the name the data file keeps",
+         [this, text](P& p) {
+             const TThGroupInfoManager& groups = *FRecorder.ThGroupInfoManager();
+             for (int i = 0; i < groups.Count(); ++i) {
+                 if (groups.GetItem(i)->GroupID() == 2)
+                     groups.GetItem(i)->SetGroupName(QStringLiteral("二～組"));
+             }
+             text(&P::ChkBSearchConditionWorkTimeGroupName, &P::EditSearchConditionWorkTimeGroupName,
+                  QStringLiteral("二〜"))(p);
+         },
          {r2}},
         {"mail 1 or 2, case-blind",
          text(&P::ChkBSearchConditionWorkTimeMail, &P::EditSearchConditionWorkTimeMail, "EXAMPLE.jp"),
