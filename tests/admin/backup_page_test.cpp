@@ -18,8 +18,11 @@
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace AdminTest;
 
@@ -41,7 +44,8 @@ public:
     bool FailLink = false;
     bool FailCopy = false;
     bool FailDelete = false;
-    bool CorruptCopy = false; // the copy goes through but holds garbage
+    bool CorruptCopy = false;         // the copy goes through but holds garbage
+    std::function<void()> BeforeCopy; // sees the folder as a kill during the copy would leave it
 
     bool RenameFile(const QString& from, const QString& to) override
     {
@@ -61,6 +65,8 @@ public:
     }
     bool ReplaceWithCopy(const QString& from, const QString& to) override
     {
+        if (BeforeCopy)
+            BeforeCopy();
         if (FailCopy || !TBackupFileOps::ReplaceWithCopy(from, to))
             return false;
         if (CorruptCopy) {
@@ -594,15 +600,151 @@ INSTANTIATE_TEST_SUITE_P(
                       ChosenCase{"LiveFileCopyFails", Chosen::LiveFile, true}),
     [](const ::testing::TestParamInfo<ChosenCase>& info) { return std::string(info.param.name); });
 
-TEST_F(BackupPage, StaleSafetyCopyIsKeptAsideUnderADatedName)
+// ---- a safety copy left over from a restore cut short ----------------------------------------
+
+enum class Leftover
 {
-    ASSERT_TRUE(WriteBytes(OldFile(), "the last copy of something"));
+    Different,  // data the live file does not hold: maybe their last copy
+    SameBytes,  // a copy of the live file
+    SecondName, // the live file under a second name, as a kill before the copy leaves it
+};
+
+struct LeftoverCase
+{
+    const char* name;
+    Leftover leftover;
+    bool failDelete;
+    QStringList messages;
+    QStringList filesAfter; // in the data folder
+};
+
+class StaleSafetyCopy : public BackupPage, public ::testing::WithParamInterface<LeftoverCase>
+{
+};
+
+// A leftover the live file holds as well is removed, so that restores after interrupted ones
+// do not pile up copies; a different one is kept under a dated name.
+TEST_P(StaleSafetyCopy, IsRemovedWhenTheLiveFileHoldsItAndKeptAsideOtherwise)
+{
+    const LeftoverCase& c = GetParam();
+    switch (c.leftover) {
+    case Leftover::Different:
+        ASSERT_TRUE(WriteBytes(OldFile(), "the last copy of something"));
+        break;
+    case Leftover::SameBytes:
+        ASSERT_TRUE(WriteBytes(OldFile(), FLiveBytes));
+        break;
+    case Leftover::SecondName:
+        ASSERT_EQ(
+            ::link(QFile::encodeName(FHome.LiveFile()).constData(), QFile::encodeName(OldFile()).constData()),
+            0);
+        break;
+    }
+    const QByteArray oldBytes = ReadBytes(OldFile());
     ClockGuard clock(QDateTime(QDate(2024, 6, 1), QTime(10, 20, 30)));
+    FailingOps ops;
+    ops.FailDelete = c.failDelete;
+    TScopedBackupFileOps useOps(ops);
+
     Restore(FBackupFile);
-    EXPECT_EQ(FSeam.MessageTexts(), QStringList{kRestored});
-    EXPECT_FALSE(QFileInfo::exists(OldFile()));
-    EXPECT_EQ(ReadBytes(FHome.SaveDir() + QStringLiteral("access_2024_06_01_102030.old")),
-              QByteArray("the last copy of something"));
+
+    EXPECT_EQ(FSeam.MessageTexts(), c.messages);
+    EXPECT_EQ(QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name), c.filesAfter);
+    if (c.leftover == Leftover::Different) {
+        EXPECT_EQ(ReadBytes(FHome.SaveDir() + QStringLiteral("access_2024_06_01_102030.old")), oldBytes);
+    }
+    if (c.failDelete) {
+        EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
+        EXPECT_EQ(ReadBytes(OldFile()), oldBytes);
+        EXPECT_EQ(userIds(*FRecorder), kUnchanged);
+    } else {
+        EXPECT_EQ(ReadBytes(FHome.LiveFile()), FBackupBytes);
+        EXPECT_EQ(userIds(*FRecorder), QStringList{QStringLiteral("B1")});
+    }
+}
+
+const QStringList kLiveOnly{QStringLiteral("access.dat")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StaleSafetyCopy,
+    ::testing::Values(LeftoverCase{"Different",
+                                   Leftover::Different,
+                                   false,
+                                   {kRestored},
+                                   {QStringLiteral("access.dat"),
+                                    QStringLiteral("access_2024_06_01_102030.old")}},
+                      LeftoverCase{"SameBytes", Leftover::SameBytes, false, {kRestored}, kLiveOnly},
+                      LeftoverCase{"SecondName", Leftover::SecondName, false, {kRestored}, kLiveOnly},
+                      LeftoverCase{"SameBytesCannotBeRemoved",
+                                   Leftover::SameBytes,
+                                   true,
+                                   {kOldDeleteFailed},
+                                   {QStringLiteral("access.dat"), QStringLiteral("access.old")}}),
+    [](const ::testing::TestParamInfo<LeftoverCase>& info) { return std::string(info.param.name); });
+
+// ---- a disk that fills during the copy -------------------------------------------------------
+
+// Files this process writes stop growing at a limit, as on a full disk: a write past it fails
+// with EFBIG instead of raising SIGXFSZ. The limit found is back when the guard goes.
+class FileSizeLimitGuard
+{
+public:
+    explicit FileSizeLimitGuard(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimitGuard()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    FileSizeLimitGuard(const FileSizeLimitGuard&) = delete;
+    FileSizeLimitGuard& operator=(const FileSizeLimitGuard&) = delete;
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int) = nullptr;
+};
+
+// The copy stops half-way, a write short and the next one refused: the copy fails with its
+// message, the temporary file goes, and the live file (or its absence) stays as it was.
+TEST_F(BackupPage, CopyOntoAFullDiskFailsAndLeavesTheLiveFile)
+{
+    // A backup of a few of the copy's buffers, so that one write is cut short.
+    auto large = NewRecorder();
+    for (int i = 0; i < 30000; ++i)
+        AddUser(*large, QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')),
+                QStringLiteral("バックアップの利用者 %1").arg(i), QStringLiteral("user%1@example.jp").arg(i));
+    large->SaveToFile(FBackupFile);
+    const QByteArray backupBytes = ReadBytes(FBackupFile);
+    ASSERT_GT(backupBytes.size(), 2 * 1024 * 1024);
+
+    for (const bool hadLive : {true, false}) {
+        SCOPED_TRACE(hadLive ? "live file" : "no live file");
+        if (!hadLive) {
+            ASSERT_TRUE(QFile::remove(FHome.LiveFile()));
+        }
+        FSeam.Clear();
+        {
+            FileSizeLimitGuard full(static_cast<rlim_t>(backupBytes.size() * 3 / 5));
+            Restore(FBackupFile);
+        }
+        EXPECT_EQ(FSeam.MessageTexts(), QStringList{kCopyFailed});
+        if (hadLive) {
+            EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
+            EXPECT_EQ(userIds(*FRecorder), kLiveUsers);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(FHome.LiveFile()));
+            EXPECT_TRUE(userIds(*FRecorder).isEmpty());
+        }
+        EXPECT_EQ(QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden),
+                  hadLive ? kLiveOnly : QStringList());
+        EXPECT_EQ(ReadBytes(FBackupFile), backupBytes);
+    }
 }
 
 TEST_F(BackupPage, RestoredLiveFileIsReadableByTheOwnerAlone)
@@ -614,14 +756,25 @@ TEST_F(BackupPage, RestoredLiveFileIsReadableByTheOwnerAlone)
     EXPECT_EQ(FRecorder->ThConfigInfo()->SmtpPassword(), QStringLiteral("pw-backup"));
 }
 
+// The register as a start left it that answered Yes to the damaged-data question: no live file,
+// and maybe a safety copy that did not load.
 TEST_F(BackupPage, WithoutALiveFile)
 {
-    // A good backup takes the place of the missing file.
+    // A good backup takes the place of the missing file: the copy renamed into place is the
+    // whole restore, with no stand-in and no second name that a kill could leave behind, and a
+    // safety copy lying there stays as it is.
     ASSERT_TRUE(QFile::remove(FHome.LiveFile()));
+    ASSERT_TRUE(WriteBytes(OldFile(), kGarbage));
+    FailingOps ops;
+    TScopedBackupFileOps useOps(ops);
+    QStringList atCopy;
+    ops.BeforeCopy = [&] { atCopy = QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden); };
     Restore(FBackupFile);
     EXPECT_EQ(FSeam.MessageTexts(), QStringList{kRestored});
+    EXPECT_EQ(atCopy, QStringList{QStringLiteral("access.old")});
     EXPECT_EQ(ReadBytes(FHome.LiveFile()), FBackupBytes);
-    EXPECT_FALSE(QFileInfo::exists(OldFile()));
+    EXPECT_EQ(ReadBytes(OldFile()), kGarbage);
+    ASSERT_TRUE(QFile::remove(OldFile()));
 
     // An unreadable backup leaves no file behind and memory empty, as the missing file reads.
     ASSERT_TRUE(QFile::remove(FHome.LiveFile()));
@@ -632,17 +785,25 @@ TEST_F(BackupPage, WithoutALiveFile)
     EXPECT_FALSE(QFileInfo::exists(FHome.LiveFile()));
     EXPECT_TRUE(userIds(*FRecorder).isEmpty());
 
-    // A copy that fails after the empty stand-in was moved aside puts the empty file back,
-    // which does not load.
+    // A copy that fails leaves no file either.
     ASSERT_TRUE(WriteBytes(FBackupFile, FBackupBytes));
-    FailingOps ops;
     ops.FailCopy = true;
-    TScopedBackupFileOps useOps(ops);
     FSeam.Clear();
     Restore(FBackupFile);
-    EXPECT_EQ(FSeam.MessageTexts(), (QStringList{kCopyFailed, kMaybeDamaged}));
-    EXPECT_EQ(ReadBytes(FHome.LiveFile()), QByteArray());
-    EXPECT_FALSE(QFileInfo::exists(OldFile()));
+    EXPECT_EQ(FSeam.MessageTexts(), QStringList{kCopyFailed});
+    EXPECT_EQ(QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(userIds(*FRecorder).isEmpty());
+
+    // A copy that does not load when read again is removed: no file, as before.
+    ops.FailCopy = false;
+    ops.CorruptCopy = true;
+    QStringList messages;
+    int fills = 0;
+    TRestoreHooks hooks = HooksWhoseFirstFillFails(messages, fills);
+    EXPECT_FALSE(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks));
+    EXPECT_EQ(messages, QStringList{kLoadFailed});
+    EXPECT_EQ(QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(userIds(*FRecorder).isEmpty());
 }
 
 // ---- the restore routine when refilling the pages fails ---------------------------------------
