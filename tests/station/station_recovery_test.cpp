@@ -270,11 +270,12 @@ TEST_P(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
     };
 
     // One whole restore tells when it begins to change files and when it ends; half the kills
-    // land anywhere in it, half while it changes files.
+    // land anywhere in it, half while it changes files. A restore that a kill came too late for
+    // tells it again: the first one, with nothing in the caches yet, may be far slower.
     prepare();
     const QByteArray whole = runRestore(-1);
-    const qint64 filesUs = LastNumberAfter(whole, "files");
-    const qint64 doneUs = LastNumberAfter(whole, "done");
+    qint64 filesUs = LastNumberAfter(whole, "files");
+    qint64 doneUs = LastNumberAfter(whole, "done");
     ASSERT_TRUE(filesUs > 0 && doneUs > filesUs) << whole.toStdString();
     current = 1;
 
@@ -285,11 +286,12 @@ TEST_P(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
     int kills = 0;
     int sameLeftovers = 0; // restores that met a safety copy the live file holds as well
     // A slow build (a sanitizer, a loaded machine) gets fewer kills in the time; it goes on a
-    // while longer only until the kills have both landed midway and let a restore through.
+    // while longer, past the number of kills too, only until the kills have both landed midway
+    // and let a restore through.
     const auto goOn = [&] {
-        if (kills >= kMaxKills)
-            return false;
-        return budget.elapsed() < 25000 || ((midway == 0 || switched == 0) && budget.elapsed() < 90000);
+        if (midway == 0 || switched == 0)
+            return budget.elapsed() < 90000;
+        return kills < kMaxKills && budget.elapsed() < 25000;
     };
     for (; goOn(); ++kills) {
         SCOPED_TRACE(kills);
@@ -300,7 +302,13 @@ TEST_P(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
         QRandomGenerator& random = *QRandomGenerator::global();
         const qint64 delay =
             kills % 2 ? filesUs + random.bounded(doneUs - filesUs + 1) : random.bounded(doneUs + doneUs / 2);
-        runRestore(delay);
+        const QByteArray said = runRestore(delay);
+        const qint64 saidFilesUs = LastNumberAfter(said, "files");
+        const qint64 saidDoneUs = LastNumberAfter(said, "done");
+        if (saidFilesUs > 0 && saidDoneUs > saidFilesUs) {
+            filesUs = saidFilesUs;
+            doneUs = saidDoneUs;
+        }
         const QStringList left = QDir(dir).entryList(
             {QStringLiteral("access.old"), QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
         if (!left.isEmpty())
