@@ -30,13 +30,13 @@ TBackupFileOps*& CurrentOps()
     return ops;
 }
 
-QByteArray encoded(const QString& path)
+QByteArray Encoded(const QString& path)
 {
     return QFile::encodeName(path);
 }
 
 // rename() that fails instead of replacing an existing destination.
-bool renameNoReplace(const QByteArray& from, const QByteArray& to)
+bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
 {
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return true;
@@ -49,17 +49,17 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to)
     return true;
 }
 
-void syncDirectoryOf(const QString& path)
+void SyncDirectoryOf(const QString& path)
 {
     const int fd =
-        ::open(encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::open(Encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
     }
 }
 
-bool writeAll(int fd, const char* data, ssize_t size)
+bool WriteAll(int fd, const char* data, ssize_t size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
@@ -78,7 +78,7 @@ bool writeAll(int fd, const char* data, ssize_t size)
 // folder of nameBase, readable by the owner alone and on the disk when this returns; the new
 // file's name, or empty when the copy failed (nothing is left then). Named like the temporary
 // files of a save, so that a start after a kill removes a copy left half written.
-QByteArray copyToTemporaryFile(const QByteArray& from, const QByteArray& nameBase)
+QByteArray CopyToTemporaryFile(const QByteArray& from, const QByteArray& nameBase)
 {
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -102,7 +102,7 @@ QByteArray copyToTemporaryFile(const QByteArray& from, const QByteArray& nameBas
             ok = false;
             break;
         }
-        if (!writeAll(out, buffer.get(), n)) {
+        if (!WriteAll(out, buffer.get(), n)) {
             ok = false;
             break;
         }
@@ -118,7 +118,7 @@ QByteArray copyToTemporaryFile(const QByteArray& from, const QByteArray& nameBas
 }
 
 // Whether a and b name the same file on the disk (whatever the spelling of the paths).
-bool sameFile(const QString& a, const QString& b)
+bool SameFile(const QString& a, const QString& b)
 {
     struct stat sa
     {
@@ -126,13 +126,29 @@ bool sameFile(const QString& a, const QString& b)
     struct stat sb
     {
     };
-    return ::stat(encoded(a).constData(), &sa) == 0 && ::stat(encoded(b).constData(), &sb) == 0 &&
+    return ::stat(Encoded(a).constData(), &sa) == 0 && ::stat(Encoded(b).constData(), &sb) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Whether a and b hold the same bytes; false when either cannot be read.
+bool SameContent(const QString& a, const QString& b)
+{
+    QFile fa(a);
+    QFile fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    constexpr qint64 kChunk = 1 << 20;
+    while (!fa.atEnd()) {
+        const QByteArray chunk = fa.read(kChunk);
+        if (chunk.isEmpty() || chunk != fb.read(kChunk))
+            return false;
+    }
+    return fb.atEnd();
 }
 
 // The stale safety copy's new name: its own name with the moment it was moved aside, and a
 // number when that name is taken too.
-QString asideName(const QString& oldFile)
+QString AsideName(const QString& oldFile)
 {
     const QFileInfo info(oldFile);
     const QString stem = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('_') +
@@ -143,7 +159,7 @@ QString asideName(const QString& oldFile)
     return name;
 }
 
-bool loadQuietly(TThTimeRecorder& recorder, const QString& file)
+bool LoadQuietly(TThTimeRecorder& recorder, const QString& file)
 {
     try {
         return recorder.LoadFromFile(file);
@@ -155,7 +171,7 @@ bool loadQuietly(TThTimeRecorder& recorder, const QString& file)
 }
 
 // The data set read on the side takes the place of the one in memory.
-void takeOver(TThTimeRecorder& recorder, TThTimeRecorder& loaded)
+void TakeOver(TThTimeRecorder& recorder, TThTimeRecorder& loaded)
 {
     recorder.ThUserInfoManager()->SwapItems(*loaded.ThUserInfoManager());
     recorder.ThGroupInfoManager()->SwapItems(*loaded.ThGroupInfoManager());
@@ -172,62 +188,53 @@ bool TBackupFileOps::FileExists(const QString& path)
 
 bool TBackupFileOps::DeleteFile(const QString& path)
 {
-    return ::unlink(encoded(path).constData()) == 0;
+    return ::unlink(Encoded(path).constData()) == 0;
 }
 
 bool TBackupFileOps::RenameFile(const QString& from, const QString& to)
 {
-    if (!renameNoReplace(encoded(from), encoded(to)))
+    if (!RenameNoReplace(Encoded(from), Encoded(to)))
         return false;
-    syncDirectoryOf(to);
+    SyncDirectoryOf(to);
     return true;
 }
 
 bool TBackupFileOps::ReplaceFile(const QString& from, const QString& to)
 {
-    if (::rename(encoded(from).constData(), encoded(to).constData()) != 0)
+    if (::rename(Encoded(from).constData(), Encoded(to).constData()) != 0)
         return false;
-    syncDirectoryOf(to);
-    return true;
-}
-
-bool TBackupFileOps::CreateEmptyFile(const QString& path)
-{
-    const int fd = ::open(encoded(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
+    SyncDirectoryOf(to);
     return true;
 }
 
 bool TBackupFileOps::LinkFile(const QString& from, const QString& to)
 {
-    if (::link(encoded(from).constData(), encoded(to).constData()) != 0) {
+    if (::link(Encoded(from).constData(), Encoded(to).constData()) != 0) {
         if (errno == EEXIST || errno == ENOENT)
             return false;
         // A file system without hard links: a complete copy, named only once it is whole.
-        const QByteArray tmp = copyToTemporaryFile(encoded(from), encoded(from));
+        const QByteArray tmp = CopyToTemporaryFile(Encoded(from), Encoded(from));
         if (tmp.isEmpty())
             return false;
-        if (!renameNoReplace(tmp, encoded(to))) {
+        if (!RenameNoReplace(tmp, Encoded(to))) {
             ::unlink(tmp.constData());
             return false;
         }
     }
-    syncDirectoryOf(to);
+    SyncDirectoryOf(to);
     return true;
 }
 
 bool TBackupFileOps::ReplaceWithCopy(const QString& from, const QString& to)
 {
-    const QByteArray tmp = copyToTemporaryFile(encoded(from), encoded(to));
+    const QByteArray tmp = CopyToTemporaryFile(Encoded(from), Encoded(to));
     if (tmp.isEmpty())
         return false;
-    if (::rename(tmp.constData(), encoded(to).constData()) != 0) {
+    if (::rename(tmp.constData(), Encoded(to).constData()) != 0) {
         ::unlink(tmp.constData());
         return false;
     }
-    syncDirectoryOf(to);
+    SyncDirectoryOf(to);
     return true;
 }
 
@@ -265,7 +272,7 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
 
     // Memory goes back to what the live file holds, as after any failed restore.
     const auto reloadLive = [&] {
-        if (loadQuietly(recorder, liveFile))
+        if (LoadQuietly(recorder, liveFile))
             hooks.LoadAllTabs();
         else
             hooks.ShowMessage(kMaybeDamaged);
@@ -280,35 +287,48 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
     }
     const TThConfigInfo& config = *recorder.ThConfigInfo();
     TThTimeRecorder loaded(config.DefaultMailSubject(), config.DefaultMailContent());
-    if (!loadQuietly(loaded, backupFile)) {
+    if (!LoadQuietly(loaded, backupFile)) {
         hooks.ShowMessage(kLoadFailed);
         reloadLive();
         return false;
     }
 
-    if (!ops.FileExists(liveFile))
-        ops.CreateEmptyFile(liveFile); // when this fails, so does keeping it below
-    // The file being restored is only ever read: when it is the ".old" file itself (the way
-    // back after a restore cut short), the safety copy takes a name of its own beside it.
-    QString safetyFile = oldFile;
-    if (ops.FileExists(oldFile)) {
-        if (sameFile(oldFile, backupFile))
-            safetyFile = asideName(oldFile);
-        else if (!ops.RenameFile(oldFile, asideName(oldFile))) {
-            hooks.ShowMessage(kOldDeleteFailed);
+    // Without a live file there is nothing to keep: the copy renamed into place is the whole
+    // restore, so a kill at any moment leaves no data file or the whole copy, never a file of
+    // no bytes; a safety copy lying there is left as it is.
+    const bool hadLive = ops.FileExists(liveFile);
+    QString safetyFile;
+    if (hadLive) {
+        // The file being restored is only ever read: when it is the ".old" file itself (the way
+        // back after a restore cut short), the safety copy takes a name of its own beside it.
+        safetyFile = oldFile;
+        if (ops.FileExists(oldFile)) {
+            if (SameFile(oldFile, backupFile)) {
+                safetyFile = AsideName(oldFile);
+            } else if (SameFile(oldFile, liveFile) || SameContent(oldFile, liveFile)) {
+                // Left by a restore cut short before its copy: the live file holds it all, and
+                // keeping it again at every restore would fill the disk.
+                if (!ops.DeleteFile(oldFile)) {
+                    hooks.ShowMessage(kOldDeleteFailed);
+                    return false;
+                }
+            } else if (!ops.RenameFile(oldFile, AsideName(oldFile))) {
+                hooks.ShowMessage(kOldDeleteFailed);
+                return false;
+            }
+        }
+        // The previous live file gets a second name and keeps its own until the copy replaces
+        // it.
+        if (!ops.LinkFile(liveFile, safetyFile)) {
+            hooks.ShowMessage(kLiveMoveFailed);
             return false;
         }
-    }
-    // The previous live file gets a second name and keeps its own until the copy replaces it.
-    if (!ops.LinkFile(liveFile, safetyFile)) {
-        hooks.ShowMessage(kLiveMoveFailed);
-        return false;
     }
 
     bool good = true;
     bool copied = false;
     const auto finishGood = [&] {
-        if (ops.FileExists(safetyFile))
+        if (hadLive && ops.FileExists(safetyFile))
             ops.DeleteFile(safetyFile); // a safety copy left behind is harmless
     };
     if (!ops.ReplaceWithCopy(backupFile, liveFile)) {
@@ -317,12 +337,12 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
     } else {
         copied = true;
         // The live file is now a copy of the file just read; its data need not be read again.
-        takeOver(recorder, loaded);
+        TakeOver(recorder, loaded);
         try {
             hooks.LoadAllTabs();
             hooks.ShowMessage(kRestored);
         } catch (...) {
-            if (loadQuietly(recorder, liveFile)) {
+            if (LoadQuietly(recorder, liveFile)) {
                 try {
                     hooks.LoadAllTabs();
                 } catch (...) {
@@ -342,8 +362,14 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
         return true;
     }
 
-    // Roll-back: the previous live file goes back into its place and memory follows it.
-    if (!copied) {
+    // Roll-back: the previous live file goes back into its place (or the copy goes again where
+    // there was none) and memory follows it.
+    if (!hadLive) {
+        if (copied && !ops.DeleteFile(liveFile)) {
+            hooks.ShowMessage(kMaybeDamaged);
+            return false;
+        }
+    } else if (!copied) {
         // The live name never left the previous file; the safety copy is a second name of it.
         ops.DeleteFile(safetyFile);
     } else if (!ops.ReplaceFile(safetyFile, liveFile)) {
@@ -381,9 +407,12 @@ bool LoadLiveDataFile(TThTimeRecorder& recorder, const QString& liveFile)
                     << QStringLiteral("safety copy loaded but not renamed to the data file: ") + oldFile;
             return true;
         }
+        // Its data are all there are, and they are damaged: the start asks as for a damaged
+        // data file, rather than opening an empty register that would be saved at exit.
         qCWarning(lcTallyport).noquote()
             << QStringLiteral("safety copy of an interrupted restore does not load, left as it is: ") +
                    oldFile;
+        return false;
     }
     return recorder.LoadFromFile(liveFile);
 }

@@ -20,8 +20,6 @@ public:
     // Moves from over to in one step: to holds its previous content until from takes its
     // place. Durable when it returns.
     virtual bool ReplaceFile(const QString& from, const QString& to);
-    // A new empty file readable by the owner alone; refuses when path exists.
-    virtual bool CreateEmptyFile(const QString& path);
     // A second name to for the file from, which keeps its own: a hard link, or a complete copy
     // where the file system has none. Refuses when to exists. Durable when it returns.
     virtual bool LinkFile(const QString& from, const QString& to);
@@ -64,9 +62,11 @@ QString RestoreSafetyCopyPath(const QString& liveFile);
 // under a second name (it never leaves its own), the backup copied over it in one step and the
 // data already read take over memory; any failure after the copy puts the previous file back
 // and reloads it. So a complete data file stands at the live name at every moment, whenever
-// the process dies. The backup file itself is only read, whatever its name or folder: when it
-// is the ".old" file, the safety copy takes a dated name beside it. A safety copy left over
-// from an earlier restore is moved aside under a dated name, never deleted: it may be the last
+// the process dies. Without a live file the copy renamed into place is the whole restore: no
+// data file or the whole copy at every moment. The backup file itself is only read, whatever
+// its name or folder: when it is the ".old" file, the safety copy takes a dated name beside it.
+// A safety copy left over from an earlier restore is removed when the live file holds the same
+// bytes; a different one is moved aside under a dated name, never deleted: it may be the last
 // copy of the data. Every outcome is reported through hooks.ShowMessage. Returns true when the
 // backup's data were restored. The caller holds the recorder's data lock; an exception from
 // the second refill of the pages reaches the caller after the restore was completed.
@@ -76,6 +76,7 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
 // The start's load of the live data file. When that file is missing but a safety copy that a
 // restore cut short left beside it loads whole, the safety copy becomes the live file again
 // (traced) and its data are in recorder: the register does not start empty while its data lie
-// unseen in the ".old" file. A safety copy that does not load is left as it is. Returns and
+// unseen in the ".old" file. A safety copy that does not load is left as it is and the load
+// fails, as for a damaged live file (recorder holds what was read). Otherwise returns and
 // raises as TThTimeRecorder::LoadFromFile does for the live file.
 bool LoadLiveDataFile(TThTimeRecorder& recorder, const QString& liveFile);

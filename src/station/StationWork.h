@@ -39,8 +39,8 @@ bool ProbeCardReader();
 // The data of a new run: temporary files that a killed save or restore left in the save and
 // backup folders are removed, then the data file is read under the data lock; a missing one is
 // taken back from the safety copy a restore cut short left (LoadLiveDataFile). False when it
-// cannot be read (damaged, locked by another program); the reason is traced and the data set
-// holds what was read.
+// cannot be read (damaged, locked by another program), or when it is missing and that safety
+// copy is damaged; the reason is traced and the data set holds what was read.
 bool OpenStationData(TThTimeRecorder& recorder, const TStationPaths& paths);
 
 // Records an entry or exit of user at dateTime in the given mode, as one operation under the

@@ -1,167 +1,21 @@
 // The backup page with real files in a temporary data home: the automatic-backup list, the
-// manual backup, restores with every failure and its roll-back, restores from the ".old" file
-// and the live file themselves (the chosen file is only read), and deleting a listed backup.
-// Failures a test cannot cause as root (a file that cannot be renamed or deleted) come from a
-// file-operation stand-in that fails one chosen step and does the others for real.
+// manual backup, restores started from the page's buttons, and deleting a listed backup. The
+// restore routine itself, its failures and roll-backs are in backup_restore_test.
 
-#include "AdminTestSupport.h"
-#include "admin/BackupRestore.h"
-#include "admin/FormConfig.h"
-#include "admin/TabSheetBackup.h"
-#include "admin/TabSheetMailConfig.h"
+#include "BackupPageFixture.h"
 #include "records/DateTime.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-using namespace AdminTest;
+using namespace BackupPageTest;
 
 namespace {
-
-const QString kRestored = QStringLiteral("復元しました");
-const QString kCopyFailed = QStringLiteral("バックアップデータのコピーに失敗しました");
-const QString kLoadFailed = QStringLiteral("バックアップデータの読み込みに失敗しました");
-const QString kOldDeleteFailed = QStringLiteral("oldファイルの削除に失敗しました");
-const QString kLiveMoveFailed = QStringLiteral("保存データの読み込みに失敗しました");
-const QString kMaybeDamaged = QStringLiteral("データが破損している可能性があります");
-const QByteArray kGarbage("this is not a data file at all");
-
-// Does every file operation for real except the one a test makes fail.
-class FailingOps : public TBackupFileOps
-{
-public:
-    std::function<bool(const QString& from, const QString& to)> FailRename; // moves and replaces
-    bool FailLink = false;
-    bool FailCopy = false;
-    bool FailDelete = false;
-    bool CorruptCopy = false; // the copy goes through but holds garbage
-
-    bool RenameFile(const QString& from, const QString& to) override
-    {
-        if (FailRename && FailRename(from, to))
-            return false;
-        return TBackupFileOps::RenameFile(from, to);
-    }
-    bool ReplaceFile(const QString& from, const QString& to) override
-    {
-        if (FailRename && FailRename(from, to))
-            return false;
-        return TBackupFileOps::ReplaceFile(from, to);
-    }
-    bool LinkFile(const QString& from, const QString& to) override
-    {
-        return !FailLink && TBackupFileOps::LinkFile(from, to);
-    }
-    bool ReplaceWithCopy(const QString& from, const QString& to) override
-    {
-        if (FailCopy || !TBackupFileOps::ReplaceWithCopy(from, to))
-            return false;
-        if (CorruptCopy) {
-            QFile f(to);
-            return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("garbage") == 7;
-        }
-        return true;
-    }
-    bool DeleteFile(const QString& path) override { return !FailDelete && TBackupFileOps::DeleteFile(path); }
-};
-
-QStringList userIds(const TThTimeRecorder& recorder)
-{
-    QStringList ids;
-    for (const auto& user : *recorder.ThUserInfoManager())
-        ids << user->UserID();
-    return ids;
-}
-
-int fileMode(const QString& path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return static_cast<int>(st.st_mode & 0777);
-}
-
-QStringList filesIn(const QString& dir, const QString& pattern)
-{
-    return QDir(dir).entryList({pattern}, QDir::Files, QDir::Name);
-}
-
-class BackupPage : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FHome.Ok());
-        auto live = NewRecorder();
-        AddUser(*live, QStringLiteral("L1"), QStringLiteral("今の利用者"));
-        live->ThConfigInfo()->SetSmtpServer(QStringLiteral("smtp.live.example"));
-        live->SaveToFile(FHome.LiveFile());
-        FLiveBytes = ReadBytes(FHome.LiveFile());
-
-        auto backup = NewRecorder();
-        AddUser(*backup, QStringLiteral("B1"), QStringLiteral("バックアップの利用者"));
-        backup->ThConfigInfo()->SetSmtpServer(QStringLiteral("smtp.backup.example"));
-        backup->ThConfigInfo()->SetSmtpPassword(QStringLiteral("pw-backup"));
-        FBackupFile = FHome.Documents() + QStringLiteral("backup1.dat");
-        backup->SaveToFile(FBackupFile);
-        FBackupBytes = ReadBytes(FBackupFile);
-
-        // The window works on the live data plus a change not saved yet.
-        FRecorder = NewRecorder();
-        ASSERT_TRUE(FRecorder->LoadFromFile(FHome.LiveFile()));
-        AddUser(*FRecorder, QStringLiteral("NEW"), QStringLiteral("画面で追加"));
-    }
-
-    QString OldFile() const { return FHome.SaveDir() + QStringLiteral("access.old"); }
-
-    // Runs body in the open window; the texts of the boxes shown are in FSeam.
-    void InWindow(const std::function<void(TFormConfig&)>& body)
-    {
-        TFormConfig form;
-        RunInAdminWindow(form, *FRecorder, [&] { body(form); });
-    }
-
-    // Restores file through the page and returns what the mail page shows afterwards (the
-    // pages were filled again when it shows the restored server).
-    QString Restore(const QString& file)
-    {
-        QString shown;
-        InWindow([&](TFormConfig& form) {
-            form.TabSheetBackup->RestoreFromBackupFile(file);
-            shown = form.TabSheetMailConfig->EditSmtpAddress->text();
-        });
-        return shown;
-    }
-
-    // Hooks that collect the messages shown and whose first filling of the pages fails.
-    static TRestoreHooks HooksWhoseFirstFillFails(QStringList& messages, int& fills)
-    {
-        TRestoreHooks hooks;
-        hooks.ShowMessage = [&messages](const QString& text) { messages << text; };
-        hooks.LoadAllTabs = [&fills] {
-            if (++fills == 1)
-                throw std::runtime_error("page failed");
-        };
-        return hooks;
-    }
-
-    DataHome FHome;
-    StationAccessGuard FStation{FHome.StationPaths()};
-    DialogGuard FSeam;
-    QByteArray FLiveBytes;
-    QString FBackupFile;
-    QByteArray FBackupBytes;
-    std::unique_ptr<TThTimeRecorder> FRecorder;
-};
 
 // ---- automatic-backup list -------------------------------------------------------------------
 
@@ -254,7 +108,7 @@ TEST_F(BackupPage, RestoresTheSelectedAutomaticBackupAfterTheQuestion)
     const QString question =
         QStringLiteral("復元を行うと現在のデータは、全て上書きされます。\r\n処理を続行しますか？");
     EXPECT_EQ(FSeam.MessageTexts(), (QStringList{question, question, kRestored}));
-    EXPECT_EQ(userIds(*FRecorder), QStringList{QStringLiteral("B1")});
+    EXPECT_EQ(UserIds(*FRecorder), QStringList{QStringLiteral("B1")});
     EXPECT_EQ(shown, QStringLiteral("smtp.backup.example"));
     EXPECT_EQ(ReadBytes(FHome.LiveFile()), FBackupBytes);
 }
@@ -271,7 +125,7 @@ TEST_F(BackupPage, RestoreFromAChosenFileAsksFirstAndCancelChangesNothing)
     EXPECT_EQ(FSeam.FileDialogs().at(0).kind, TFileDialogKind::Open);
     EXPECT_EQ(FSeam.FileDialogs().at(0).filter, QStringLiteral("バックアップファイル (*.dat)"));
     EXPECT_EQ(FSeam.MessageTexts().size(), 1);
-    EXPECT_EQ(userIds(*FRecorder), (QStringList{QStringLiteral("L1"), QStringLiteral("NEW")}));
+    EXPECT_EQ(UserIds(*FRecorder), (QStringList{QStringLiteral("L1"), QStringLiteral("NEW")}));
     EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
 }
 
@@ -301,8 +155,8 @@ TEST_F(BackupPage, ManualBackupProposesTodaysNameAndWritesTheDatFile)
     EXPECT_FALSE(QFileInfo::exists(chosen));
     auto back = NewRecorder();
     ASSERT_TRUE(back->LoadFromFile(written));
-    EXPECT_EQ(userIds(*back), (QStringList{QStringLiteral("L1"), QStringLiteral("NEW")}));
-    EXPECT_EQ(fileMode(written), 0600);
+    EXPECT_EQ(UserIds(*back), (QStringList{QStringLiteral("L1"), QStringLiteral("NEW")}));
+    EXPECT_EQ(FileMode(written), 0600);
 }
 
 TEST_F(BackupPage, ManualBackupAsksBeforeReplacingTheDatFileTheExtensionRuleLandsOn)
@@ -322,7 +176,7 @@ TEST_F(BackupPage, ManualBackupAsksBeforeReplacingTheDatFileTheExtensionRuleLand
               (QStringList{question, question, QStringLiteral("バックアップを作成しました")}));
     auto back = NewRecorder();
     ASSERT_TRUE(back->LoadFromFile(target));
-    EXPECT_EQ(userIds(*back).size(), 2);
+    EXPECT_EQ(UserIds(*back).size(), 2);
 }
 
 TEST_F(BackupPage, ManualBackupToAPathThatCannotBeWrittenSaysSo)
@@ -332,369 +186,6 @@ TEST_F(BackupPage, ManualBackupToAPathThatCannotBeWrittenSaysSo)
         form.TabSheetBackup->ImgBtnBackupToFileClick();
     });
     EXPECT_EQ(FSeam.MessageTexts(), QStringList{QStringLiteral("バックアップの作成に失敗しました")});
-}
-
-// ---- restore and its failures ----------------------------------------------------------------
-
-enum class Backup
-{
-    Good,
-    Missing,
-    Unreadable
-};
-enum class Fail
-{
-    None,
-    MoveStaleOldAside,
-    KeepLiveAsOld,
-    Copy
-};
-enum class LiveAfter
-{
-    Backup,
-    Previous
-};
-
-struct RestoreCase
-{
-    const char* name;
-    Backup backup;
-    bool liveDamaged; // the live file itself does not load
-    bool staleOld;    // an ".old" file from an earlier restore lies beside the live file
-    Fail fail;
-    QStringList messages;
-    LiveAfter live;
-    QStringList users; // in memory afterwards
-    bool pagesShowBackup;
-};
-
-class RestoreCases : public BackupPage, public ::testing::WithParamInterface<RestoreCase>
-{
-};
-
-TEST_P(RestoreCases, EndsAsTheFailureTableSays)
-{
-    const RestoreCase& c = GetParam();
-    if (c.liveDamaged) {
-        ASSERT_TRUE(WriteBytes(FHome.LiveFile(), kGarbage));
-        FLiveBytes = kGarbage;
-    }
-    if (c.staleOld) {
-        ASSERT_TRUE(WriteBytes(OldFile(), "stale"));
-    }
-    QString backup = FBackupFile;
-    if (c.backup == Backup::Missing)
-        backup = FHome.Documents() + QStringLiteral("no-such-backup.dat");
-    if (c.backup == Backup::Unreadable) {
-        ASSERT_TRUE(WriteBytes(backup, kGarbage));
-    }
-
-    FailingOps ops;
-    const QString live = FHome.LiveFile();
-    const QString old = OldFile();
-    ops.FailCopy = c.fail == Fail::Copy;
-    ops.FailLink = c.fail == Fail::KeepLiveAsOld;
-    ops.FailRename = [&](const QString& from, const QString& to) {
-        switch (c.fail) {
-        case Fail::MoveStaleOldAside:
-            return from == old && to != live;
-        default:
-            return false;
-        }
-    };
-    TScopedBackupFileOps useOps(ops);
-
-    const QString shown = Restore(backup);
-
-    EXPECT_EQ(FSeam.MessageTexts(), c.messages);
-    switch (c.live) {
-    case LiveAfter::Backup:
-        EXPECT_EQ(ReadBytes(live), FBackupBytes);
-        break;
-    case LiveAfter::Previous:
-        EXPECT_EQ(ReadBytes(live), FLiveBytes);
-        break;
-    }
-    EXPECT_EQ(userIds(*FRecorder), c.users);
-    if (c.pagesShowBackup) {
-        EXPECT_EQ(shown, QStringLiteral("smtp.backup.example"));
-    }
-    if (c.staleOld) {
-        EXPECT_EQ(ReadBytes(old), c.fail == Fail::MoveStaleOldAside ? QByteArray("stale") : QByteArray());
-    } else {
-        EXPECT_FALSE(QFileInfo::exists(old));
-    }
-    EXPECT_TRUE(filesIn(FHome.SaveDir(), QStringLiteral("*.tmp-*")).isEmpty());
-    if (c.backup == Backup::Good) {
-        EXPECT_EQ(ReadBytes(backup), FBackupBytes) << "the chosen file is only read";
-    }
-}
-
-const QStringList kLiveUsers{QStringLiteral("L1")};
-const QStringList kUnchanged{QStringLiteral("L1"), QStringLiteral("NEW")};
-
-INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
-                         ::testing::Values(RestoreCase{"Success",
-                                                       Backup::Good,
-                                                       false,
-                                                       false,
-                                                       Fail::None,
-                                                       {kRestored},
-                                                       LiveAfter::Backup,
-                                                       {QStringLiteral("B1")},
-                                                       true},
-                                           RestoreCase{"MissingBackup",
-                                                       Backup::Missing,
-                                                       false,
-                                                       false,
-                                                       Fail::None,
-                                                       {kCopyFailed},
-                                                       LiveAfter::Previous,
-                                                       kLiveUsers,
-                                                       false},
-                                           RestoreCase{"UnreadableBackup",
-                                                       Backup::Unreadable,
-                                                       false,
-                                                       false,
-                                                       Fail::None,
-                                                       {kLoadFailed},
-                                                       LiveAfter::Previous,
-                                                       kLiveUsers,
-                                                       false},
-                                           RestoreCase{"UnreadableBackupAndDamagedLiveFile",
-                                                       Backup::Unreadable,
-                                                       true,
-                                                       false,
-                                                       Fail::None,
-                                                       {kLoadFailed, kMaybeDamaged},
-                                                       LiveAfter::Previous,
-                                                       {},
-                                                       false},
-                                           RestoreCase{"StaleOldCannotBeMovedAside",
-                                                       Backup::Good,
-                                                       false,
-                                                       true,
-                                                       Fail::MoveStaleOldAside,
-                                                       {kOldDeleteFailed},
-                                                       LiveAfter::Previous,
-                                                       kUnchanged,
-                                                       false},
-                                           RestoreCase{"LiveCannotBeKeptAsSafetyCopy",
-                                                       Backup::Good,
-                                                       false,
-                                                       false,
-                                                       Fail::KeepLiveAsOld,
-                                                       {kLiveMoveFailed},
-                                                       LiveAfter::Previous,
-                                                       kUnchanged,
-                                                       false},
-                                           RestoreCase{"CopyFails",
-                                                       Backup::Good,
-                                                       false,
-                                                       false,
-                                                       Fail::Copy,
-                                                       {kCopyFailed},
-                                                       LiveAfter::Previous,
-                                                       kLiveUsers,
-                                                       false},
-                                           RestoreCase{"PreviousFileCannotBeReloaded",
-                                                       Backup::Good,
-                                                       true,
-                                                       false,
-                                                       Fail::Copy,
-                                                       {kCopyFailed, kMaybeDamaged},
-                                                       LiveAfter::Previous,
-                                                       {},
-                                                       false}),
-                         [](const ::testing::TestParamInfo<RestoreCase>& info) {
-                             return std::string(info.param.name);
-                         });
-
-// ---- the file chosen for a restore is only read ----------------------------------------------
-
-enum class Chosen
-{
-    SafetyCopy,            // access.old, as a restore cut short leaves it
-    SafetyCopyOtherPath,   // the same file through another spelling of its folder
-    LiveFile,              // access.dat itself
-    SafetyCopyWithoutLive, // access.old while no access.dat exists
-};
-
-struct ChosenCase
-{
-    const char* name;
-    Chosen chosen;
-    bool failCopy;
-};
-
-class RestoreChosenFile : public BackupPage, public ::testing::WithParamInterface<ChosenCase>
-{
-};
-
-TEST_P(RestoreChosenFile, StaysAsItWasAndTheDiskHoldsWhatMemoryHolds)
-{
-    const ChosenCase& c = GetParam();
-    const QString live = FHome.LiveFile();
-    QString chosen = OldFile();
-    QByteArray chosenBytes = FBackupBytes;
-    QStringList expected{QStringLiteral("B1")};
-    switch (c.chosen) {
-    case Chosen::SafetyCopy:
-    case Chosen::SafetyCopyWithoutLive:
-        ASSERT_TRUE(WriteBytes(OldFile(), FBackupBytes));
-        break;
-    case Chosen::SafetyCopyOtherPath:
-        ASSERT_TRUE(WriteBytes(OldFile(), FBackupBytes));
-        chosen = FHome.SaveDir() + QStringLiteral("../Tallyport/./access.old");
-        break;
-    case Chosen::LiveFile:
-        chosen = live;
-        chosenBytes = FLiveBytes;
-        expected = QStringList{QStringLiteral("L1")};
-        break;
-    }
-    const bool hadLive = c.chosen != Chosen::SafetyCopyWithoutLive;
-    if (!hadLive) {
-        ASSERT_TRUE(QFile::remove(live));
-    }
-    FailingOps ops;
-    ops.FailCopy = c.failCopy;
-    TScopedBackupFileOps useOps(ops);
-
-    Restore(chosen);
-
-    EXPECT_EQ(ReadBytes(chosen), chosenBytes) << "the chosen file is only read";
-    if (c.failCopy) {
-        EXPECT_EQ(FSeam.MessageTexts(), QStringList{kCopyFailed});
-        EXPECT_EQ(ReadBytes(live), FLiveBytes);
-        EXPECT_EQ(userIds(*FRecorder), kLiveUsers);
-    } else {
-        EXPECT_EQ(FSeam.MessageTexts(), QStringList{kRestored});
-        EXPECT_EQ(ReadBytes(live), chosenBytes);
-        EXPECT_EQ(userIds(*FRecorder), expected);
-    }
-    // What memory holds is what the live file holds: a crash now starts with the same data.
-    const QString fromMemory = FHome.Root() + QStringLiteral("/memory.dat");
-    FRecorder->SaveToFile(fromMemory);
-    EXPECT_EQ(ReadBytes(fromMemory), ReadBytes(live));
-    // No safety copy is left behind but the chosen file.
-    QStringList expectedFiles{QStringLiteral("access.dat")};
-    if (c.chosen != Chosen::LiveFile)
-        expectedFiles << QStringLiteral("access.old");
-    EXPECT_EQ(QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expectedFiles);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RestoreChosenFile,
-    ::testing::Values(ChosenCase{"SafetyCopy", Chosen::SafetyCopy, false},
-                      ChosenCase{"SafetyCopyCopyFails", Chosen::SafetyCopy, true},
-                      ChosenCase{"SafetyCopyOtherPath", Chosen::SafetyCopyOtherPath, false},
-                      ChosenCase{"SafetyCopyWithoutLive", Chosen::SafetyCopyWithoutLive, false},
-                      ChosenCase{"LiveFile", Chosen::LiveFile, false},
-                      ChosenCase{"LiveFileCopyFails", Chosen::LiveFile, true}),
-    [](const ::testing::TestParamInfo<ChosenCase>& info) { return std::string(info.param.name); });
-
-TEST_F(BackupPage, StaleSafetyCopyIsKeptAsideUnderADatedName)
-{
-    ASSERT_TRUE(WriteBytes(OldFile(), "the last copy of something"));
-    ClockGuard clock(QDateTime(QDate(2024, 6, 1), QTime(10, 20, 30)));
-    Restore(FBackupFile);
-    EXPECT_EQ(FSeam.MessageTexts(), QStringList{kRestored});
-    EXPECT_FALSE(QFileInfo::exists(OldFile()));
-    EXPECT_EQ(ReadBytes(FHome.SaveDir() + QStringLiteral("access_2024_06_01_102030.old")),
-              QByteArray("the last copy of something"));
-}
-
-TEST_F(BackupPage, RestoredLiveFileIsReadableByTheOwnerAlone)
-{
-    ASSERT_EQ(::chmod(QFile::encodeName(FBackupFile).constData(), 0644), 0);
-    const QString shown = Restore(FBackupFile);
-    EXPECT_EQ(shown, QStringLiteral("smtp.backup.example"));
-    EXPECT_EQ(fileMode(FHome.LiveFile()), 0600);
-    EXPECT_EQ(FRecorder->ThConfigInfo()->SmtpPassword(), QStringLiteral("pw-backup"));
-}
-
-TEST_F(BackupPage, WithoutALiveFile)
-{
-    // A good backup takes the place of the missing file.
-    ASSERT_TRUE(QFile::remove(FHome.LiveFile()));
-    Restore(FBackupFile);
-    EXPECT_EQ(FSeam.MessageTexts(), QStringList{kRestored});
-    EXPECT_EQ(ReadBytes(FHome.LiveFile()), FBackupBytes);
-    EXPECT_FALSE(QFileInfo::exists(OldFile()));
-
-    // An unreadable backup leaves no file behind and memory empty, as the missing file reads.
-    ASSERT_TRUE(QFile::remove(FHome.LiveFile()));
-    ASSERT_TRUE(WriteBytes(FBackupFile, kGarbage));
-    FSeam.Clear();
-    Restore(FBackupFile);
-    EXPECT_EQ(FSeam.MessageTexts(), QStringList{kLoadFailed});
-    EXPECT_FALSE(QFileInfo::exists(FHome.LiveFile()));
-    EXPECT_TRUE(userIds(*FRecorder).isEmpty());
-
-    // A copy that fails after the empty stand-in was moved aside puts the empty file back,
-    // which does not load.
-    ASSERT_TRUE(WriteBytes(FBackupFile, FBackupBytes));
-    FailingOps ops;
-    ops.FailCopy = true;
-    TScopedBackupFileOps useOps(ops);
-    FSeam.Clear();
-    Restore(FBackupFile);
-    EXPECT_EQ(FSeam.MessageTexts(), (QStringList{kCopyFailed, kMaybeDamaged}));
-    EXPECT_EQ(ReadBytes(FHome.LiveFile()), QByteArray());
-    EXPECT_FALSE(QFileInfo::exists(OldFile()));
-}
-
-// ---- the restore routine when refilling the pages fails ---------------------------------------
-
-TEST_F(BackupPage, PagesThatFailToFillOnceAreFilledFromTheLiveFileAgain)
-{
-    QStringList messages;
-    int fills = 0;
-    TRestoreHooks hooks = HooksWhoseFirstFillFails(messages, fills);
-    EXPECT_TRUE(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks));
-    EXPECT_EQ(fills, 2);
-    EXPECT_EQ(messages, QStringList{kRestored});
-    EXPECT_EQ(userIds(*FRecorder), QStringList{QStringLiteral("B1")});
-    EXPECT_FALSE(QFileInfo::exists(OldFile()));
-
-    // A second failure reaches the caller; the restore is complete all the same.
-    hooks.LoadAllTabs = [] { throw std::runtime_error("page failed again"); };
-    messages.clear();
-    ASSERT_TRUE(WriteBytes(FBackupFile, FLiveBytes));
-    EXPECT_THROW(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks), std::runtime_error);
-    EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
-    EXPECT_EQ(userIds(*FRecorder), QStringList{QStringLiteral("L1")});
-    EXPECT_FALSE(QFileInfo::exists(OldFile()));
-}
-
-TEST_F(BackupPage, CopyThatDoesNotLoadIsReplacedByThePreviousFileAgain)
-{
-    // The pages fail once, and reading the live file again meets a copy that does not load.
-    QStringList messages;
-    int fills = 0;
-    TRestoreHooks hooks = HooksWhoseFirstFillFails(messages, fills);
-    FailingOps ops;
-    ops.CorruptCopy = true;
-    TScopedBackupFileOps useOps(ops);
-    EXPECT_FALSE(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks));
-    EXPECT_EQ(messages, QStringList{kLoadFailed});
-    EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
-    EXPECT_EQ(userIds(*FRecorder), kLiveUsers);
-    EXPECT_FALSE(QFileInfo::exists(OldFile()));
-
-    // When the previous file cannot be put back, it waits in the safety copy, and the box says
-    // the data may be damaged.
-    fills = 0;
-    messages.clear();
-    ops.FailRename = [&](const QString& from, const QString& to) {
-        return from == OldFile() && to == FHome.LiveFile();
-    };
-    EXPECT_FALSE(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks));
-    EXPECT_EQ(messages, (QStringList{kLoadFailed, kMaybeDamaged}));
-    EXPECT_EQ(ReadBytes(OldFile()), FLiveBytes);
-    EXPECT_EQ(ReadBytes(FBackupFile), FBackupBytes);
 }
 
 } // namespace

@@ -3,22 +3,18 @@
 // file loads whole and holds the generation of the last finished save or of the interrupted
 // one, never a mix; and the next start removes the temporary files the kills left, so they
 // cannot pile up until the disk is full.
+#include "KillableChild.h"
 #include "RecordsTestSupport.h"
 #include "TestGuards.h"
 #include "records/ThTimeRecorder.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/types.h>
 
 namespace {
 
@@ -57,11 +53,7 @@ int GenerationOf(const QString& path, QString* why)
 
 int RunToEnd(const QStringList& args)
 {
-    QProcess p;
-    p.start(kSaver, args);
-    if (!p.waitForFinished(60000))
-        return -1;
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return RunChildToEnd(kSaver, args);
 }
 
 } // namespace
@@ -85,42 +77,29 @@ TEST(CrashSave, KilledSavesLeaveALoadableFileAndNoLeftoversAfterARestart)
     int interrupted = 0; // kills after which the file held the interrupted save
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE(kill);
-        QProcess saver;
-        saver.setReadChannel(QProcess::StandardOutput);
-        saver.start(kSaver, {QStringLiteral("run"), dir.path()});
-        ASSERT_TRUE(saver.waitForStarted(5000));
+        KillableChild saver(kSaver, {QStringLiteral("run"), dir.path()});
+        ASSERT_TRUE(saver.Started());
 
         // Every start removes what the last kill left before it loads.
-        QByteArray out;
-        QDeadlineTimer ready(30000);
-        while (!out.contains('\n') && !ready.hasExpired() && saver.state() == QProcess::Running) {
-            saver.waitForReadyRead(50);
-            out += saver.readAllStandardOutput();
-        }
-        ASSERT_TRUE(out.startsWith("ready "))
-            << out.toStdString() << saver.readAllStandardError().toStdString();
+        saver.WaitForOutput("\n", 30000, 50);
+        const QByteArray& out = saver.Output();
+        ASSERT_TRUE(out.startsWith("ready ")) << out.toStdString() << saver.Errors().toStdString();
         EXPECT_EQ(out.left(out.indexOf('\n')).split(' ').value(2), QByteArray("0"))
             << "temporary files after the start";
 
         if (saveMicros == 0) {
             QElapsedTimer firstSave;
             firstSave.start();
-            QDeadlineTimer saved(30000);
-            while (!out.contains("saved ") && !saved.hasExpired() && saver.state() == QProcess::Running) {
-                saver.waitForReadyRead(1);
-                out += saver.readAllStandardOutput();
-            }
+            saver.WaitForOutput("saved ", 30000, 1);
             saveMicros = std::max<qint64>(firstSave.nsecsElapsed() / 1000, 1);
         }
         // Somewhere within the first few saves.
         const qint64 window = std::max<qint64>(90000, 3 * saveMicros);
-        QThread::usleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(1000, window)));
-        ::kill(static_cast<pid_t>(saver.processId()), SIGKILL);
-        ASSERT_TRUE(saver.waitForFinished(10000));
-        out += saver.readAllStandardOutput();
-        for (const QByteArray& line : out.split('\n'))
-            if (line.startsWith("saved "))
-                lastSaved = line.mid(6).toInt();
+        saver.KillAfter(QRandomGenerator::global()->bounded(1000, window));
+        ASSERT_TRUE(saver.WaitForEnd(10000));
+        const qint64 saved = LastNumberAfter(saver.Output(), "saved");
+        if (saved >= 0)
+            lastSaved = static_cast<int>(saved);
 
         QString why;
         const int held = GenerationOf(dataFile, &why);

@@ -1,21 +1,19 @@
 // The station's start after trouble: what a killed save left behind is removed before the
 // data file is loaded; the safety copy of a restore cut short is taken back when the data file
-// is missing; restores killed at random moments leave the old or the restored data, never
-// none and never a mix; and a damaged password field is taken for damage (the restore
-// question), not for an empty password that would open the administrator window to anyone.
+// is missing, and one that does not load is damage (the restore question); restores killed at
+// random moments leave the old or the restored data, never none and never a mix; and a damaged
+// password field is taken for damage (the restore question), not for an empty password that
+// would open the administrator window to anyone.
+#include "KillableChild.h"
 #include "records/CodePage932.h"
 #include "records/CryptUtils.h"
 #include "station/StationPaths.h"
 #include "station/StationWork.h"
 #include "station_fixture.h"
 
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <csignal>
-#include <sys/types.h>
 
 using namespace StationTest;
 
@@ -116,9 +114,11 @@ TEST_F(StationRecoveryTest, StartTakesBackTheSafetyCopyOfARestoreCutShort)
     EXPECT_TRUE(traces.All().contains(kTakenBack + old)) << traces.All().toStdString();
 }
 
-// A safety copy that does not load whole is no data file: it stays as it is for a person to
-// look at, and the start goes on as without a data file. Beside a data file it is not used.
-TEST_F(StationRecoveryTest, SafetyCopyThatDoesNotLoadOrHasADataFileBesideItIsLeftAlone)
+// A safety copy that does not load whole is no data file: without a data file beside it the
+// start asks the damaged-data question as for a damaged data file, and the copy stays as it
+// is for a person to look at; answered No, nothing is written. Beside a data file it is not
+// used.
+TEST_F(StationRecoveryTest, SafetyCopyThatDoesNotLoadIsDamageAndOneBesideADataFileIsLeftAlone)
 {
     QDir().mkpath(SaveDir() + QStringLiteral("backup"));
     TThTimeRecorder full(QStringLiteral("s"), QStringLiteral("b"));
@@ -142,18 +142,38 @@ TEST_F(StationRecoveryTest, SafetyCopyThatDoesNotLoadOrHasADataFileBesideItIsLef
         SCOPED_TRACE(c.name);
         QFile::remove(DataFile());
         WriteBytes(old, c.oldBytes);
-        TThTimeRecorder opened{QString(), QString()};
         if (c.liveBeside) {
             TThTimeRecorder other(QStringLiteral("s"), QStringLiteral("b"));
             other.SaveToFile(DataFile());
         }
+        const bool damaged = !c.liveBeside;
         TraceGuard traces;
-        EXPECT_TRUE(OpenStationData(opened, TStationPaths::Init()));
-        EXPECT_EQ(opened.ThUserInfoManager()->Count(), 0);
+        Seam().Clear();
+        Seam().QueueAnswers({false});
+        StartStation();
+        EXPECT_EQ(Seam().MessageTexts(), damaged ? QStringList{kQuestion} : QStringList());
+        EXPECT_EQ(FormMain->TerminateRequested(), damaged);
+        DestroyStationForms();
         EXPECT_EQ(ReadBytes(old), c.oldBytes);
         EXPECT_EQ(QFileInfo::exists(DataFile()), c.liveBeside);
         EXPECT_FALSE(traces.All().contains(kTakenBack));
     }
+}
+
+// Answered Yes, the start goes on with an empty register as after a damaged data file; the
+// damaged safety copy is still left as it is.
+TEST_F(StationRecoveryTest, DamagedSafetyCopyAnsweredYesStartsEmptyAndKeepsIt)
+{
+    QDir().mkpath(SaveDir() + QStringLiteral("backup"));
+    const QString old = SaveDir() + QStringLiteral("access.old");
+    WriteBytes(old, QByteArray("not a data file"));
+    Seam().QueueAnswers({true});
+    StartStation();
+    EXPECT_EQ(Seam().MessageTexts(), QStringList{kQuestion});
+    EXPECT_FALSE(FormMain->TerminateRequested());
+    DestroyStationForms();
+    EXPECT_EQ(ReadBytes(old), QByteArray("not a data file"));
+    EXPECT_EQ(LoadBack(DataFile())->ThUserInfoManager()->Count(), 0);
 }
 
 namespace {
@@ -177,70 +197,85 @@ QString SetOf(const TThTimeRecorder& rec, int records)
 
 } // namespace
 
+// A restore killed at a random moment, into a register holding one of the two data sets or
+// into one without a data file.
+struct KilledRestoreCase
+{
+    const char* name;
+    bool emptyRegister; // the data file is removed before each restore
+};
+
+class KilledRestore : public ::testing::TestWithParam<KilledRestoreCase>
+{
+};
+
 // Restores of a large backup killed with SIGKILL at random moments by a real child process,
-// each followed by the station's start: it finds the data it had or the backup's, whole.
-TEST(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
+// each followed by the station's start: it finds the data it had or the backup's, whole, and
+// never asks the damaged-data question. A register without a data file has none or the whole
+// backup afterwards, never one of no bytes, and no safety copy at all. A safety copy that a
+// kill left and that the live file holds as well is not kept again by the next restore.
+TEST_P(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
 {
     constexpr int kRecords = 200000;
     constexpr int kMaxKills = 24;
+    const bool emptyRegister = GetParam().emptyRegister;
     DataFoldersGuard folders;
     InstallSettingsGuard installation;
     LogRulesGuard quiet(QStringLiteral("tallyport.debug=false"));
     ASSERT_TRUE(QFileInfo(kRestoreRunner).isExecutable()) << kRestoreRunner.toStdString();
     const TStationPaths paths = TStationPaths::Init();
     const QString dir = paths.SaveDir();
+    const QString live = paths.SaveFile();
+    const QString old = dir + QStringLiteral("access.old");
     // The backups lie in the automatic-backup folder, the start's cleaning passes over it too.
     const QString backupOf[2] = {paths.AutoBackupDir() + QStringLiteral("2024_05_06.dat"),
                                  paths.AutoBackupDir() + QStringLiteral("2024_05_07.dat")};
     const QString setName[2] = {QStringLiteral("set-a"), QStringLiteral("set-b")};
     for (int i = 0; i < 2; ++i) {
-        QProcess make;
-        make.start(kRestoreRunner,
-                   {QStringLiteral("make"), backupOf[i], setName[i], QString::number(kRecords)});
-        ASSERT_TRUE(make.waitForFinished(60000));
-        ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+        KillableChild make(kRestoreRunner,
+                           {QStringLiteral("make"), backupOf[i], setName[i], QString::number(kRecords)});
+        ASSERT_TRUE(make.WaitForEnd(60000));
+        ASSERT_EQ(make.ExitCode(), 0) << make.Errors().toStdString();
     }
-    ASSERT_TRUE(QFile::copy(backupOf[0], paths.SaveFile()));
     const QByteArray backupBytes[2] = {ReadBytes(backupOf[0]), ReadBytes(backupOf[1])};
+
+    // The set the register holds (-1: none, no data file); each restore brings in the other.
+    int current = -1;
+    const auto prepare = [&] {
+        if (emptyRegister) {
+            QFile::remove(live);
+            current = -1;
+        } else if (current < 0) {
+            ASSERT_TRUE(QFile::copy(backupOf[0], live));
+            current = 0;
+        }
+    };
 
     // Runs a restore of the other set and kills it delayUs after its "ready" (never when
     // negative); what it printed.
-    int current = 0;
     const auto runRestore = [&](qint64 delayUs) -> QByteArray {
-        QProcess runner;
-        runner.start(kRestoreRunner, {QStringLiteral("restore"), dir, backupOf[1 - current]});
-        EXPECT_TRUE(runner.waitForStarted(5000));
-        QByteArray out;
-        QDeadlineTimer ready(30000);
-        while (!out.contains('\n') && !ready.hasExpired() && runner.state() == QProcess::Running) {
-            runner.waitForReadyRead(5);
-            out += runner.readAllStandardOutput();
+        KillableChild runner(kRestoreRunner,
+                             {QStringLiteral("restore"), dir, backupOf[current == 1 ? 0 : 1]});
+        EXPECT_TRUE(runner.Started());
+        runner.WaitForOutput("\n", 30000, 5);
+        EXPECT_TRUE(runner.Output().startsWith("ready"))
+            << runner.Output().toStdString() << runner.Errors().toStdString();
+        if (delayUs >= 0)
+            runner.KillAfter(delayUs);
+        EXPECT_TRUE(runner.WaitForEnd(30000));
+        if (runner.EndedByItself()) {
+            EXPECT_EQ(runner.ExitCode(), 0) << runner.Output().toStdString();
         }
-        EXPECT_TRUE(out.startsWith("ready"))
-            << out.toStdString() << runner.readAllStandardError().toStdString();
-        if (delayUs >= 0) {
-            QThread::usleep(static_cast<unsigned long>(delayUs));
-            ::kill(static_cast<pid_t>(runner.processId()), SIGKILL);
-        }
-        EXPECT_TRUE(runner.waitForFinished(30000));
-        out += runner.readAllStandardOutput();
-        if (runner.exitStatus() == QProcess::NormalExit) {
-            EXPECT_EQ(runner.exitCode(), 0) << out.toStdString();
-        }
-        return out;
-    };
-    const auto microseconds = [](const QByteArray& out, const QByteArray& word) {
-        for (const QByteArray& line : out.split('\n'))
-            if (line.startsWith(QByteArray(word + ' ')))
-                return line.mid(word.size() + 1).toLongLong();
-        return -1LL;
+        return runner.Output();
     };
 
     // One whole restore tells when it begins to change files and when it ends; half the kills
-    // land anywhere in it, half while it changes files.
+    // land anywhere in it, half while it changes files. A restore that a kill came too late for
+    // tells it again: the first one, with nothing in the caches yet, may be far slower.
+    prepare();
     const QByteArray whole = runRestore(-1);
-    const qint64 filesUs = microseconds(whole, "files");
-    const qint64 doneUs = microseconds(whole, "done");
+    qint64 filesUs = LastNumberAfter(whole, "files");
+    qint64 doneUs = LastNumberAfter(whole, "done");
     ASSERT_TRUE(filesUs > 0 && doneUs > filesUs) << whole.toStdString();
     current = 1;
 
@@ -249,39 +284,70 @@ TEST(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
     int midway = 0; // kills that left a safety copy or a temporary copy behind
     int switched = 0;
     int kills = 0;
+    int sameLeftovers = 0; // restores that met a safety copy the live file holds as well
     // A slow build (a sanitizer, a loaded machine) gets fewer kills in the time; it goes on a
-    // while longer only until the kills have both landed midway and let a restore through.
+    // while longer, past the number of kills too, only until the kills have both landed midway
+    // and let a restore through.
     const auto goOn = [&] {
-        if (kills >= kMaxKills)
-            return false;
-        return budget.elapsed() < 25000 || ((midway == 0 || switched == 0) && budget.elapsed() < 90000);
+        if (midway == 0 || switched == 0)
+            return budget.elapsed() < 90000;
+        return kills < kMaxKills && budget.elapsed() < 25000;
     };
     for (; goOn(); ++kills) {
         SCOPED_TRACE(kills);
+        prepare();
+        const bool leftoverIsLive = QFileInfo::exists(old) && ReadBytes(old) == ReadBytes(live);
+        if (leftoverIsLive)
+            ++sameLeftovers;
         QRandomGenerator& random = *QRandomGenerator::global();
         const qint64 delay =
             kills % 2 ? filesUs + random.bounded(doneUs - filesUs + 1) : random.bounded(doneUs + doneUs / 2);
-        runRestore(delay);
+        const QByteArray said = runRestore(delay);
+        const qint64 saidFilesUs = LastNumberAfter(said, "files");
+        const qint64 saidDoneUs = LastNumberAfter(said, "done");
+        if (saidFilesUs > 0 && saidDoneUs > saidFilesUs) {
+            filesUs = saidFilesUs;
+            doneUs = saidDoneUs;
+        }
         const QStringList left = QDir(dir).entryList(
             {QStringLiteral("access.old"), QStringLiteral("*.tmp-*")}, QDir::Files | QDir::Hidden);
         if (!left.isEmpty())
             ++midway;
+        if (emptyRegister) {
+            EXPECT_FALSE(QFileInfo::exists(old)) << "a second name in a register without data file";
+        }
+        const QStringList aside = QDir(dir).entryList({QStringLiteral("access_*.old")}, QDir::Files);
+        EXPECT_LE(aside.size(), 1);
+        if (leftoverIsLive) {
+            EXPECT_TRUE(aside.isEmpty())
+                << "a safety copy the live file holds as well was kept as " << aside.join(u' ').toStdString();
+        }
+        const QFileInfo liveFile(live);
+        ASSERT_TRUE(!liveFile.exists() || liveFile.size() > 0) << "a data file of no bytes";
 
         // The next start, as the station makes it.
         TThTimeRecorder started{QString(), QString()};
-        ASSERT_TRUE(OpenStationData(started, paths)) << "the data file does not load";
-        const QString set = SetOf(started, kRecords);
-        ASSERT_TRUE(set == setName[0] || set == setName[1]) << set.toStdString();
-        if (set != setName[current]) {
+        ASSERT_TRUE(OpenStationData(started, paths)) << "the start asks the damaged-data question";
+        int held = -1;
+        if (QFileInfo::exists(live)) {
+            const QString set = SetOf(started, kRecords);
+            ASSERT_TRUE(set == setName[0] || set == setName[1]) << set.toStdString();
+            held = set == setName[0] ? 0 : 1;
+        } else {
+            ASSERT_TRUE(emptyRegister) << "the data file is gone";
+            ASSERT_EQ(started.ThUserInfoManager()->Count(), 0);
+            ASSERT_EQ(started.ThWorkTimeInfoManager()->Count(), 0);
+        }
+        if (held != current) {
             ++switched;
-            current = 1 - current;
+            current = held;
         }
         for (int i = 0; i < 2; ++i)
             ASSERT_EQ(ReadBytes(backupOf[i]), backupBytes[i]) << "a restored backup was changed";
-        // Safety copies that kills left and later restores moved aside: removed here only to
-        // keep the test's disk use small.
-        for (const QString& aside : QDir(dir).entryList({QStringLiteral("access_*.old")}, QDir::Files))
-            QFile::remove(dir + aside);
+        // Safety copies kept aside for holding data the live file does not: removed here only
+        // to keep the test's disk use small.
+        for (const QString& name : aside)
+            QFile::remove(dir + name);
     }
     // The kills did land inside restores, and some restores got through: otherwise this test
     // would prove nothing.
@@ -290,6 +356,14 @@ TEST(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
     RecordProperty("kills", kills);
     RecordProperty("kills_midway", midway);
     RecordProperty("restores_through", switched);
+    RecordProperty("leftovers_same_as_live", sameLeftovers);
     RecordProperty("files_us", static_cast<int>(filesUs));
     RecordProperty("restore_us", static_cast<int>(doneUs));
 }
+
+INSTANTIATE_TEST_SUITE_P(Registers, KilledRestore,
+                         ::testing::Values(KilledRestoreCase{"HoldingData", false},
+                                           KilledRestoreCase{"WithoutDataFile", true}),
+                         [](const ::testing::TestParamInfo<KilledRestoreCase>& info) {
+                             return std::string(info.param.name);
+                         });

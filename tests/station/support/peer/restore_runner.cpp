@@ -57,11 +57,6 @@ class TAnnouncingOps : public TBackupFileOps
 {
 public:
     explicit TAnnouncingOps(const QElapsedTimer& since) : FSince(since) {}
-    bool CreateEmptyFile(const QString& path) override
-    {
-        Announce();
-        return TBackupFileOps::CreateEmptyFile(path);
-    }
     bool RenameFile(const QString& from, const QString& to) override
     {
         Announce();
@@ -71,6 +66,21 @@ public:
     {
         Announce();
         return TBackupFileOps::LinkFile(from, to);
+    }
+    bool ReplaceWithCopy(const QString& from, const QString& to) override
+    {
+        Announce();
+        return TBackupFileOps::ReplaceWithCopy(from, to);
+    }
+    bool DeleteFile(const QString& path) override
+    {
+        Announce();
+        return TBackupFileOps::DeleteFile(path);
+    }
+    bool ReplaceFile(const QString& from, const QString& to) override
+    {
+        Announce();
+        return TBackupFileOps::ReplaceFile(from, to);
     }
 
 private:

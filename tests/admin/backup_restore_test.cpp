@@ -1,0 +1,539 @@
+// The backup page's restore with real files in a temporary data home: every failure and its
+// roll-back, restores from the ".old" file and the live file themselves (the chosen file is only
+// read), a safety copy left over from a restore cut short, a disk that fills during the copy, a
+// register without a data file, and pages that fail to fill.
+
+#include "BackupPageFixture.h"
+#include "records/DateTime.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace BackupPageTest;
+
+namespace {
+
+// ---- restore and its failures ----------------------------------------------------------------
+
+enum class Backup
+{
+    Good,
+    Missing,
+    Unreadable
+};
+enum class Fail
+{
+    None,
+    MoveStaleOldAside,
+    KeepLiveAsOld,
+    Copy
+};
+enum class LiveAfter
+{
+    Backup,
+    Previous
+};
+
+struct RestoreCase
+{
+    const char* name;
+    Backup backup;
+    bool liveDamaged; // the live file itself does not load
+    bool staleOld;    // an ".old" file from an earlier restore lies beside the live file
+    Fail fail;
+    QStringList messages;
+    LiveAfter live;
+    QStringList users; // in memory afterwards
+    bool pagesShowBackup;
+};
+
+class RestoreCases : public BackupPage, public ::testing::WithParamInterface<RestoreCase>
+{
+};
+
+TEST_P(RestoreCases, EndsAsTheFailureTableSays)
+{
+    const RestoreCase& c = GetParam();
+    if (c.liveDamaged) {
+        ASSERT_TRUE(WriteBytes(FHome.LiveFile(), kGarbage));
+        FLiveBytes = kGarbage;
+    }
+    if (c.staleOld) {
+        ASSERT_TRUE(WriteBytes(OldFile(), "stale"));
+    }
+    QString backup = FBackupFile;
+    if (c.backup == Backup::Missing)
+        backup = FHome.Documents() + QStringLiteral("no-such-backup.dat");
+    if (c.backup == Backup::Unreadable) {
+        ASSERT_TRUE(WriteBytes(backup, kGarbage));
+    }
+
+    FailingOps ops;
+    const QString live = FHome.LiveFile();
+    const QString old = OldFile();
+    ops.FailCopy = c.fail == Fail::Copy;
+    ops.FailLink = c.fail == Fail::KeepLiveAsOld;
+    ops.FailRename = [&](const QString& from, const QString& to) {
+        switch (c.fail) {
+        case Fail::MoveStaleOldAside:
+            return from == old && to != live;
+        default:
+            return false;
+        }
+    };
+    TScopedBackupFileOps useOps(ops);
+
+    const QString shown = Restore(backup);
+
+    EXPECT_EQ(FSeam.MessageTexts(), c.messages);
+    switch (c.live) {
+    case LiveAfter::Backup:
+        EXPECT_EQ(ReadBytes(live), FBackupBytes);
+        break;
+    case LiveAfter::Previous:
+        EXPECT_EQ(ReadBytes(live), FLiveBytes);
+        break;
+    }
+    EXPECT_EQ(UserIds(*FRecorder), c.users);
+    if (c.pagesShowBackup) {
+        EXPECT_EQ(shown, QStringLiteral("smtp.backup.example"));
+    }
+    if (c.staleOld) {
+        EXPECT_EQ(ReadBytes(old), c.fail == Fail::MoveStaleOldAside ? QByteArray("stale") : QByteArray());
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(old));
+    }
+    EXPECT_TRUE(FilesIn(FHome.SaveDir(), QStringLiteral("*.tmp-*")).isEmpty());
+    if (c.backup == Backup::Good) {
+        EXPECT_EQ(ReadBytes(backup), FBackupBytes) << "the chosen file is only read";
+    }
+}
+
+const QStringList kLiveUsers{QStringLiteral("L1")};
+const QStringList kUnchanged{QStringLiteral("L1"), QStringLiteral("NEW")};
+
+INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
+                         ::testing::Values(RestoreCase{"Success",
+                                                       Backup::Good,
+                                                       false,
+                                                       false,
+                                                       Fail::None,
+                                                       {kRestored},
+                                                       LiveAfter::Backup,
+                                                       {QStringLiteral("B1")},
+                                                       true},
+                                           RestoreCase{"MissingBackup",
+                                                       Backup::Missing,
+                                                       false,
+                                                       false,
+                                                       Fail::None,
+                                                       {kCopyFailed},
+                                                       LiveAfter::Previous,
+                                                       kLiveUsers,
+                                                       false},
+                                           RestoreCase{"UnreadableBackup",
+                                                       Backup::Unreadable,
+                                                       false,
+                                                       false,
+                                                       Fail::None,
+                                                       {kLoadFailed},
+                                                       LiveAfter::Previous,
+                                                       kLiveUsers,
+                                                       false},
+                                           RestoreCase{"UnreadableBackupAndDamagedLiveFile",
+                                                       Backup::Unreadable,
+                                                       true,
+                                                       false,
+                                                       Fail::None,
+                                                       {kLoadFailed, kMaybeDamaged},
+                                                       LiveAfter::Previous,
+                                                       {},
+                                                       false},
+                                           RestoreCase{"StaleOldCannotBeMovedAside",
+                                                       Backup::Good,
+                                                       false,
+                                                       true,
+                                                       Fail::MoveStaleOldAside,
+                                                       {kOldDeleteFailed},
+                                                       LiveAfter::Previous,
+                                                       kUnchanged,
+                                                       false},
+                                           RestoreCase{"LiveCannotBeKeptAsSafetyCopy",
+                                                       Backup::Good,
+                                                       false,
+                                                       false,
+                                                       Fail::KeepLiveAsOld,
+                                                       {kLiveMoveFailed},
+                                                       LiveAfter::Previous,
+                                                       kUnchanged,
+                                                       false},
+                                           RestoreCase{"CopyFails",
+                                                       Backup::Good,
+                                                       false,
+                                                       false,
+                                                       Fail::Copy,
+                                                       {kCopyFailed},
+                                                       LiveAfter::Previous,
+                                                       kLiveUsers,
+                                                       false},
+                                           RestoreCase{"PreviousFileCannotBeReloaded",
+                                                       Backup::Good,
+                                                       true,
+                                                       false,
+                                                       Fail::Copy,
+                                                       {kCopyFailed, kMaybeDamaged},
+                                                       LiveAfter::Previous,
+                                                       {},
+                                                       false}),
+                         [](const ::testing::TestParamInfo<RestoreCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- the file chosen for a restore is only read ----------------------------------------------
+
+enum class Chosen
+{
+    SafetyCopy,            // access.old, as a restore cut short leaves it
+    SafetyCopyOtherPath,   // the same file through another spelling of its folder
+    LiveFile,              // access.dat itself
+    SafetyCopyWithoutLive, // access.old while no access.dat exists
+};
+
+struct ChosenCase
+{
+    const char* name;
+    Chosen chosen;
+    bool failCopy;
+};
+
+class RestoreChosenFile : public BackupPage, public ::testing::WithParamInterface<ChosenCase>
+{
+};
+
+TEST_P(RestoreChosenFile, StaysAsItWasAndTheDiskHoldsWhatMemoryHolds)
+{
+    const ChosenCase& c = GetParam();
+    const QString live = FHome.LiveFile();
+    QString chosen = OldFile();
+    QByteArray chosenBytes = FBackupBytes;
+    QStringList expected{QStringLiteral("B1")};
+    switch (c.chosen) {
+    case Chosen::SafetyCopy:
+    case Chosen::SafetyCopyWithoutLive:
+        ASSERT_TRUE(WriteBytes(OldFile(), FBackupBytes));
+        break;
+    case Chosen::SafetyCopyOtherPath:
+        ASSERT_TRUE(WriteBytes(OldFile(), FBackupBytes));
+        chosen = FHome.SaveDir() + QStringLiteral("../Tallyport/./access.old");
+        break;
+    case Chosen::LiveFile:
+        chosen = live;
+        chosenBytes = FLiveBytes;
+        expected = QStringList{QStringLiteral("L1")};
+        break;
+    }
+    const bool hadLive = c.chosen != Chosen::SafetyCopyWithoutLive;
+    if (!hadLive) {
+        ASSERT_TRUE(QFile::remove(live));
+    }
+    FailingOps ops;
+    ops.FailCopy = c.failCopy;
+    TScopedBackupFileOps useOps(ops);
+
+    Restore(chosen);
+
+    EXPECT_EQ(ReadBytes(chosen), chosenBytes) << "the chosen file is only read";
+    if (c.failCopy) {
+        EXPECT_EQ(FSeam.MessageTexts(), QStringList{kCopyFailed});
+        EXPECT_EQ(ReadBytes(live), FLiveBytes);
+        EXPECT_EQ(UserIds(*FRecorder), kLiveUsers);
+    } else {
+        EXPECT_EQ(FSeam.MessageTexts(), QStringList{kRestored});
+        EXPECT_EQ(ReadBytes(live), chosenBytes);
+        EXPECT_EQ(UserIds(*FRecorder), expected);
+    }
+    // What memory holds is what the live file holds: a crash now starts with the same data.
+    const QString fromMemory = FHome.Root() + QStringLiteral("/memory.dat");
+    FRecorder->SaveToFile(fromMemory);
+    EXPECT_EQ(ReadBytes(fromMemory), ReadBytes(live));
+    // No safety copy is left behind but the chosen file.
+    QStringList expectedFiles{QStringLiteral("access.dat")};
+    if (c.chosen != Chosen::LiveFile)
+        expectedFiles << QStringLiteral("access.old");
+    EXPECT_EQ(QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expectedFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestoreChosenFile,
+    ::testing::Values(ChosenCase{"SafetyCopy", Chosen::SafetyCopy, false},
+                      ChosenCase{"SafetyCopyCopyFails", Chosen::SafetyCopy, true},
+                      ChosenCase{"SafetyCopyOtherPath", Chosen::SafetyCopyOtherPath, false},
+                      ChosenCase{"SafetyCopyWithoutLive", Chosen::SafetyCopyWithoutLive, false},
+                      ChosenCase{"LiveFile", Chosen::LiveFile, false},
+                      ChosenCase{"LiveFileCopyFails", Chosen::LiveFile, true}),
+    [](const ::testing::TestParamInfo<ChosenCase>& info) { return std::string(info.param.name); });
+
+// ---- a safety copy left over from a restore cut short ----------------------------------------
+
+enum class Leftover
+{
+    Different,  // data the live file does not hold: maybe their last copy
+    SameBytes,  // a copy of the live file
+    SecondName, // the live file under a second name, as a kill before the copy leaves it
+};
+
+struct LeftoverCase
+{
+    const char* name;
+    Leftover leftover;
+    bool failDelete;
+    QStringList messages;
+    QStringList filesAfter; // in the data folder
+};
+
+class StaleSafetyCopy : public BackupPage, public ::testing::WithParamInterface<LeftoverCase>
+{
+};
+
+// A leftover the live file holds as well is removed, so that restores after interrupted ones
+// do not pile up copies; a different one is kept under a dated name.
+TEST_P(StaleSafetyCopy, IsRemovedWhenTheLiveFileHoldsItAndKeptAsideOtherwise)
+{
+    const LeftoverCase& c = GetParam();
+    switch (c.leftover) {
+    case Leftover::Different:
+        ASSERT_TRUE(WriteBytes(OldFile(), "the last copy of something"));
+        break;
+    case Leftover::SameBytes:
+        ASSERT_TRUE(WriteBytes(OldFile(), FLiveBytes));
+        break;
+    case Leftover::SecondName:
+        ASSERT_EQ(
+            ::link(QFile::encodeName(FHome.LiveFile()).constData(), QFile::encodeName(OldFile()).constData()),
+            0);
+        break;
+    }
+    const QByteArray oldBytes = ReadBytes(OldFile());
+    ClockGuard clock(QDateTime(QDate(2024, 6, 1), QTime(10, 20, 30)));
+    FailingOps ops;
+    ops.FailDelete = c.failDelete;
+    TScopedBackupFileOps useOps(ops);
+
+    Restore(FBackupFile);
+
+    EXPECT_EQ(FSeam.MessageTexts(), c.messages);
+    EXPECT_EQ(QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name), c.filesAfter);
+    if (c.leftover == Leftover::Different) {
+        EXPECT_EQ(ReadBytes(FHome.SaveDir() + QStringLiteral("access_2024_06_01_102030.old")), oldBytes);
+    }
+    if (c.failDelete) {
+        EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
+        EXPECT_EQ(ReadBytes(OldFile()), oldBytes);
+        EXPECT_EQ(UserIds(*FRecorder), kUnchanged);
+    } else {
+        EXPECT_EQ(ReadBytes(FHome.LiveFile()), FBackupBytes);
+        EXPECT_EQ(UserIds(*FRecorder), QStringList{QStringLiteral("B1")});
+    }
+}
+
+const QStringList kLiveOnly{QStringLiteral("access.dat")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StaleSafetyCopy,
+    ::testing::Values(LeftoverCase{"Different",
+                                   Leftover::Different,
+                                   false,
+                                   {kRestored},
+                                   {QStringLiteral("access.dat"),
+                                    QStringLiteral("access_2024_06_01_102030.old")}},
+                      LeftoverCase{"SameBytes", Leftover::SameBytes, false, {kRestored}, kLiveOnly},
+                      LeftoverCase{"SecondName", Leftover::SecondName, false, {kRestored}, kLiveOnly},
+                      LeftoverCase{"SameBytesCannotBeRemoved",
+                                   Leftover::SameBytes,
+                                   true,
+                                   {kOldDeleteFailed},
+                                   {QStringLiteral("access.dat"), QStringLiteral("access.old")}}),
+    [](const ::testing::TestParamInfo<LeftoverCase>& info) { return std::string(info.param.name); });
+
+// ---- a disk that fills during the copy -------------------------------------------------------
+
+// Files this process writes stop growing at a limit, as on a full disk: a write past it fails
+// with EFBIG instead of raising SIGXFSZ. The limit found is back when the guard goes.
+class FileSizeLimitGuard
+{
+public:
+    explicit FileSizeLimitGuard(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &FOld);
+        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = FOld;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimitGuard()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &FOld);
+        std::signal(SIGXFSZ, FOldHandler);
+    }
+    FileSizeLimitGuard(const FileSizeLimitGuard&) = delete;
+    FileSizeLimitGuard& operator=(const FileSizeLimitGuard&) = delete;
+
+private:
+    rlimit FOld{};
+    void (*FOldHandler)(int) = nullptr;
+};
+
+// The copy stops half-way, a write short and the next one refused: the copy fails with its
+// message, the temporary file goes, and the live file (or its absence) stays as it was.
+TEST_F(BackupPage, CopyOntoAFullDiskFailsAndLeavesTheLiveFile)
+{
+    // A backup of a few of the copy's buffers, so that one write is cut short.
+    auto large = NewRecorder();
+    for (int i = 0; i < 30000; ++i)
+        AddUser(*large, QStringLiteral("B%1").arg(i, 5, 10, QLatin1Char('0')),
+                QStringLiteral("バックアップの利用者 %1").arg(i), QStringLiteral("user%1@example.jp").arg(i));
+    large->SaveToFile(FBackupFile);
+    const QByteArray backupBytes = ReadBytes(FBackupFile);
+    ASSERT_GT(backupBytes.size(), 2 * 1024 * 1024);
+
+    for (const bool hadLive : {true, false}) {
+        SCOPED_TRACE(hadLive ? "live file" : "no live file");
+        if (!hadLive) {
+            ASSERT_TRUE(QFile::remove(FHome.LiveFile()));
+        }
+        FSeam.Clear();
+        {
+            FileSizeLimitGuard full(static_cast<rlim_t>(backupBytes.size() * 3 / 5));
+            Restore(FBackupFile);
+        }
+        EXPECT_EQ(FSeam.MessageTexts(), QStringList{kCopyFailed});
+        if (hadLive) {
+            EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
+            EXPECT_EQ(UserIds(*FRecorder), kLiveUsers);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(FHome.LiveFile()));
+            EXPECT_TRUE(UserIds(*FRecorder).isEmpty());
+        }
+        EXPECT_EQ(QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden),
+                  hadLive ? kLiveOnly : QStringList());
+        EXPECT_EQ(ReadBytes(FBackupFile), backupBytes);
+    }
+}
+
+TEST_F(BackupPage, RestoredLiveFileIsReadableByTheOwnerAlone)
+{
+    ASSERT_EQ(::chmod(QFile::encodeName(FBackupFile).constData(), 0644), 0);
+    const QString shown = Restore(FBackupFile);
+    EXPECT_EQ(shown, QStringLiteral("smtp.backup.example"));
+    EXPECT_EQ(FileMode(FHome.LiveFile()), 0600);
+    EXPECT_EQ(FRecorder->ThConfigInfo()->SmtpPassword(), QStringLiteral("pw-backup"));
+}
+
+// The register as a start left it that answered Yes to the damaged-data question: no live file,
+// and maybe a safety copy that did not load.
+TEST_F(BackupPage, WithoutALiveFile)
+{
+    // A good backup takes the place of the missing file: the copy renamed into place is the
+    // whole restore, with no stand-in and no second name that a kill could leave behind, and a
+    // safety copy lying there stays as it is.
+    ASSERT_TRUE(QFile::remove(FHome.LiveFile()));
+    ASSERT_TRUE(WriteBytes(OldFile(), kGarbage));
+    FailingOps ops;
+    TScopedBackupFileOps useOps(ops);
+    QStringList atCopy;
+    ops.BeforeCopy = [&] { atCopy = QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden); };
+    Restore(FBackupFile);
+    EXPECT_EQ(FSeam.MessageTexts(), QStringList{kRestored});
+    EXPECT_EQ(atCopy, QStringList{QStringLiteral("access.old")});
+    EXPECT_EQ(ReadBytes(FHome.LiveFile()), FBackupBytes);
+    EXPECT_EQ(ReadBytes(OldFile()), kGarbage);
+    ASSERT_TRUE(QFile::remove(OldFile()));
+
+    // An unreadable backup leaves no file behind and memory empty, as the missing file reads.
+    ASSERT_TRUE(QFile::remove(FHome.LiveFile()));
+    ASSERT_TRUE(WriteBytes(FBackupFile, kGarbage));
+    FSeam.Clear();
+    Restore(FBackupFile);
+    EXPECT_EQ(FSeam.MessageTexts(), QStringList{kLoadFailed});
+    EXPECT_FALSE(QFileInfo::exists(FHome.LiveFile()));
+    EXPECT_TRUE(UserIds(*FRecorder).isEmpty());
+
+    // A copy that fails leaves no file either.
+    ASSERT_TRUE(WriteBytes(FBackupFile, FBackupBytes));
+    ops.FailCopy = true;
+    FSeam.Clear();
+    Restore(FBackupFile);
+    EXPECT_EQ(FSeam.MessageTexts(), QStringList{kCopyFailed});
+    EXPECT_EQ(QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(UserIds(*FRecorder).isEmpty());
+
+    // A copy that does not load when read again is removed: no file, as before.
+    ops.FailCopy = false;
+    ops.CorruptCopy = true;
+    QStringList messages;
+    int fills = 0;
+    TRestoreHooks hooks = HooksWhoseFirstFillFails(messages, fills);
+    EXPECT_FALSE(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks));
+    EXPECT_EQ(messages, QStringList{kLoadFailed});
+    EXPECT_EQ(QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_TRUE(UserIds(*FRecorder).isEmpty());
+}
+
+// ---- the restore routine when refilling the pages fails ---------------------------------------
+
+TEST_F(BackupPage, PagesThatFailToFillOnceAreFilledFromTheLiveFileAgain)
+{
+    QStringList messages;
+    int fills = 0;
+    TRestoreHooks hooks = HooksWhoseFirstFillFails(messages, fills);
+    EXPECT_TRUE(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks));
+    EXPECT_EQ(fills, 2);
+    EXPECT_EQ(messages, QStringList{kRestored});
+    EXPECT_EQ(UserIds(*FRecorder), QStringList{QStringLiteral("B1")});
+    EXPECT_FALSE(QFileInfo::exists(OldFile()));
+
+    // A second failure reaches the caller; the restore is complete all the same.
+    hooks.LoadAllTabs = [] { throw std::runtime_error("page failed again"); };
+    messages.clear();
+    ASSERT_TRUE(WriteBytes(FBackupFile, FLiveBytes));
+    EXPECT_THROW(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks), std::runtime_error);
+    EXPECT_TRUE(messages.isEmpty());
+    EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
+    EXPECT_EQ(UserIds(*FRecorder), QStringList{QStringLiteral("L1")});
+    EXPECT_FALSE(QFileInfo::exists(OldFile()));
+}
+
+TEST_F(BackupPage, CopyThatDoesNotLoadIsReplacedByThePreviousFileAgain)
+{
+    // The pages fail once, and reading the live file again meets a copy that does not load.
+    QStringList messages;
+    int fills = 0;
+    TRestoreHooks hooks = HooksWhoseFirstFillFails(messages, fills);
+    FailingOps ops;
+    ops.CorruptCopy = true;
+    TScopedBackupFileOps useOps(ops);
+    EXPECT_FALSE(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks));
+    EXPECT_EQ(messages, QStringList{kLoadFailed});
+    EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
+    EXPECT_EQ(UserIds(*FRecorder), kLiveUsers);
+    EXPECT_FALSE(QFileInfo::exists(OldFile()));
+
+    // When the previous file cannot be put back, it waits in the safety copy, and the box says
+    // the data may be damaged.
+    fills = 0;
+    messages.clear();
+    ops.FailRename = [&](const QString& from, const QString& to) {
+        return from == OldFile() && to == FHome.LiveFile();
+    };
+    EXPECT_FALSE(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks));
+    EXPECT_EQ(messages, (QStringList{kLoadFailed, kMaybeDamaged}));
+    EXPECT_EQ(ReadBytes(OldFile()), FLiveBytes);
+    EXPECT_EQ(ReadBytes(FBackupFile), FBackupBytes);
+}
+
+} // namespace
