@@ -4,13 +4,12 @@
 // register without a data file, and pages that fail to fill.
 
 #include "BackupPageFixture.h"
+#include "TestGuards.h"
 #include "records/DateTime.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -362,32 +361,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- a disk that fills during the copy -------------------------------------------------------
 
-// Files this process writes stop growing at a limit, as on a full disk: a write past it fails
-// with EFBIG instead of raising SIGXFSZ. The limit found is back when the guard goes.
-class FileSizeLimitGuard
-{
-public:
-    explicit FileSizeLimitGuard(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimitGuard()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-    FileSizeLimitGuard(const FileSizeLimitGuard&) = delete;
-    FileSizeLimitGuard& operator=(const FileSizeLimitGuard&) = delete;
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
-
 // The copy stops half-way, a write short and the next one refused: the copy fails with its
 // message, the temporary file goes, and the live file (or its absence) stays as it was.
 TEST_F(BackupPage, CopyOntoAFullDiskFailsAndLeavesTheLiveFile)
@@ -409,6 +382,7 @@ TEST_F(BackupPage, CopyOntoAFullDiskFailsAndLeavesTheLiveFile)
         FSeam.Clear();
         {
             FileSizeLimitGuard full(static_cast<rlim_t>(backupBytes.size() * 3 / 5));
+            ASSERT_TRUE(full.Ok());
             Restore(FBackupFile);
         }
         EXPECT_EQ(FSeam.MessageTexts(), QStringList{kCopyFailed});
