@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
@@ -42,10 +44,82 @@ void RequireInteractive(const QString& what)
                          QStringLiteral("modal %1 without a test seam on the offscreen platform").arg(what)));
 }
 
+// The window a box or dialog belongs to: the nearest window on show among parent's window and
+// the windows that one belongs to (a window still being prepared reports before it is shown),
+// else the active window.
 QWidget* ParentFor(QWidget* parent)
 {
-    return parent ? parent : QApplication::activeWindow();
+    for (QWidget* w = parent ? parent->window() : nullptr; w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (w->isVisible())
+            return w;
+    }
+    return QApplication::activeWindow();
 }
+
+// How wide a box must be for a window manager to show its whole title: the caption in a bold
+// title-bar font beside the window icon and three frame buttons (minimise, maximise, close),
+// with a margin at each end. A narrower box gets its title cut to "タ…ト".
+int TitleWidth(const QWidget& box)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int frameButton = metrics.height() + 6;
+    return metrics.horizontalAdvance(box.windowTitle()) + 4 * frameButton + 2 * metrics.height();
+}
+
+// Qt's box works its size out only as it is shown, after its place was chosen from the size it
+// had before and from where the window system last reported the owner (the station, moved to
+// the screen's middle as it first appears, is still reported at the top left). So the size is
+// finished here, as wide as the title needs, and the box is then centred over its owner.
+class TMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        FitTitle();
+        CentreOverOwner();
+    }
+
+    bool event(QEvent* event) override
+    {
+        // A later layout pass sizes the box again from its contents alone.
+        const bool result = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && isVisible())
+            FitTitle();
+        return result;
+    }
+
+private:
+    void FitTitle()
+    {
+        const int needed = TitleWidth(*this);
+        if (width() < needed)
+            setFixedSize(needed, height());
+    }
+
+    void CentreOverOwner()
+    {
+        const QWidget* owner = parentWidget();
+        if (!owner || !owner->isVisible())
+            return;
+        QRect placed(QPoint(), frameGeometry().size());
+        placed.moveCenter(owner->frameGeometry().center());
+        if (const QScreen* screen = owner->screen()) {
+            const QRect area = screen->availableGeometry();
+            placed.moveRight(qMin(placed.right(), area.right()));
+            placed.moveBottom(qMin(placed.bottom(), area.bottom()));
+            placed.moveLeft(qMax(placed.left(), area.left()));
+            placed.moveTop(qMax(placed.top(), area.top()));
+        }
+        move(placed.topLeft());
+    }
+};
 
 bool RunMessageBox(TMessageKind kind, const QString& text, QWidget* parent)
 {
@@ -58,7 +132,7 @@ bool RunMessageBox(TMessageKind kind, const QString& text, QWidget* parent)
     // The texts carry Windows line breaks; the box shows plain text with "\n".
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QMessageBox box(icon, request.caption, shown, QMessageBox::NoButton, ParentFor(parent));
+    TMessageBox box(icon, request.caption, shown, QMessageBox::NoButton, ParentFor(parent));
     box.setTextFormat(Qt::PlainText);
     if (kind == TMessageKind::Question) {
         // The questions name the buttons ("[はい]を選択してください"), so the buttons say so.
