@@ -4,6 +4,7 @@
 // later run retries it), and the data file is saved.
 #include "TestGuards.h"
 #include "records/ThTimeRecorder.h"
+#include "station_process.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,29 +23,9 @@
 #include <sys/resource.h>
 #include <sys/types.h>
 
+using namespace StationProcessTest;
+
 namespace {
-
-const QString kProgram = QStringLiteral(TALLYPORT_BINARY_DIR "/bin/tallyport");
-const QString kCard = QStringLiteral("012E3F00A00B0CFF");
-
-bool WaitFor(const std::function<bool()>& pred, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-void Stop(QProcess& p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.kill();
-    p.waitForFinished(5000);
-}
 
 // aiosmtpd storing every accepted message in a folder (tests/peers/smtp_server.py).
 class SmtpPeer
@@ -89,119 +70,6 @@ int ClosedPort()
     return probe.serverPort(); // nobody listens once probe is gone
 }
 
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-std::unique_ptr<TThTimeRecorder> Load(const QString& path)
-{
-    auto recorder = std::make_unique<TThTimeRecorder>(QString(), QString());
-    if (!QFileInfo::exists(path) || !recorder->LoadFromFile(path))
-        return nullptr;
-    return recorder;
-}
-
-// The built program in a register of its own: a temporary data home with one user and the
-// "file:" card reader, run offscreen with its traces collected.
-class StationProcess
-{
-public:
-    StationProcess()
-    {
-        const QString runtime = FTmp.path() + QStringLiteral("/runtime");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir().mkpath(FTmp.path() + QStringLiteral("/home"));
-        QDir().mkpath(SaveDir() + QStringLiteral("backup"));
-        const QString ini = FTmp.path() + QStringLiteral("/install.ini");
-        QFile f(ini);
-        if (f.open(QIODevice::WriteOnly))
-            f.write("[Tallyport]\nCardReader=file:" + QFile::encodeName(CardFile()) + "\n");
-
-        FEnv = QProcessEnvironment::systemEnvironment();
-        FEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        FEnv.insert(QStringLiteral("XDG_DATA_HOME"), FTmp.path() + QStringLiteral("/data"));
-        FEnv.insert(QStringLiteral("HOME"), FTmp.path() + QStringLiteral("/home"));
-        FEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        FEnv.insert(QStringLiteral("TALLYPORT_INSTALL_INI"), ini);
-        FEnv.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tallyport.debug=true"));
-        FEnv.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type} %{category}: %{message}"));
-    }
-    ~StationProcess() { Stop(FProcess); }
-
-    QString SaveDir() const { return FTmp.path() + QStringLiteral("/data/MIRELO/Tallyport/"); }
-    QString DataFile() const { return SaveDir() + QStringLiteral("access.dat"); }
-    QString CardFile() const { return FTmp.path() + QStringLiteral("/card.txt"); }
-    QProcessEnvironment& Environment() { return FEnv; }
-    QProcess& Process() { return FProcess; }
-    const QByteArray& Log() const { return FLog; }
-
-    // The register before the start: one user with kCard; notices go to port when it is given.
-    bool WriteRegister(int smtpPort = 0)
-    {
-        TThTimeRecorder recorder(QStringLiteral("s"), QStringLiteral("b"));
-        auto user = std::make_unique<TThUserInfo>();
-        user->SetUserID(QStringLiteral("U001"));
-        user->SetUserName(QStringLiteral("山田太郎"));
-        user->SetCardID(kCard);
-        user->SetMail_1(QStringLiteral("parent@example.jp"));
-        recorder.ThUserInfoManager()->Add(std::move(user));
-        TThConfigInfo& config = *recorder.ThConfigInfo();
-        config.SetUseSendMailFlg(smtpPort > 0);
-        config.SetSmtpServer(QStringLiteral("127.0.0.1"));
-        config.SetSmtpPortNo(smtpPort);
-        config.SetSmtpSenderMailAddress(QStringLiteral("station@example.jp"));
-        return recorder.SaveToFile(DataFile());
-    }
-
-    bool Start()
-    {
-        FProcess.setProcessEnvironment(FEnv);
-        FProcess.setProcessChannelMode(QProcess::MergedChannels);
-        FProcess.start(kProgram, {});
-        return FProcess.waitForStarted(5000);
-    }
-
-    // A card on the reader until the station has stamped and saved the entry; the sending thread
-    // starts only at the minute tick, so a notice is still queued then.
-    bool StampEntry()
-    {
-        QFile card(CardFile());
-        if (!card.open(QIODevice::WriteOnly))
-            return false;
-        card.write(kCard.toLatin1());
-        card.close();
-        const bool stamped = WaitFor(
-            [&] {
-                FLog += FProcess.readAll();
-                auto stored = Load(DataFile());
-                return stored && stored->ThWorkTimeInfoManager()->Count() == 1;
-            },
-            20000);
-        QFile::remove(CardFile());
-        return stamped;
-    }
-
-    bool Signal(int signalNumber)
-    {
-        return ::kill(static_cast<pid_t>(FProcess.processId()), signalNumber) == 0;
-    }
-    bool WaitForEnd(int ms)
-    {
-        const bool ended = FProcess.waitForFinished(ms);
-        FLog += FProcess.readAll();
-        return ended;
-    }
-
-private:
-    QTemporaryDir FTmp;
-    QProcessEnvironment FEnv;
-    QProcess FProcess;
-    QByteArray FLog;
-};
-
 struct Case
 {
     const char* name;
@@ -226,7 +94,13 @@ TEST_P(StationSignalTest, ClosingWorkRunsWithoutTheQuestion)
     }
 
     StationProcess station;
-    ASSERT_TRUE(station.WriteRegister(port));
+    ASSERT_TRUE(station.WriteRegister([port](TThTimeRecorder& recorder) {
+        TThConfigInfo& config = *recorder.ThConfigInfo();
+        config.SetUseSendMailFlg(true);
+        config.SetSmtpServer(QStringLiteral("127.0.0.1"));
+        config.SetSmtpPortNo(port);
+        config.SetSmtpSenderMailAddress(QStringLiteral("station@example.jp"));
+    }));
     ASSERT_TRUE(station.Start());
     ASSERT_TRUE(station.StampEntry()) << station.Log().toStdString();
     EXPECT_EQ(Load(station.DataFile())->ThWorkTimeInfoManager()->GetItem(0)->ResultSendMail(), rsNone);

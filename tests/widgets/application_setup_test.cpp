@@ -1,5 +1,6 @@
 // The program's application set-up: Qt's own dialogs, calendars and menus in Japanese whatever
-// the system's language, and window titles exactly as the windows caption themselves.
+// the system's language. (The windows' titles are read from the real program on a display of its
+// own: tests/station/program_windows_test.cpp.)
 #include "TestGuards.h"
 #include "WidgetTestTools.h"
 #include "widgets/ApplicationSetup.h"
@@ -21,10 +22,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
-#include <qpa/qplatformwindow.h>
 
 namespace {
 
@@ -169,27 +168,6 @@ TEST_F(ApplicationSetup, ErrorTextsOfSocketsFilesAndPicturesStayAsQtWritesThem)
     };
     for (const Text& t : texts)
         EXPECT_EQ(QCoreApplication::translate(t.context, t.source), t.shown) << t.context << " " << t.source;
-}
-
-// How the desktop's window systems (xcb, wayland) turn a window's caption into the title they
-// show: the application's display name, when one is set, is appended to every caption.
-struct PlatformTitle : QPlatformWindow
-{
-    using QPlatformWindow::formatWindowTitle;
-};
-
-TEST_F(ApplicationSetup, WindowTitlesAreExactlyTheirCaptions)
-{
-    for (const QString& caption : {QStringLiteral("タリポート ver.0.1"), QStringLiteral("打刻記録 - 追加 - "),
-                                   QStringLiteral("パスワード設定")}) {
-        QDialog window;
-        window.setWindowTitle(caption);
-        window.show();
-        QWindow* shown = window.windowHandle();
-        ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->title(), caption);
-        EXPECT_EQ(PlatformTitle::formatWindowTitle(shown->title(), QStringLiteral(" \u2014 ")), caption);
-    }
 }
 
 } // namespace
