@@ -5,13 +5,19 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTreeView>
 
 namespace {
 
@@ -165,6 +171,31 @@ QString DialogStartPath(const QString& initialPath)
     return folder + info.fileName();
 }
 
+// Qt's file list formats sizes and dates with the system's locale, which only the environment
+// the program was started in decides, not the program's own (Japanese, ApplicationSetup.h): the
+// dialog's views show the list through this model, which writes them in the program's locale.
+class TFileListInProgramLocale : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        // The model's columns: name, size, type, date modified. Folders have no size.
+        if (index.column() == 1 && !files->isDir(source))
+            return QLocale().formattedDataSize(files->size(source));
+        if (index.column() == 3) {
+            const QDateTime modified = files->lastModified(source);
+            return modified.isValid() ? QLocale().toString(modified, QLocale::ShortFormat) : QString();
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 QString RunFileDialog(const TFileDialogRequest& request, QWidget* parent)
 {
     if (const TFileDialogHandler& handler = FileHandler())
@@ -176,6 +207,19 @@ QString RunFileDialog(const TFileDialogRequest& request, QWidget* parent)
     // Qt's own dialog speaks the program's language; a desktop's native one would follow the
     // system's.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new TFileListInProgramLocale(&dialog));
+    // Qt sizes the detail columns for English texts ("128.88 GB", "10/29/81 02:02PM"); the
+    // Japanese ones are wider.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics(details->font());
+        const int margin = 2 * metrics.height();
+        details->header()->resizeSection(1,
+                                         metrics.horizontalAdvance(QStringLiteral("1,023 バイト")) + margin);
+        details->header()->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("CSV ドキュメント")) +
+                                                margin);
+        details->header()->resizeSection(3, metrics.horizontalAdvance(QStringLiteral("2026/12/14 15:30")) +
+                                                margin);
+    }
     if (request.kind == TFileDialogKind::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
