@@ -20,8 +20,10 @@ PACKAGES=(
   libpcsclite-dev pcscd libccid vsmartcard-vpcd python3-virtualsmartcard python3-pycryptodome
   # the PC/SC test peer runs pcscd in namespaces of its own (unshare, nsenter, mount, ip)
   util-linux mount iproute2
-  # tests and benchmarks (Qt's private GUI header: the window title a desktop shows)
-  libgtest-dev libgmock-dev googletest libbenchmark-dev qt6-base-private-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # a display of the tests' own and its tools: the program's window titles as a desktop shows them
+  xvfb x11-utils
   # the stamp-record benchmark measures against SQLite
   libsqlite3-dev
   # real mail peers for the tests

@@ -184,11 +184,13 @@ void TFormConfig::FormCreate()
     // The resting looks until the first opening loads the page pictures.
     try {
         LoadPictureIfExists(ImgBG, TImageButton::ImageFolder() + QStringLiteral("bgMenu.png"));
-        for (TImageButton* button : {ImgBtnMenuClose, ImgBtnManual, ImgBtnQA})
+        for (TImageButton* button : {ImgBtnMenuClose, ImgBtnManual, ImgBtnQA, ImgBtnMenuWorkTime,
+                                     ImgBtnMenuUserInfo, ImgBtnMenuGroupInfo, ImgBtnMenuConfigAdmin,
+                                     ImgBtnMenuBackup, ImgBtnMenuConfigMail, ImgBtnMenuMailContent})
             button->LoadStatePicture(TImageButton::Off);
-        RefreshMenuImages();
     } catch (const std::exception&) {
-        // A damaged picture must not keep the program from starting; the button keeps no picture.
+        // A damaged picture must not keep the program from starting, nor raise a box for a
+        // window most runs never open: it is traced here, and reported when the window opens.
         qCWarning(lcTallyport).noquote() << QStringLiteral("menu pictures: ") + ExceptionText();
     }
 }
@@ -362,11 +364,13 @@ void TFormConfig::RefreshMenuImages()
         {ImgBtnMenuBackup, TabSheetBackup},           {ImgBtnMenuConfigMail, TabSheetMailConfig},
         {ImgBtnMenuMailContent, TabSheetMailContent},
     };
+    // A damaged picture is reported once per file and the button keeps what it showed, as
+    // every other button does: the window still opens and its pages still switch.
     for (const auto& [button, page] : buttons)
-        button->LoadStatePicture(TImageButton::Off);
+        button->ShowStatePicture(TImageButton::Off);
     for (const auto& [button, page] : buttons) {
         if (PCConfig->currentWidget() == page)
-            button->LoadStatePicture(TImageButton::On);
+            button->ShowStatePicture(TImageButton::On);
     }
     for (const auto& [button, page] : buttons)
         button->update();

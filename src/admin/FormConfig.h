@@ -84,7 +84,8 @@ public:
     // The one handler of every search-condition tick box (connect it to toggled).
     void ChkBSearchConditionClick();
 
-    // Gives every page button its picture for the page on show ("_on") or not ("_off").
+    // Gives every page button its picture for the page on show ("_on") or not ("_off"); a
+    // damaged picture is reported once per file and the button keeps the picture it showed.
     void RefreshMenuImages();
     // The click of the eight tagged menu buttons: 0-4, 6, 7 show a page (4 refreshes the
     // automatic-backup list first), 5 closes the window after the two checks.

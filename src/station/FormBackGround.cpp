@@ -2,6 +2,7 @@
 
 #include "station/FormMain.h"
 #include "widgets/FormConventions.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -11,6 +12,8 @@ TFormBackGround* FormBackGround = nullptr;
 TFormBackGround::TFormBackGround(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("FormBackGround"));
+    // The window list names the backdrop as it names the station, not by the program's file name.
+    setWindowTitle(FormMain ? FormMain->windowTitle() : ApplicationTitle());
     resize(1072, 712);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);

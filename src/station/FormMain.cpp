@@ -251,6 +251,13 @@ void TFormMain::PlaySound(const QByteArray& wav) const
 
 void TFormMain::ReportError(const QString& text)
 {
+    // At shutdown, at logout or from a service manager a box would wait for a click that never
+    // comes, after the main loop has ended: the failure is traced and the end goes on (a failed
+    // save leaves the data file of the last good save in place).
+    if (FEndRequestedBySystem) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("error while ending: ") + text;
+        return;
+    }
     qCDebug(lcTallyport).noquote() << QStringLiteral("error: ") + text;
     ShowErrorMessage(text, this);
 }
@@ -464,6 +471,7 @@ void TFormMain::ImgBtnCloseClick()
 
 void TFormMain::EndOnSystemRequest()
 {
+    FEndRequestedBySystem = true;
     if (FSkipExitWork)
         return; // already ending without the exit work
     qCDebug(lcTallyport).noquote() << QStringLiteral("end requested by the system");

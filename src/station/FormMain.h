@@ -129,6 +129,7 @@ public Q_SLOTS:
     // The system asks the program to end (a termination signal): the same end as the close
     // button after Yes, without the question. Every event loop, a modal window's too, is
     // left; the exit work (send or mark the queued notices, save) runs as the station goes.
+    // From here on an error (a save that fails) is traced, never shown in a box.
     void EndOnSystemRequest();
 
 Q_SIGNALS:
@@ -165,6 +166,8 @@ private:
     bool FTerminateRequested = false;
     bool FSkipExitWork = false;
     bool FExitWorkDone = false;
+    // The system asked the program to end: nobody may be there to close a box any more.
+    bool FEndRequestedBySystem = false;
     // The data were cleared after an unreadable data file: no automatic backup is written from
     // them for the rest of the run, so the good backups of the days before stay.
     bool FSkipAutoBackup = false;

@@ -74,7 +74,13 @@ public:
     {
         if (StaysUntranslated(context))
             return {};
-        return QTranslator::translate(context, sourceText, disambiguation, n);
+        const QString translated = QTranslator::translate(context, sourceText, disambiguation, n);
+        // Qt 6 asks for the file types of the file dialogs' lists ("Drive", "Folder", "File")
+        // under a context its Japanese catalogue does not hold yet; the catalogue has the same
+        // texts under the file dialog's.
+        if (translated.isEmpty() && context && std::strcmp(context, "QAbstractFileIconProvider") == 0)
+            return QTranslator::translate("QFileDialog", sourceText, disambiguation, n);
+        return translated;
     }
 };
 

@@ -108,6 +108,11 @@ void TImageButton::ShowPicture(TPictureState state)
 {
     if (FHasDisablePicture && !isEnabled())
         state = Disable;
+    ShowStatePicture(state);
+}
+
+void TImageButton::ShowStatePicture(TPictureState state)
+{
     const QString file = StatePictureFile(state);
     // A file already reported keeps the picture shown before, without reading it again at every
     // enter and press.

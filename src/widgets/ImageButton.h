@@ -86,6 +86,10 @@ public:
     // program's error box once per file: every later event that meets the same file keeps the
     // picture shown before without a word.
     void ShowRestingPicture();
+    // Shows a state picture as it stands (no disabled rule), a picture that does not decode
+    // being reported once per file as ShowRestingPicture does: for windows that choose their
+    // buttons' pictures themselves (the administrator window's menu).
+    void ShowStatePicture(TPictureState state);
 
     static QString StateEnding(TPictureState state);
 

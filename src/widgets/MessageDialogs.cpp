@@ -5,11 +5,19 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 
 namespace {
 
@@ -42,10 +50,82 @@ void RequireInteractive(const QString& what)
                          QStringLiteral("modal %1 without a test seam on the offscreen platform").arg(what)));
 }
 
+// The window a box or dialog belongs to: the nearest window on show among parent's window and
+// the windows that one belongs to (a window still being prepared reports before it is shown),
+// else the active window.
 QWidget* ParentFor(QWidget* parent)
 {
-    return parent ? parent : QApplication::activeWindow();
+    for (QWidget* w = parent ? parent->window() : nullptr; w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (w->isVisible())
+            return w;
+    }
+    return QApplication::activeWindow();
 }
+
+// How wide a box must be for a window manager to show its whole title: the caption in a bold
+// title-bar font beside the window icon and three frame buttons (minimise, maximise, close),
+// with a margin at each end. A narrower box gets its title cut to "タ…ト".
+int TitleWidth(const QWidget& box)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int frameButton = metrics.height() + 6;
+    return metrics.horizontalAdvance(box.windowTitle()) + 4 * frameButton + 2 * metrics.height();
+}
+
+// Qt's box works its size out only as it is shown, after its place was chosen from the size it
+// had before and from where the window system last reported the owner (the station, moved to
+// the screen's middle as it first appears, is still reported at the top left). So the size is
+// finished here, as wide as the title needs, and the box is then centred over its owner.
+class TMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        FitTitle();
+        CentreOverOwner();
+    }
+
+    bool event(QEvent* event) override
+    {
+        // A later layout pass sizes the box again from its contents alone.
+        const bool result = QMessageBox::event(event);
+        if (event->type() == QEvent::LayoutRequest && isVisible())
+            FitTitle();
+        return result;
+    }
+
+private:
+    void FitTitle()
+    {
+        const int needed = TitleWidth(*this);
+        if (width() < needed)
+            setFixedSize(needed, height());
+    }
+
+    void CentreOverOwner()
+    {
+        const QWidget* owner = parentWidget();
+        if (!owner || !owner->isVisible())
+            return;
+        QRect placed(QPoint(), frameGeometry().size());
+        placed.moveCenter(owner->frameGeometry().center());
+        if (const QScreen* screen = owner->screen()) {
+            const QRect area = screen->availableGeometry();
+            placed.moveRight(qMin(placed.right(), area.right()));
+            placed.moveBottom(qMin(placed.bottom(), area.bottom()));
+            placed.moveLeft(qMax(placed.left(), area.left()));
+            placed.moveTop(qMax(placed.top(), area.top()));
+        }
+        move(placed.topLeft());
+    }
+};
 
 bool RunMessageBox(TMessageKind kind, const QString& text, QWidget* parent)
 {
@@ -58,7 +138,7 @@ bool RunMessageBox(TMessageKind kind, const QString& text, QWidget* parent)
     // The texts carry Windows line breaks; the box shows plain text with "\n".
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QMessageBox box(icon, request.caption, shown, QMessageBox::NoButton, ParentFor(parent));
+    TMessageBox box(icon, request.caption, shown, QMessageBox::NoButton, ParentFor(parent));
     box.setTextFormat(Qt::PlainText);
     if (kind == TMessageKind::Question) {
         // The questions name the buttons ("[はい]を選択してください"), so the buttons say so.
@@ -91,6 +171,31 @@ QString DialogStartPath(const QString& initialPath)
     return folder + info.fileName();
 }
 
+// Qt's file list formats sizes and dates with the system's locale, which only the environment
+// the program was started in decides, not the program's own (Japanese, ApplicationSetup.h): the
+// dialog's views show the list through this model, which writes them in the program's locale.
+class TFileListInProgramLocale : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        // The model's columns: name, size, type, date modified. Folders have no size.
+        if (index.column() == 1 && !files->isDir(source))
+            return QLocale().formattedDataSize(files->size(source));
+        if (index.column() == 3) {
+            const QDateTime modified = files->lastModified(source);
+            return modified.isValid() ? QLocale().toString(modified, QLocale::ShortFormat) : QString();
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
+
 QString RunFileDialog(const TFileDialogRequest& request, QWidget* parent)
 {
     if (const TFileDialogHandler& handler = FileHandler())
@@ -102,6 +207,19 @@ QString RunFileDialog(const TFileDialogRequest& request, QWidget* parent)
     // Qt's own dialog speaks the program's language; a desktop's native one would follow the
     // system's.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new TFileListInProgramLocale(&dialog));
+    // Qt sizes the detail columns for English texts ("128.88 GB", "10/29/81 02:02PM"); the
+    // Japanese ones are wider.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics(details->font());
+        const int margin = 2 * metrics.height();
+        details->header()->resizeSection(1,
+                                         metrics.horizontalAdvance(QStringLiteral("1,023 バイト")) + margin);
+        details->header()->resizeSection(2, metrics.horizontalAdvance(QStringLiteral("CSV ドキュメント")) +
+                                                margin);
+        details->header()->resizeSection(3, metrics.horizontalAdvance(QStringLiteral("2026/12/14 15:30")) +
+                                                margin);
+    }
     if (request.kind == TFileDialogKind::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);

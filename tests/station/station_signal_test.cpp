@@ -4,6 +4,7 @@
 // later run retries it), and the data file is saved.
 #include "TestGuards.h"
 #include "records/ThTimeRecorder.h"
+#include "station_process.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -18,31 +20,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/types.h>
 
+using namespace StationProcessTest;
+
 namespace {
-
-const QString kProgram = QStringLiteral(TALLYPORT_BINARY_DIR "/bin/tallyport");
-const QString kCard = QStringLiteral("012E3F00A00B0CFF");
-
-bool WaitFor(const std::function<bool()>& pred, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
-void Stop(QProcess& p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.kill();
-    p.waitForFinished(5000);
-}
 
 // aiosmtpd storing every accepted message in a folder (tests/peers/smtp_server.py).
 class SmtpPeer
@@ -87,14 +70,6 @@ int ClosedPort()
     return probe.serverPort(); // nobody listens once probe is gone
 }
 
-std::unique_ptr<TThTimeRecorder> Load(const QString& path)
-{
-    auto recorder = std::make_unique<TThTimeRecorder>(QString(), QString());
-    if (!QFileInfo::exists(path) || !recorder->LoadFromFile(path))
-        return nullptr;
-    return recorder;
-}
-
 struct Case
 {
     const char* name;
@@ -118,82 +93,26 @@ TEST_P(StationSignalTest, ClosingWorkRunsWithoutTheQuestion)
         ASSERT_GT(port, 0) << "python3 with aiosmtpd is needed for this test";
     }
 
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString runtime = tmp.path() + QStringLiteral("/runtime");
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QDir().mkpath(tmp.path() + QStringLiteral("/home"));
-    const QString saveDir = tmp.path() + QStringLiteral("/data/MIRELO/Tallyport/");
-    QDir().mkpath(saveDir + QStringLiteral("backup"));
-    const QString dataFile = saveDir + QStringLiteral("access.dat");
-    const QString cardFile = tmp.path() + QStringLiteral("/card.txt");
-    const QString ini = tmp.path() + QStringLiteral("/install.ini");
-    {
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("[Tallyport]\nCardReader=file:" + QFile::encodeName(cardFile) + "\n");
-    }
-    {
-        TThTimeRecorder recorder(QStringLiteral("s"), QStringLiteral("b"));
-        auto user = std::make_unique<TThUserInfo>();
-        user->SetUserID(QStringLiteral("U001"));
-        user->SetUserName(QStringLiteral("山田太郎"));
-        user->SetCardID(kCard);
-        user->SetMail_1(QStringLiteral("parent@example.jp"));
-        recorder.ThUserInfoManager()->Add(std::move(user));
+    StationProcess station;
+    ASSERT_TRUE(station.WriteRegister([port](TThTimeRecorder& recorder) {
         TThConfigInfo& config = *recorder.ThConfigInfo();
         config.SetUseSendMailFlg(true);
         config.SetSmtpServer(QStringLiteral("127.0.0.1"));
         config.SetSmtpPortNo(port);
         config.SetSmtpSenderMailAddress(QStringLiteral("station@example.jp"));
-        ASSERT_TRUE(recorder.SaveToFile(dataFile));
-    }
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), tmp.path() + QStringLiteral("/data"));
-    env.insert(QStringLiteral("HOME"), tmp.path() + QStringLiteral("/home"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("TALLYPORT_INSTALL_INI"), ini);
-    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tallyport.debug=true"));
-    QProcess station;
-    station.setProcessEnvironment(env);
-    station.setProcessChannelMode(QProcess::MergedChannels);
-    station.start(kProgram, {});
-    ASSERT_TRUE(station.waitForStarted(5000));
-    struct Kill
-    {
-        QProcess& p;
-        ~Kill() { Stop(p); }
-    } kill{station};
-
-    // A card on the reader: the station stamps the entry, saves and queues the notice; the
-    // sending thread starts only at the minute tick, so the notice is still queued.
-    QFile card(cardFile);
-    ASSERT_TRUE(card.open(QIODevice::WriteOnly));
-    card.write(kCard.toLatin1());
-    card.close();
-    QByteArray log;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            log += station.readAll();
-            auto stored = Load(dataFile);
-            return stored && stored->ThWorkTimeInfoManager()->Count() == 1;
-        },
-        20000))
-        << log.toStdString();
-    QFile::remove(cardFile);
-    EXPECT_EQ(Load(dataFile)->ThWorkTimeInfoManager()->GetItem(0)->ResultSendMail(), rsNone);
+    }));
+    ASSERT_TRUE(station.Start());
+    ASSERT_TRUE(station.StampEntry()) << station.Log().toStdString();
+    EXPECT_EQ(Load(station.DataFile())->ThWorkTimeInfoManager()->GetItem(0)->ResultSendMail(), rsNone);
     EXPECT_TRUE(smtp.Messages().isEmpty());
 
-    ASSERT_EQ(::kill(static_cast<pid_t>(station.processId()), c.signalNumber), 0);
-    ASSERT_TRUE(station.waitForFinished(30000)) << "the program did not end";
-    log += station.readAll();
-    EXPECT_EQ(station.exitStatus(), QProcess::NormalExit) << log.toStdString();
-    EXPECT_EQ(station.exitCode(), 0);
+    ASSERT_TRUE(station.Signal(c.signalNumber));
+    ASSERT_TRUE(station.WaitForEnd(30000)) << "the program did not end";
+    const std::string log = station.Log().toStdString();
+    EXPECT_EQ(station.Process().exitStatus(), QProcess::NormalExit) << log;
+    EXPECT_EQ(station.Process().exitCode(), 0);
 
-    auto stored = Load(dataFile);
+    auto stored = Load(station.DataFile());
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->ThWorkTimeInfoManager()->Count(), 1);
     if (c.serverUp) {
@@ -202,7 +121,7 @@ TEST_P(StationSignalTest, ClosingWorkRunsWithoutTheQuestion)
     } else {
         EXPECT_EQ(stored->ThWorkTimeInfoManager()->GetItem(0)->ResultSendMail(), rsWorkStartFail);
     }
-    EXPECT_TRUE(log.contains("Save Complete")) << log.toStdString();
+    EXPECT_TRUE(station.Log().contains("Save Complete")) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, StationSignalTest,
@@ -211,5 +130,40 @@ INSTANTIATE_TEST_SUITE_P(Signals, StationSignalTest,
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
+
+// The data folder fills up while the station runs, so the save at the end fails. At shutdown or
+// from a service manager nobody is there to close a box: the failure is traced and the program
+// ends on the first signal, leaving the data file of the last good save as it was.
+TEST(StationSignalEnd, FailingFinalSaveIsTracedAndTheProgramEndsOnTheFirstSignal)
+{
+    LogRulesGuard quiet(QStringLiteral("tallyport.debug=false"));
+    ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << kProgram.toStdString();
+    StationProcess station;
+    ASSERT_TRUE(station.WriteRegister());
+    // A box waits for its click as on a desktop, instead of stopping the offscreen program.
+    station.Environment().insert(QStringLiteral("TALLYPORT_REAL_DIALOGS"), QStringLiteral("1"));
+    // A write past the file-size limit fails with EFBIG instead of ending the program.
+    station.Process().setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_IGN); });
+    ASSERT_TRUE(station.Start());
+    ASSERT_TRUE(station.StampEntry()) << station.Log().toStdString();
+    const QByteArray saved = ReadBytes(station.DataFile());
+    ASSERT_GT(saved.size(), 64);
+
+    // From here on no file of the program grows past 64 bytes: the data folder is full.
+    const rlimit full{64, 64};
+    ASSERT_EQ(::prlimit(static_cast<pid_t>(station.Process().processId()), RLIMIT_FSIZE, &full, nullptr), 0);
+    ASSERT_TRUE(station.Signal(SIGTERM));
+    ASSERT_TRUE(station.WaitForEnd(30000)) << "the program did not end on the first signal\n"
+                                           << station.Log().toStdString();
+    const std::string log = station.Log().toStdString();
+    EXPECT_EQ(station.Process().exitStatus(), QProcess::NormalExit) << log;
+
+    EXPECT_EQ(ReadBytes(station.DataFile()), saved);
+    EXPECT_EQ(QDir(station.SaveDir()).entryList(QDir::Files), QStringList{QStringLiteral("access.dat")});
+    const QRegularExpression traced(
+        QStringLiteral("^warning tallyport: error while ending: \\w+ save Failed$"),
+        QRegularExpression::MultilineOption);
+    EXPECT_TRUE(traced.match(QString::fromUtf8(station.Log())).hasMatch()) << log;
+}
 
 } // namespace

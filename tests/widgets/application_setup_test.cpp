@@ -1,5 +1,6 @@
 // The program's application set-up: Qt's own dialogs, calendars and menus in Japanese whatever
-// the system's language, and window titles exactly as the windows caption themselves.
+// the system's language. (The windows' titles are read from the real program on a display of its
+// own: tests/station/program_windows_test.cpp.)
 #include "TestGuards.h"
 #include "WidgetTestTools.h"
 #include "widgets/ApplicationSetup.h"
@@ -9,9 +10,13 @@
 #include <QCalendarWidget>
 #include <QColorDialog>
 #include <QDateEdit>
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,10 +26,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QWindow>
+#include <QTreeView>
 #include <gtest/gtest.h>
 #include <memory>
-#include <qpa/qplatformwindow.h>
 
 namespace {
 
@@ -59,12 +63,31 @@ TEST_F(ApplicationSetup, SaveDialogAndItsOverwriteQuestionSpeakJapanese)
     ASSERT_TRUE(dir.isValid());
     const QString existing = dir.filePath(QStringLiteral("打刻記録.csv"));
     QFile file(existing);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.write(QByteArray(236, 'x'));
+    ASSERT_TRUE(file.flush());
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime(QDate(2026, 12, 14), QTime(15, 30)), QFileDevice::FileModificationTime));
     file.close();
 
-    QString title, lookIn, fileName, fileType, question;
+    QString title, lookIn, fileName, fileType, question, size, modified;
     QStringList dialogButtons, questionButtons;
     OnModal<QFileDialog>([&](QFileDialog* dialog) {
+        // The details of the file as the list shows them, once the dialog has read them.
+        if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+            QDeadlineTimer listed(5000);
+            while (size.isEmpty() && !listed.hasExpired()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                const QAbstractItemModel* model = list->model();
+                for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+                    if (model->index(row, 0, list->rootIndex()).data().toString() ==
+                        QFileInfo(existing).fileName()) {
+                        size = model->index(row, 1, list->rootIndex()).data().toString();
+                        modified = model->index(row, 3, list->rootIndex()).data().toString();
+                    }
+                }
+            }
+        }
         title = dialog->windowTitle();
         lookIn = LabelText(dialog, "lookInLabel");
         fileName = LabelText(dialog, "fileNameLabel");
@@ -92,6 +115,10 @@ TEST_F(ApplicationSetup, SaveDialogAndItsOverwriteQuestionSpeakJapanese)
     EXPECT_EQ(fileName, QStringLiteral("ファイル名(&N):"));
     EXPECT_EQ(fileType, QStringLiteral("ファイルの種類:"));
     EXPECT_EQ(dialogButtons, QStringList({QStringLiteral("キャンセル"), QStringLiteral("保存(&S)")}));
+    EXPECT_EQ(size, QStringLiteral("236 バイト"));
+    EXPECT_EQ(modified, QStringLiteral("2026/12/14 15:30"));
+    // The computer view's drives.
+    EXPECT_EQ(QFileIconProvider().type(QFileInfo(QStringLiteral("/"))), QStringLiteral("ドライブ"));
     EXPECT_EQ(question, QStringLiteral("打刻記録.csv は既に存在します。\n置き換えますか?"));
     EXPECT_EQ(questionButtons, QStringList({QStringLiteral("いいえ(&N)"), QStringLiteral("はい(&Y)")}));
 }
@@ -169,27 +196,6 @@ TEST_F(ApplicationSetup, ErrorTextsOfSocketsFilesAndPicturesStayAsQtWritesThem)
     };
     for (const Text& t : texts)
         EXPECT_EQ(QCoreApplication::translate(t.context, t.source), t.shown) << t.context << " " << t.source;
-}
-
-// How the desktop's window systems (xcb, wayland) turn a window's caption into the title they
-// show: the application's display name, when one is set, is appended to every caption.
-struct PlatformTitle : QPlatformWindow
-{
-    using QPlatformWindow::formatWindowTitle;
-};
-
-TEST_F(ApplicationSetup, WindowTitlesAreExactlyTheirCaptions)
-{
-    for (const QString& caption : {QStringLiteral("タリポート ver.0.1"), QStringLiteral("打刻記録 - 追加 - "),
-                                   QStringLiteral("パスワード設定")}) {
-        QDialog window;
-        window.setWindowTitle(caption);
-        window.show();
-        QWindow* shown = window.windowHandle();
-        ASSERT_NE(shown, nullptr);
-        EXPECT_EQ(shown->title(), caption);
-        EXPECT_EQ(PlatformTitle::formatWindowTitle(shown->title(), QStringLiteral(" \u2014 ")), caption);
-    }
 }
 
 } // namespace

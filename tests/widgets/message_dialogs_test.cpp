@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScopeGuard>
@@ -179,6 +181,54 @@ TEST(MessageDialogs, RealBoxesAreCaptionedPlainAndSpeakJapanese)
     EXPECT_EQ(caption, QStringLiteral("タリポート"));
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
+}
+
+// A window manager cuts a title that does not fit beside the frame's buttons ("タ…ト"), and
+// places a box where its program put it: every box is as wide as its title needs and opens
+// centred over the window it belongs to, also when it is raised by a window not on show yet.
+TEST(MessageDialogs, RealBoxesFitTheirTitleAndOpenCentredOverTheirOwner)
+{
+    EnvGuard realDialogs("TALLYPORT_REAL_DIALOGS", QByteArray("1"));
+    QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    owner.setGeometry(310, 140, 676, 604);
+    owner.show();
+    QDialog hiddenDialog(&owner);
+    hiddenDialog.setGeometry(0, 0, 300, 200);
+
+    // The caption in a bold title font, the window icon and three frame buttons of 16 pixels
+    // with the gaps between them.
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const int titleNeeds =
+        QFontMetrics(titleFont).horizontalAdvance(QStringLiteral("タリポート")) + 4 * 16 + 16;
+
+    struct Case
+    {
+        const char* name;
+        const char* picture;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"a short notice", "message_box_notice",
+         [&] { ShowMessage(QStringLiteral("追加しました"), &owner); }},
+        {"the quit question", "message_box_quit_question",
+         [&] { AskYesNo(QStringLiteral("終了しますか？"), &owner); }},
+        {"an error raised by a window not yet on show", "message_box_error",
+         [&] { ShowErrorMessage(QStringLiteral("Cannot load picture"), &hiddenDialog); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QRect shown;
+        OnModalBox([&](QMessageBox* box) {
+            shown = box->frameGeometry();
+            RenderWidgetPng(box, QString::fromLatin1(c.picture));
+            box->buttons().last()->click();
+        });
+        c.open();
+        EXPECT_GE(shown.width(), titleNeeds);
+        EXPECT_LE((QRectF(shown).center() - QRectF(owner.frameGeometry()).center()).manhattanLength(), 2)
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    }
 }
 
 TEST(MessageDialogs, RealSaveDialogAppendsTheDefaultExtensionAndCancelGivesNothing)
