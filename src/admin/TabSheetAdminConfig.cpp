@@ -8,6 +8,7 @@
 #include "records/ThTimeRecorder.h"
 #include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
+#include "records/WholeSaveFile.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
@@ -278,11 +279,9 @@ void TTabSheetAdminConfig::SaveLogoFrom(const QString& fileName)
         picture = picture.convertToFormat(QImage::Format_RGB32);
 
     // Written beside the old logo and renamed over it only when complete, so a failed write
-    // never leaves a torn logo and the previous one stays. The picture's last bytes are still
-    // in the file's buffer: flushed here, where a full disk is seen, because commit() on this
-    // Qt renames the file into place even when its own flush fails.
+    // never leaves a torn logo and the previous one stays.
     QSaveFile file(StationAccess().GetLogoImgFilePath());
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !file.flush() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !CommitWhole(file)) {
         throw ETallyportError(
             QStringLiteral("ロゴを保存できませんでした: %1 (%2)").arg(file.fileName(), file.errorString()));
     }

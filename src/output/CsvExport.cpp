@@ -14,6 +14,7 @@
 #include "records/ThWorkTimeInfo.h"
 #include "records/ThWorkTimeInfoManager.h"
 #include "records/UnitCommonProcess.h"
+#include "records/WholeSaveFile.h"
 
 #include <QDate>
 #include <QHash>
@@ -357,27 +358,17 @@ namespace {
     throw ETallyportError(QStringLiteral("%1 に書き込めません: %2").arg(file.fileName(), reason));
 }
 
-// A disk that fills up part-way takes some of the bytes and reports no error: only the count
-// written tells, and a file committed after it would replace the earlier one with a cut copy.
-// The rest is offered again so that the system names the reason (no space, file too large).
-void WriteWhole(QSaveFile& file, const char* data, qint64 size)
+// Writes all of data or throws, leaving an earlier file of the name as it was.
+void WriteOrThrow(QSaveFile& file, const char* data, qint64 size)
 {
-    while (size > 0) {
-        const qint64 written = file.write(data, size);
-        if (written <= 0)
-            ThrowNotWritten(file);
-        data += written;
-        size -= written;
-    }
+    if (!WriteWhole(file, data, size))
+        ThrowNotWritten(file);
 }
 
-// Throws, leaving an earlier file of the name as it was, when anything written did not reach
-// the file; otherwise puts the file in place. The last bytes may still wait in the file's
-// buffer: they are flushed here, where a failure is seen, because commit() on this Qt renames
-// the file into place even when its own flush fails.
-void Commit(QSaveFile& file)
+// Puts the file in place, or throws when anything written did not reach it.
+void CommitOrThrow(QSaveFile& file)
 {
-    if (file.error() != QFileDevice::NoError || !file.flush() || !file.commit())
+    if (!CommitWhole(file))
         ThrowNotWritten(file);
 }
 
@@ -393,9 +384,9 @@ void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName)
     const QString* const all = lines.constData();
     for (qsizetype start = 0; start < lines.size(); start += kBatch) {
         const QByteArray part = EncodeLines(all + start, all + std::min(lines.size(), start + kBatch));
-        WriteWhole(file, part.constData(), part.size());
+        WriteOrThrow(file, part.constData(), part.size());
     }
-    Commit(file);
+    CommitOrThrow(file);
 }
 
 namespace {
@@ -455,7 +446,7 @@ public:
     {
         const qint64 size = FEnd - FBuffer.data();
         FEnd = FBuffer.data();
-        WriteWhole(FFile, FBuffer.data(), size);
+        WriteOrThrow(FFile, FBuffer.data(), size);
     }
 
 private:
@@ -525,5 +516,5 @@ void SaveWorkTimeInfoCsvFile(TThTimeRecorder& recorder, thOutputType outputType,
         }
         writer.Flush();
     }
-    Commit(file);
+    CommitOrThrow(file);
 }

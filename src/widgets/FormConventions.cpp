@@ -186,7 +186,12 @@ void CentreOverMainForm(QWidget* form)
     QWidget* over = StationAccess().MainForm();
     if (!over || over == form || !over->isVisible())
         over = form->parentWidget() ? form->parentWidget()->window() : nullptr;
-    if (!over || !over->isVisible())
+    CentreOver(form, over);
+}
+
+void CentreOver(QWidget* form, const QWidget* over)
+{
+    if (!form || !over || !over->isVisible())
         return;
     const QRect frame = form->frameGeometry();
     form->move(over->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));

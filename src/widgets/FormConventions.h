@@ -55,6 +55,8 @@ QFont FixedDialogFont(int pixelSize = 20);
 // Centres a window over the station window (StationAccess().MainForm); without a shown station,
 // over its parent, or it stays where the window system puts it.
 void CentreOverMainForm(QWidget* form);
+// Centres a window over another one on show; otherwise it stays where it is.
+void CentreOver(QWidget* form, const QWidget* over);
 
 // Shows the wait cursor for as long as it lives, also when the work under it throws. The
 // cursor is handed to the window system at once: the work blocks this thread, and no event

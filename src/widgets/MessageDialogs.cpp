@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "records/TallyportError.h"
+#include "widgets/FormConventions.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -109,21 +110,22 @@ private:
             setFixedSize(needed, height());
     }
 
+    // Centred over the owner, kept on the owner's screen.
     void CentreOverOwner()
     {
         const QWidget* owner = parentWidget();
         if (!owner || !owner->isVisible())
             return;
-        QRect placed(QPoint(), frameGeometry().size());
-        placed.moveCenter(owner->frameGeometry().center());
+        CentreOver(this, owner);
         if (const QScreen* screen = owner->screen()) {
             const QRect area = screen->availableGeometry();
+            QRect placed = frameGeometry();
             placed.moveRight(qMin(placed.right(), area.right()));
             placed.moveBottom(qMin(placed.bottom(), area.bottom()));
             placed.moveLeft(qMax(placed.left(), area.left()));
             placed.moveTop(qMax(placed.top(), area.top()));
+            move(placed.topLeft());
         }
-        move(placed.topLeft());
     }
 };
 
