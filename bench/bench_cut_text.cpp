@@ -22,7 +22,8 @@ QString CutOneByOne(QPainter& canvas, int width, const QString& text)
     QString result = text;
     while (!result.isEmpty() && canvas.fontMetrics().horizontalAdvance(result) > width) {
         qsizetype cut = 1;
-        if (result.size() >= 2 && result.back().isLowSurrogate() && result.at(result.size() - 2).isHighSurrogate())
+        if (result.size() >= 2 && result.back().isLowSurrogate() &&
+            result.at(result.size() - 2).isHighSurrogate())
             cut = 2;
         result.chop(cut);
     }
@@ -43,7 +44,8 @@ int main(int argc, char** argv)
     const int width = PageUnits(22); // the name column of the stamp-record page
     const QString texts[] = {
         QString(length, QChar(0x5C71)),
-        QString(length / 2, QLatin1Char('a')) + QString::fromUtf8("山田\U00020BB7") + QString(length / 2, QChar(0x7530)),
+        QString(length / 2, QLatin1Char('a')) + QString::fromUtf8("山田\U00020BB7") +
+            QString(length / 2, QChar(0x7530)),
     };
     std::printf("length one-by-one-ms searched-ms ratio\n");
     bool same = true;
