@@ -83,7 +83,8 @@ int MeasurePrint(int records, const QString& pdf)
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Landscape);
     QString error;
-    const bool ok = PrintAllPages(printer, pages, error) && reset;
+    int jobId = 0; // a file: no job to follow
+    const bool ok = PrintAllPages(printer, pages, error, jobId) && reset;
     const double ms = timer.nsecsElapsed() / 1e6;
     const long long peak = StatusBytes("VmHWM");
     std::printf("%d %d %lld %lld %.0f %lld\n", ok ? 1 : 0, pages.Count(), base, peak, ms,

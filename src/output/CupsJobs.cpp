@@ -57,6 +57,12 @@ int State(ipp_t* response, const char* name)
     return attribute ? ippGetInteger(attribute, 0) : 0;
 }
 
+// The server's queue of a printer name: the name without an instance.
+QByteArray QueueName(const QString& printerName)
+{
+    return printerName.section(QLatin1Char('/'), 0, 0).toUtf8();
+}
+
 TIppPtr JobAttributes(int jobId)
 {
     ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
@@ -72,7 +78,7 @@ TIppPtr PrinterAttributes(const QString& printerName)
     ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     char uri[HTTP_MAX_URI];
     httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", printerName.toUtf8().constData());
+                     "/printers/%s", QueueName(printerName).constData());
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
     return Ask(request, {"printer-state", "printer-state-message", "printer-state-reasons"});
 }
@@ -102,7 +108,7 @@ int NewestOwnJobId(const QString& printerName)
 {
     cups_job_t* jobs = nullptr;
     const int count =
-        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, printerName.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, QueueName(printerName).constData(), 1, CUPS_WHICHJOBS_ALL);
     int newest = 0;
     for (int i = 0; i < count; ++i)
         newest = std::max(newest, jobs[i].id);
@@ -110,16 +116,21 @@ int NewestOwnJobId(const QString& printerName)
     return newest;
 }
 
-bool PrintQueueMissing(const QString& printerName)
+bool PrinterListed(const QString& printerName)
 {
-    if (PrinterAttributes(printerName))
-        return false;
-    return cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
+    // The server answers for its queues; a network printer it lists without a queue yet is
+    // looked for where the system found it (DNS-SD), and an instance needs its queue.
+    const QByteArray name = QueueName(printerName);
+    const QByteArray instance = printerName.section(QLatin1Char('/'), 1).toUtf8();
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(),
+                                         instance.isEmpty() ? nullptr : instance.constData());
+    cupsFreeDests(dest ? 1 : 0, dest);
+    return dest != nullptr;
 }
 
 bool CancelPrintJob(const QString& printerName, int jobId)
 {
-    return cupsCancelJob2(CUPS_HTTP_DEFAULT, printerName.toUtf8().constData(), jobId, 0) <=
+    return cupsCancelJob2(CUPS_HTTP_DEFAULT, QueueName(printerName).constData(), jobId, 0) <=
            IPP_STATUS_OK_EVENTS_COMPLETE;
 }
 

@@ -10,6 +10,9 @@ class QTimer;
 // What the print server says about the jobs the print dialog hands it. Qt submits the job and
 // drops the id the server answers with, so the job is found again as this user's newest job on
 // the printer: the one that is newer than the newest before the document was started.
+//
+// A printer name may name an instance of a queue ("Q/draft", from the user's lpoptions): the
+// server knows only the queue, so the jobs of an instance are the jobs of its queue.
 
 // The id of this user's newest job on printerName in any state; 0 when there is none or the
 // server does not answer.
@@ -18,9 +21,9 @@ int NewestOwnJobId(const QString& printerName);
 // Whether the print server libcups talks to accepts a connection (within a few seconds).
 bool PrintServerReachable();
 
-// Whether the print server answers that it has no queue printerName (deleted since it was
-// listed, for one). A server that does not answer at all is no such answer.
-bool PrintQueueMissing(const QString& printerName);
+// Whether the system still lists printerName as a printer: a queue of the server, an instance of
+// one, or a network printer the server lists and creates a queue for only when a job arrives.
+bool PrinterListed(const QString& printerName);
 
 // Cancels job jobId on printerName; false when the server did not.
 bool CancelPrintJob(const QString& printerName, int jobId);

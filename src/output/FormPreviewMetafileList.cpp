@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -31,6 +32,13 @@ int RoundEven(double value)
 }
 
 constexpr double kSheetRatio = 1.414;
+
+// The page label between the page buttons, as designed, and the gaps around it.
+constexpr int kPageLabelLeft = 260;
+constexpr int kPageLabelWidth = 95;
+constexpr int kNextButtonGap = 5;     // from the label to the next-page button
+constexpr int kPanelRightMargin = 13; // from the next-page button to the window's edge
+constexpr int kMinimumWidth = 484;
 
 // The zoom list was drawn for a face with narrower digits: with IPA P Gothic the design's width
 // leaves no room for "200%", and the open list cut every entry to "1…%". The closed list grows
@@ -68,8 +76,8 @@ TFormPreviewMetafileList::TFormPreviewMetafileList(QWidget* parent)
     setObjectName(QStringLiteral("FormPreviewMetafileList"));
     setWindowTitle(QStringLiteral("プレビュー"));
     setFont(DialogFont(20));
-    setMinimumSize(484, 561);
-    resize(484, 561);
+    setMinimumSize(kMinimumWidth, 561);
+    resize(kMinimumWidth, 561);
     setSizeGripEnabled(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -107,11 +115,11 @@ TFormPreviewMetafileList::TFormPreviewMetafileList(QWidget* parent)
     ImgBtnPrev->SetTag(-1);
     LblPages = new QLabel(QStringLiteral("(1/1)"), PanelMenu);
     LblPages->setObjectName(QStringLiteral("LblPages"));
-    LblPages->setGeometry(260, 12, 95, 22);
+    LblPages->setGeometry(kPageLabelLeft, 12, kPageLabelWidth, 22);
     LblPages->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     ImgBtnNext = new TImageButton(QStringLiteral("btn_preview_next"), PanelMenu);
     ImgBtnNext->setObjectName(QStringLiteral("ImgBtnNext"));
-    ImgBtnNext->setGeometry(360, 10, 111, 25);
+    ImgBtnNext->setGeometry(kPageLabelLeft + kPageLabelWidth + kNextButtonGap, 10, 111, 25);
     ImgBtnNext->SetTag(1);
     for (TImageButton* b : {ImgBtnPrev, ImgBtnNext}) {
         b->setFocusPolicy(Qt::NoFocus);
@@ -160,6 +168,7 @@ int TFormPreviewMetafileList::ShowModal(TThPrintManager& pages)
 {
     FPageIndex = 0;
     FThPrintManager = &pages;
+    FitPageLabel(pages.Count());
     CentreOverMainForm(this);
     ShowPreviewPage();
     return exec();
@@ -169,6 +178,27 @@ void TFormPreviewMetafileList::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     SetFormTopMost(this);
+}
+
+// The design's label holds "(999 / 999)"; a class's records for a year run to thousands of pages.
+// The label grows to hold "(n / n)" for the page count n, every digit the widest, so no page's
+// label is cut; the next-page button moves along and the window widens to keep it in view.
+void TFormPreviewMetafileList::FitPageLabel(int pageCount)
+{
+    const QFontMetrics metrics = LblPages->fontMetrics();
+    QChar widestDigit = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = QLatin1Char(digit);
+    }
+    const QString number(QString::number(std::max(pageCount, 1)).size(), widestDigit);
+    const QString widest = QStringLiteral("(%1 / %1)").arg(number);
+    const QMargins margins = LblPages->contentsMargins();
+    const int width = std::max(kPageLabelWidth, metrics.horizontalAdvance(widest) + margins.left() +
+                                                    margins.right() + 2 * LblPages->margin());
+    LblPages->resize(width, LblPages->height());
+    ImgBtnNext->move(LblPages->geometry().right() + 1 + kNextButtonGap, ImgBtnNext->y());
+    setMinimumWidth(std::max(kMinimumWidth, ImgBtnNext->geometry().right() + 1 + kPanelRightMargin));
 }
 
 double TFormPreviewMetafileList::GetPreviewRatio() const

@@ -47,6 +47,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void FitPageLabel(int pageCount);
+
     TThPrintManager* FThPrintManager = nullptr;
     int FPageIndex = 0;
     QWidget* FContent = nullptr;

@@ -49,12 +49,6 @@ bool ServerRefusedJob(const QPrinter& printer, QString& detail)
 
 } // namespace
 
-bool PrintAllPages(QPrinter& printer, const TThPrintManager& pages, QString& error)
-{
-    int jobId = 0;
-    return PrintAllPages(printer, pages, error, jobId);
-}
-
 bool PrintAllPages(QPrinter& printer, const TThPrintManager& pages, QString& error, int& jobId)
 {
     jobId = 0;
@@ -103,7 +97,7 @@ bool PrintAllPages(QPrinter& printer, const TThPrintManager& pages, QString& err
 bool SelectPrintQueue(QPrinter& printer, const QString& printerName, QString& error)
 {
     printer.setPrinterName(printerName);
-    if (printer.printerName() == printerName && !PrintQueueMissing(printerName))
+    if (printer.printerName() == printerName && PrinterListed(printerName))
         return true;
     // A server that does not answer lists no printer at all.
     error =

@@ -18,12 +18,10 @@ constexpr int kFollowJobMs = 5000;
 // for kFollowJobMs) and settled (SettlePrintJob); 0 when there is nothing to follow (a file
 // printer, or a server that shows no new job).
 bool PrintAllPages(QPrinter& printer, const TThPrintManager& pages, QString& error, int& jobId);
-// The same for a printer whose job is not followed (a file, for one).
-bool PrintAllPages(QPrinter& printer, const TThPrintManager& pages, QString& error);
 
-// Whether the printer prints on the print server's queue printerName: QPrinter keeps the printer
-// it had when it is given a name the system does not list, and a queue deleted after it was
-// listed is gone from the server. Sets the name first; false with a message for the error box.
+// Whether the printer prints on printerName: QPrinter keeps the printer it had when it is given a
+// name the system does not list, and a printer deleted after the dialog listed it is no longer
+// listed. Sets the name first; false with a message for the error box.
 bool SelectPrintQueue(QPrinter& printer, const QString& printerName, QString& error);
 
 // What became of a followed job: true when it counts as printed. Otherwise the message for the

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace printtest;
 
@@ -98,6 +99,39 @@ TEST(Preview, PageButtonsWrapAround)
     });
     // Each opening starts at the first page.
     WithPreviewOpen(preview, pages, [&] { EXPECT_EQ(preview.LblPages->text(), QStringLiteral("(1 / 3)")); });
+}
+
+// The page label shows its whole text for any page count, clear of both page buttons, and the
+// window keeps the next-page button in view; a later short list gets the design's layout back.
+TEST(Preview, PageLabelHoldsTheLargestCount)
+{
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPreviewMetafileList preview;
+    const QRect designLabel = preview.LblPages->geometry();
+    for (const int count : {1008, 59004, 3}) {
+        SCOPED_TRACE(count);
+        TThPrintManager pages;
+        pages.Reserve(static_cast<size_t>(count));
+        for (int i = 1; i <= count; ++i)
+            pages.Add(std::make_unique<TThPrintPage>(ptUserInfo, UserLines(1), true, i, count));
+        WithPreviewOpen(preview, pages, [&] {
+            Click(preview.ImgBtnPrev); // the last page: the widest label
+            const QString text = QStringLiteral("(%1 / %1)").arg(count);
+            ASSERT_EQ(preview.LblPages->text(), text);
+            const QLabel* label = preview.LblPages;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(text), label->contentsRect().width());
+            EXPECT_GT(label->x(), preview.ImgBtnPrev->geometry().right());
+            EXPECT_LT(label->geometry().right(), preview.ImgBtnNext->x());
+            EXPECT_LE(preview.ImgBtnNext->geometry().right(), preview.PanelMenu->width());
+            preview.resize(300, 300);
+            EXPECT_LE(preview.ImgBtnNext->geometry().right(), preview.PanelMenu->width()) << "never narrower";
+            if (count < 1000) {
+                EXPECT_EQ(label->geometry(), designLabel);
+                EXPECT_EQ(preview.ImgBtnNext->x(), 360);
+            }
+            preview.grab().save(ShotFolder() + QStringLiteral("/preview_page_label_%1.png").arg(count));
+        });
+    }
 }
 
 TEST(Preview, ZoomScrollsAndSurvivesResizing)

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -65,6 +66,9 @@ const QString kFailing = QStringLiteral("Failing");
 const QString kHeld = QStringLiteral("Held");
 const QString kSlow = QStringLiteral("Slow");
 const QString kRemoved = QStringLiteral("Removed");
+// Instances of two queues, from the user's lpoptions: the system lists them, the server does not.
+const QString kSlowDraft = kSlow + QStringLiteral("/draft");
+const QString kHeldDraft = kHeld + QStringLiteral("/draft");
 
 // Points libcups at another print server while it lives. libcups reads CUPS_SERVER once and
 // keeps the server and its connection, so it is told to read it again, also when the guard goes.
@@ -94,6 +98,8 @@ class CupsEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
+        // libcups reads the user's lpoptions below HOME, which it takes once per thread.
+        Folders = std::make_unique<DataFoldersGuard>();
         Peer = std::make_unique<TCupsPeer>();
         Server = std::make_unique<EnvGuard>("CUPS_SERVER", Peer->Server());
         ASSERT_TRUE(Peer->Start()) << Peer->Error().toStdString();
@@ -116,13 +122,20 @@ public:
         ASSERT_TRUE(Peer->AddSlowQueue(kSlow, Peer->OutputFolder() + QStringLiteral("/slow.pdf"), 2000))
             << Peer->Error().toStdString();
         ASSERT_TRUE(Peer->AddFileQueue(kQueue, JobFile, true, true)) << Peer->Error().toStdString();
+        QDir().mkpath(Folders->Home() + QStringLiteral("/.cups"));
+        QFile lpoptions(Folders->Home() + QStringLiteral("/.cups/lpoptions"));
+        ASSERT_TRUE(lpoptions.open(QIODevice::WriteOnly));
+        lpoptions.write(
+            QStringLiteral("Dest %1 media=A4\nDest %2 media=A4\n").arg(kSlowDraft, kHeldDraft).toUtf8());
     }
     void TearDown() override
     {
         Peer.reset();
         Server.reset();
+        Folders.reset();
     }
 
+    static inline std::unique_ptr<DataFoldersGuard> Folders;
     static inline std::unique_ptr<TCupsPeer> Peer;
     static inline std::unique_ptr<EnvGuard> Server;
     static inline QString JobFile;
@@ -137,7 +150,7 @@ TEST(PrintCups, TwoPagesReachThePrinterAsTheyArePreviewed)
     DialogGuard seam;
     ImageFolderGuard skin{SkinFolder()};
     TFormPrintMenu menu;
-    ASSERT_EQ(menu.CBPrinterList->count(), 6);
+    ASSERT_EQ(menu.CBPrinterList->count(), 8);
     EXPECT_EQ(menu.CBPrinterList->currentText(), kQueue) << "the system's default printer is selected";
 
     // No: nothing is built or printed, the dialog stays.
@@ -200,11 +213,32 @@ TEST(PrintCups, ARefusingPrinterGivesTheErrorBoxNotSuccess)
     EXPECT_FALSE(QFile::exists(CupsEnvironment::Peer->OutputFolder() + QStringLiteral("/refused.pdf")));
 }
 
+// An instance of a queue that the print dialog lists prints on that queue.
+TEST(PrintCups, AnInstanceOfAQueuePrints)
+{
+    DialogGuard seam;
+    seam.SetDefaultAnswer(true);
+    ImageFolderGuard skin{SkinFolder()};
+    const QString slowFile = CupsEnvironment::Peer->OutputFolder() + QStringLiteral("/slow.pdf");
+    QFile::remove(slowFile);
+    TFormPrintMenu menu;
+    ASSERT_GE(menu.CBPrinterList->findText(kSlowDraft), 0) << "the system lists the instance";
+    const int result = RunOpen(
+        menu, [&] { return menu.ShowModal(UserLines(3)); },
+        [&] {
+            menu.CBPrinterList->setCurrentIndex(menu.CBPrinterList->findText(kSlowDraft));
+            Click(menu.ImgBtnPrint);
+        });
+    EXPECT_EQ(result, 1) << seam.MessageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(seam.MessageTexts(), QStringList{QStringLiteral("印刷を開始してよろしいですか？")});
+    EXPECT_TRUE(CupsEnvironment::Peer->WaitForJobFile(kSlow, slowFile));
+}
+
 // Until no job of queue is left unfinished; false on time-out.
 bool QueueDrains(const QString& queue)
 {
     return QTest::qWaitFor(
-        [&] { return CupsEnvironment::Peer->Jobs(queue, QStringLiteral("not-completed")) == 0; }, 20000);
+        [&] { return CupsEnvironment::Peer->JobCount(queue, QStringLiteral("not-completed")) == 0; }, 20000);
 }
 
 // Jobs the server accepts and then does not print, a printer removed after the dialog listed it,
@@ -246,6 +280,15 @@ TEST(PrintCups, AJobThatIsNotPrintedIsNoSuccess)
          {QStringLiteral("印刷ジョブが保留されました: ") + kHeld,
           QStringLiteral("印刷ジョブは取り消しました")},
          2,
+         {},
+         {},
+         {}},
+        // An instance prints on its queue, and its job is followed there.
+        {kHeldDraft,
+         {},
+         {QStringLiteral("印刷ジョブが保留されました: ") + kHeldDraft,
+          QStringLiteral("印刷ジョブは取り消しました")},
+         1,
          {},
          {},
          {}},
@@ -331,8 +374,9 @@ TEST(PrintCups, AJobThatIsNotPrintedIsNoSuccess)
         EXPECT_FALSE(waitCursorUnderBox) << "the wait cursor is gone before the box";
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         server.reset();
-        // Nothing is left on the queue to print later (a removed queue lists none).
-        EXPECT_LE(peer.Jobs(c.queue, QStringLiteral("not-completed")), 0);
+        // Nothing is left on the queue to print later; the server has no removed queue to ask.
+        EXPECT_EQ(peer.JobCount(c.queue.section(QLatin1Char('/'), 0, 0), QStringLiteral("not-completed")),
+                  c.queue == kRemoved ? -1 : 0);
         if (c.afterwards)
             c.afterwards();
     };

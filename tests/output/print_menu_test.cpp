@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QPrinter>
 #include <QProcess>
@@ -128,12 +130,75 @@ TEST(PrintMenu, PreviewBuildsThePagesWithTheBoxAsItStands)
     EXPECT_FALSE(menu.CBPrintPageNumber->isChecked());
 }
 
+namespace {
+
+// A private X display (Xvfb) on the first free display number; it stops with the test.
+class XDisplay
+{
+public:
+    XDisplay()
+    {
+        FServer.start(QStringLiteral("Xvfb"),
+                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                       QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
+                       QStringLiteral("tcp")});
+        if (!FServer.waitForStarted(5000))
+            return;
+        // Xvfb writes its display number once it accepts clients.
+        QByteArray out;
+        const QDeadlineTimer deadline(15000);
+        while (!out.contains('\n') && FServer.state() == QProcess::Running && !deadline.hasExpired()) {
+            FServer.waitForReadyRead(50);
+            out += FServer.readAllStandardOutput();
+        }
+        if (out.contains('\n'))
+            FName = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
+    }
+    ~XDisplay()
+    {
+        FServer.terminate();
+        if (!FServer.waitForFinished(5000)) {
+            FServer.kill();
+            FServer.waitForFinished(2000);
+        }
+    }
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    // ":N", empty when no display could be started.
+    QString Name() const { return FName; }
+
+private:
+    QProcess FServer;
+    QString FName;
+};
+
+} // namespace
+
 // The preview belongs to the print dialog in the window system, as every other dialog belongs to
 // its opener: transient for it, and of a window type the window system keeps an owner for (X11
-// writes WM_TRANSIENT_FOR for dialogs only). Run under X11 (QT_QPA_PLATFORM=xcb with a window
-// manager), the owner is read back from the window system itself.
+// writes WM_TRANSIENT_FOR for dialogs only). The owner is read back from X11 itself: off X11 the
+// test runs itself again on a private X display.
 TEST(PrintMenu, PreviewBelongsToThePrintDialog)
 {
+    const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!onX11) {
+        const XDisplay display;
+        ASSERT_FALSE(display.Name().isEmpty()) << "Xvfb (package xvfb) is needed for this test";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), display.Name());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=PrintMenu.PreviewBelongsToThePrintDialog")});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
+
     ImageFolderGuard skin{SkinFolder()};
     TFormPrintMenu menu;
     TFormPreviewMetafileList preview(&menu);
@@ -147,7 +212,7 @@ TEST(PrintMenu, PreviewBelongsToThePrintDialog)
                 ASSERT_NE(menu.windowHandle(), nullptr);
                 EXPECT_EQ(preview.windowHandle()->transientParent(), menu.windowHandle());
                 EXPECT_EQ(preview.windowHandle()->type(), Qt::Dialog);
-                if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+                if (onX11) {
                     QProcess xprop;
                     xprop.start(QStringLiteral("xprop"),
                                 {QStringLiteral("-id"), QString::number(preview.winId()),
@@ -156,7 +221,7 @@ TEST(PrintMenu, PreviewBelongsToThePrintDialog)
                     EXPECT_EQ(xprop.readAllStandardOutput().trimmed().toStdString(),
                               "WM_TRANSIENT_FOR(WINDOW): window id # 0x" +
                                   QByteArray::number(menu.winId(), 16).toStdString());
-                    QTest::qWait(500); // the window manager maps and stacks the windows
+                    QTest::qWait(500); // the X server maps the windows
                     preview.screen()->grabWindow(0).save(ShotFolder() +
                                                          QStringLiteral("/preview_owned_x11.png"));
                 }

@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -14,6 +16,34 @@ namespace {
 QString u(const char* utf8)
 {
     return QString::fromUtf8(utf8);
+}
+
+// The cut as it was first written: the whole text measured again after every character taken
+// off its end, a surrogate pair taken off whole. The reference for the faster search.
+qsizetype CutOneByOne(const QString& text, int width, const std::function<int(const QString&)>& measure)
+{
+    QString result = text;
+    while (!result.isEmpty() && measure(result) > width) {
+        qsizetype cut = 1;
+        if (result.size() >= 2 && result.back().isLowSurrogate() &&
+            result.at(result.size() - 2).isHighSurrogate())
+            cut = 2;
+        result.chop(cut);
+    }
+    return result.size();
+}
+
+// Widths as a font with a kerned pair gives them: Latin 2, anything else 3 a code unit, and a
+// "~" after an "A" draws 4 narrower (the pair is narrower than the "A" alone).
+int SyntheticWidth(const QString& text)
+{
+    int width = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        width += text.at(i).unicode() < 0x80 ? 2 : 3;
+        if (i > 0 && text.at(i) == QLatin1Char('~') && text.at(i - 1) == QLatin1Char('A'))
+            width -= 4;
+    }
+    return width;
 }
 
 // A page-like canvas: an image at 300 dots per inch with a real Japanese font.
@@ -105,6 +135,78 @@ TEST_F(Canvas, CutTextKeepsLongestFittingPrefix)
     EXPECT_EQ(result, text);
     CutTextToWidth(*painter, 100, QString(), result);
     EXPECT_EQ(result, QString());
+}
+
+// The search cuts where measuring every prefix from the longest down cuts, at every width from
+// below nothing to beyond everything: plain and mixed texts, surrogate pairs (also a lone
+// half), and a kerned pair whose longer prefix is narrower than the shorter.
+TEST(FittingPrefix, CutsWhereCuttingOneByOneCuts)
+{
+    const QString texts[] = {
+        QString(),
+        u("a"),
+        u("ユーザーＩＤ abcdefg 山田"),
+        u("\U00020B9F\U00020B9Fa\U00020B9F"),
+        u("ab\U00020B9F"),
+        QString(QChar(0xD842)) + u("x") + QChar(0xDFB7) + u("\U00020B9F"), // lone halves
+        u("xxA~A~yyyA~"),
+        u("AAAAAAAAAAAAAAAAAAAAAAAAAAAAA~b"), // fits again past the look-ahead's start
+        QString(300, QLatin1Char('m')) + u("表") + QString(300, QLatin1Char('A')) + u("~"),
+    };
+    for (const QString& text : texts) {
+        for (int width = -1; width <= SyntheticWidth(text) + 1; ++width) {
+            ASSERT_EQ(FittingPrefixLength(text, width, SyntheticWidth),
+                      CutOneByOne(text, width, SyntheticWidth))
+                << text.left(40).toStdString() << " width " << width;
+        }
+    }
+}
+
+// A name of 100,000 characters (a CSV import sets no limit) is cut with a few dozen
+// measurements, not one per character taken off.
+TEST(FittingPrefix, MeasuresALongTextALogarithmicNumberOfTimes)
+{
+    const QString text = QString(50000, QChar(0x5C71)) + QString(50000, QLatin1Char('a'));
+    for (const int width : {0, 3, 3000, 149999, 150001, 200000, 250000}) {
+        int measurements = 0;
+        const qsizetype length = FittingPrefixLength(text, width, [&](const QString& prefix) {
+            ++measurements;
+            return SyntheticWidth(prefix);
+        });
+        EXPECT_EQ(length, width >= 250000  ? text.size()
+                          : width < 150000 ? width / 3
+                                           : 50000 + (width - 150000) / 2)
+            << width;
+        EXPECT_LE(measurements, 4 * std::log2(text.size())) << width;
+    }
+}
+
+// With a real font the cut is the one-by-one cut, and a long text is cut at a fitting length.
+TEST_F(Canvas, CutTextCutsWhereCuttingOneByOneCuts)
+{
+    const auto measure = [&](const QString& prefix) { return width(prefix); };
+    const QString texts[] = {u("ユーザーＩＤ abcdefg 山田"), u("𠮷野家 Tokyo 𠮷"), u("AVAVA Ta Wo fi ffi"),
+                             QString()};
+    for (const QString& text : texts) {
+        QList<int> widths{-1, 0, 1, 100000};
+        for (qsizetype n = 1; n <= text.size(); ++n)
+            widths << width(text.left(n)) - 1 << width(text.left(n));
+        for (const int limit : widths) {
+            QString result = u("old");
+            CutTextToWidth(*painter, limit, text, result);
+            EXPECT_EQ(result, text.left(CutOneByOne(text, limit, measure)))
+                << text.toStdString() << " " << limit;
+        }
+    }
+
+    const QString name = QString(20000, QChar(0x5C71)) + u("𠮷") + QString(80000, QLatin1Char('a'));
+    for (const int limit : {500, width(name.left(20000)) + 1, width(name.left(20002)) + 1}) {
+        QString result;
+        CutTextToWidth(*painter, limit, name, result);
+        ASSERT_TRUE(name.startsWith(result));
+        EXPECT_LE(width(result), limit);
+        EXPECT_GT(width(name.left(result.size() + (result.size() == 20000 ? 2 : 1))), limit);
+    }
 }
 
 TEST_F(Canvas, CutTextNeverSplitsASurrogatePair)

@@ -176,26 +176,23 @@ bool TCupsPeer::Run(const QString& program, const QStringList& args, QString* ou
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-bool TCupsPeer::AddFileQueue(const QString& name, const QString& outFile, bool accepting, bool makeDefault)
+bool TCupsPeer::Administer(const QString& program, const QStringList& args)
 {
     QString output;
-    if (!Run(QStringLiteral("lpadmin"),
-             {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-              QStringLiteral("file://") + outFile, QStringLiteral("-P"),
-              FDir.filePath(QStringLiteral("passthru.ppd"))},
-             &output)) {
-        FError = QStringLiteral("lpadmin: %1").arg(output);
-        return false;
-    }
-    if (!accepting && !Run(QStringLiteral("cupsreject"), {name}, &output)) {
-        FError = QStringLiteral("cupsreject: %1").arg(output);
-        return false;
-    }
-    if (makeDefault && !Run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}, &output)) {
-        FError = QStringLiteral("lpadmin -d: %1").arg(output);
-        return false;
-    }
-    return true;
+    if (Run(program, args, &output))
+        return true;
+    FError = QStringLiteral("%1 %2: %3").arg(program, args.join(QLatin1Char(' ')), output);
+    return false;
+}
+
+bool TCupsPeer::AddFileQueue(const QString& name, const QString& outFile, bool accepting, bool makeDefault)
+{
+    return Administer(QStringLiteral("lpadmin"),
+                      {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                       QStringLiteral("file://") + outFile, QStringLiteral("-P"),
+                       FDir.filePath(QStringLiteral("passthru.ppd"))}) &&
+           (accepting || Administer(QStringLiteral("cupsreject"), {name})) &&
+           (!makeDefault || Administer(QStringLiteral("lpadmin"), {QStringLiteral("-d"), name}));
 }
 
 bool TCupsPeer::AddSlowQueue(const QString& name, const QString& outFile, int delayMs)
@@ -215,64 +212,37 @@ bool TCupsPeer::AddSlowQueue(const QString& name, const QString& outFile, int de
         FError = QStringLiteral("cannot write the slow filter");
         return false;
     }
-    QString output;
-    if (!Run(QStringLiteral("lpadmin"),
-             {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-              QStringLiteral("file://") + outFile, QStringLiteral("-P"), ppd},
-             &output)) {
-        FError = QStringLiteral("lpadmin: %1").arg(output);
-        return false;
-    }
-    return true;
+    return Administer(QStringLiteral("lpadmin"),
+                      {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                       QStringLiteral("file://") + outFile, QStringLiteral("-P"), ppd});
 }
 
 bool TCupsPeer::SetQueueOption(const QString& name, const QString& option)
 {
-    QString output;
-    if (!Run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-o"), option},
-             &output)) {
-        FError = QStringLiteral("lpadmin -o: %1").arg(output);
-        return false;
-    }
-    return true;
+    return Administer(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-o"), option});
 }
 
 bool TCupsPeer::RemoveQueue(const QString& name)
 {
-    QString output;
-    if (!Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name}, &output)) {
-        FError = QStringLiteral("lpadmin -x: %1").arg(output);
-        return false;
-    }
-    return true;
+    return Administer(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name});
+}
+
+bool TCupsPeer::Pause(const QString& name)
+{
+    return Administer(QStringLiteral("cupsdisable"), {name});
 }
 
 bool TCupsPeer::Resume(const QString& name)
 {
-    QString output;
-    if (!Run(QStringLiteral("cupsenable"), {name}, &output)) {
-        FError = QStringLiteral("cupsenable: %1").arg(output);
-        return false;
-    }
-    return true;
+    return Administer(QStringLiteral("cupsenable"), {name});
 }
 
-int TCupsPeer::Jobs(const QString& queue, const QString& which) const
+int TCupsPeer::JobCount(const QString& queue, const QString& which) const
 {
     QString output;
     if (!Run(QStringLiteral("lpstat"), {QStringLiteral("-W"), which, QStringLiteral("-o"), queue}, &output))
         return -1;
     return static_cast<int>(output.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
-}
-
-bool TCupsPeer::Pause(const QString& name)
-{
-    QString output;
-    if (!Run(QStringLiteral("cupsdisable"), {name}, &output)) {
-        FError = QStringLiteral("cupsdisable: %1").arg(output);
-        return false;
-    }
-    return true;
 }
 
 bool TCupsPeer::WaitForJobFile(const QString& queue, const QString& outFile, int timeoutMs) const

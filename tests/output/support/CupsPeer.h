@@ -38,14 +38,17 @@ public:
     // Resumes a paused queue (cupsenable): the jobs it holds print.
     bool Resume(const QString& name);
     // The number of jobs of queue that lpstat lists for which ("not-completed", "all"); -1 when
-    // lpstat fails.
-    int Jobs(const QString& queue, const QString& which) const;
+    // lpstat fails (on a queue the server does not have, for one).
+    int JobCount(const QString& queue, const QString& which) const;
     // Waits until the queue has no unfinished job and the file is there; false on time-out.
     bool WaitForJobFile(const QString& queue, const QString& outFile, int timeoutMs = 20000) const;
     QString OutputFolder() const { return FDir.filePath(QStringLiteral("out")); }
 
 private:
     bool Run(const QString& program, const QStringList& args, QString* output = nullptr) const;
+    // Runs an administration command (lpadmin, cupsenable …); on failure Error() names it with
+    // what it printed.
+    bool Administer(const QString& program, const QStringList& args);
 
     QTemporaryDir FDir;
     QProcess FProcess;

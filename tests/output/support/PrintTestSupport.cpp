@@ -52,7 +52,8 @@ bool PrintToPdf(const TThPrintManager& pages, const QString& pdfPath, QString& e
     printer.setOutputFileName(pdfPath);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Landscape);
-    return PrintAllPages(printer, pages, error);
+    int jobId = 0; // a file: no job to follow
+    return PrintAllPages(printer, pages, error, jobId);
 }
 
 QList<QImage> Rasterise(const QString& pdfPath, int dpi, QString& error)
