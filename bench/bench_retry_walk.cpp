@@ -4,6 +4,8 @@
 //
 // One thread runs the walk; another takes the data lock every 2 ms, as a touch does, and notes
 // how long each take waited. Printed for:
+//   - a run of the sending thread on an idle minute: nothing queued, nothing due, so its check
+//     for pending work walks every record;
 //   - HasSendRetryMail with nothing due (every failure has used its retries): the whole
 //     walk, as on every idle minute;
 //   - SendRetryMail with 2,000 failed notices due, the server not connected, so that every
@@ -13,6 +15,7 @@
 //
 // Run: build/bench/bench_retry_walk
 #include "mail/ThMailClients.h"
+#include "mail/ThSendMailThread.h"
 #include "records/DateTime.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
@@ -32,8 +35,8 @@ namespace {
 
 constexpr int kUsers = 5000;
 constexpr int kRecords = 2'000'000;
-constexpr int kDue = 2000;        // failed notices with retries left, spread over the day
-constexpr int kSpentEvery = 100;  // every 100th record: a failure whose retries are used up
+constexpr int kDue = 2000;       // failed notices with retries left, spread over the day
+constexpr int kSpentEvery = 100; // every 100th record: a failure whose retries are used up
 constexpr int kLimit = 3;
 const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 0));
 
@@ -44,7 +47,8 @@ QString userId(int i)
 
 std::unique_ptr<TThTimeRecorder> buildRecorder()
 {
-    auto recorder = std::make_unique<TThTimeRecorder>(QStringLiteral("#NAME# #IO#"), QStringLiteral("#DATE# #TIME#"));
+    auto recorder =
+        std::make_unique<TThTimeRecorder>(QStringLiteral("#NAME# #IO#"), QStringLiteral("#DATE# #TIME#"));
     TThMailClientsImpl::Install(*recorder);
     TThConfigInfo& config = *recorder->ThConfigInfo();
     config.SetSendRetryMailFlg(true);
@@ -101,7 +105,8 @@ int formerWalk(TThTimeRecorder& recorder)
         const TThWorkTimeInfo& w = *works.GetItem(i);
         if (w.WorkStartDateTime() < oldest)
             break;
-        const std::unique_ptr<TThUserInfo> user = recorder.ThUserInfoManager()->GetUserInfoObjectFromUserID(w.UserID());
+        const std::unique_ptr<TThUserInfo> user =
+            recorder.ThUserInfoManager()->GetUserInfoObjectFromUserID(w.UserID());
         if (!user || (user->Mail_1().isEmpty() && user->Mail_2().isEmpty()))
             continue;
         const thResultSendMail state = w.ResultSendMail();
@@ -167,6 +172,14 @@ int main(int argc, char** argv)
     std::printf("retry walk, %d users, %d records within 24 hours, retries on (limit %d)\n", kUsers, kRecords,
                 kLimit);
 
+    const Measured thread = measure(*recorder, [&] {
+        auto* run = new TThSendMailThread(*recorder);
+        run->start();
+        run->wait();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    print("sending thread, idle minute:", thread);
+
     bool any = true;
     const Measured idle = measure(*recorder, [&] { any = recorder->HasSendRetryMail(); });
     print("HasSendRetryMail, nothing due:", idle);
@@ -195,7 +208,7 @@ int main(int argc, char** argv)
     const Measured former = measure(*recorder, [&] { formerDue = formerWalk(*recorder); });
     print("former walk (one hold, scan and copy):", former);
     std::printf("  longest touch wait, former / now: %.0f (target: now <= 50 ms)\n",
-                former.longestWaitMs / std::max(idle.longestWaitMs, 1e-3));
+                former.longestWaitMs / std::max(std::max(thread.longestWaitMs, idle.longestWaitMs), 1e-3));
     DateTime::SetClock({});
     return formerDue == kDue ? 0 : 1;
 }

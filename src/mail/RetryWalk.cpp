@@ -127,9 +127,9 @@ std::vector<TRetryNotice> walk(TThTimeRecorder& recorder, bool firstOnly)
     const int stepRecords = gStepRecords > 0 ? gStepRecords : kStepRecords;
     int limit = 0;
     TDateTime oldest = 0;
-    int next = -1;                            // the next record to visit
-    const TThWorkTimeInfo* anchor = nullptr;  // the last record visited
-    int anchorIndex = -1;                     // where it stood
+    int next = -1;                           // the next record to visit
+    const TThWorkTimeInfo* anchor = nullptr; // the last record visited
+    int anchorIndex = -1;                    // where it stood
     TUserIndex users;
     for (bool firstStep = true;; firstStep = false) {
         if (!firstStep)

@@ -29,6 +29,7 @@
 #include "records/UnitCommonProcess.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -132,29 +133,54 @@ void compose(const TThTimeRecorder& recorder, TComposedNotice& notice)
     notice.Body = applyKeywords(config.MailContent(), values);
 }
 
+// The user's newest record with that entry time; null when there is none. The list is in
+// entry-time order, so the records with one entry time stand together and a binary search
+// finds them: the outcome of a retry of a record near the far end of two million records
+// then holds the data lock for microseconds rather than a walk over the whole list. Should
+// the search find none, as in a list out of order (a damaged file), the whole list is walked
+// from the newest record as before.
+TThWorkTimeInfo* findRetriedRecord(const TThWorkTimeInfoManager& works, const QString& userID,
+                                   TDateTime entryTime)
+{
+    const auto end = std::partition_point(works.begin(), works.end(), [entryTime](const auto& w) {
+        return !(w->WorkStartDateTime() > entryTime);
+    });
+    for (auto it = end; it != works.begin();) {
+        --it;
+        if ((*it)->WorkStartDateTime() != entryTime)
+            break;
+        if ((*it)->UserID() == userID)
+            return it->get();
+    }
+    for (int i = works.Count() - 1; i >= 0; --i) {
+        TThWorkTimeInfo* w = works.GetItem(i);
+        if (w->UserID() == userID && w->WorkStartDateTime() == entryTime)
+            return w;
+    }
+    return nullptr;
+}
+
 // The outcome of one retry, on the user's newest record with the entry time it was sent for
 // (the record may have been deleted or edited meanwhile: then nothing changes).
 void recordRetryOutcome(TThTimeRecorder& recorder, const TRetryNotice& retry, bool sent)
 {
-    TThWorkTimeInfoManager& works = *recorder.ThWorkTimeInfoManager();
-    for (int i = works.Count() - 1; i >= 0; --i) {
-        TThWorkTimeInfo& w = *works.GetItem(i);
-        if (w.UserID() != retry.User->UserID() || w.WorkStartDateTime() != retry.EntryTime)
-            continue;
-        if (retry.StampMode == smWorkStart) {
-            if (!sent)
-                w.SetRetryMailCountWorkStart(w.RetryMailCountWorkStart() + 1);
-            else if (w.ResultSendMail() == rsWorkStartFail)
-                w.SetResultSendMail(rsWorkStartSuccess);
-            else if (w.ResultSendMail() == rsWorkBothFail)
-                w.SetResultSendMail(rsWorkFinishFail); // the exit notice is retried by a later run
-        } else {
-            if (!sent)
-                w.SetRetryMailCountWorkFinish(w.RetryMailCountWorkFinish() + 1);
-            else if (w.ResultSendMail() == rsWorkFinishFail)
-                w.SetResultSendMail(rsWorkBothSuccess);
-        }
+    TThWorkTimeInfo* found =
+        findRetriedRecord(*recorder.ThWorkTimeInfoManager(), retry.User->UserID(), retry.EntryTime);
+    if (!found)
         return;
+    TThWorkTimeInfo& w = *found;
+    if (retry.StampMode == smWorkStart) {
+        if (!sent)
+            w.SetRetryMailCountWorkStart(w.RetryMailCountWorkStart() + 1);
+        else if (w.ResultSendMail() == rsWorkStartFail)
+            w.SetResultSendMail(rsWorkStartSuccess);
+        else if (w.ResultSendMail() == rsWorkBothFail)
+            w.SetResultSendMail(rsWorkFinishFail); // the exit notice is retried by a later run
+    } else {
+        if (!sent)
+            w.SetRetryMailCountWorkFinish(w.RetryMailCountWorkFinish() + 1);
+        else if (w.ResultSendMail() == rsWorkFinishFail)
+            w.SetResultSendMail(rsWorkBothSuccess);
     }
 }
 

@@ -48,14 +48,15 @@ MailPeers::SmtpServerOptions refusingOptions()
     return options;
 }
 
-// The recipients of the server's RCPT commands from the from-th on, in order.
-QStringList rcptsFrom(const MailPeers::SmtpServer& server, qsizetype from)
+// The recipients of the server's RCPT commands from the from-th on, in order, joined by
+// spaces (readable when a comparison fails).
+std::string rcptsFrom(const MailPeers::SmtpServer& server, qsizetype from)
 {
     QStringList addresses;
     const QList<QJsonObject> rcpts = server.Events(QStringLiteral("rcpt"));
     for (qsizetype i = from; i < rcpts.size(); ++i)
         addresses << rcpts.at(i).value(QStringLiteral("address")).toString();
-    return addresses;
+    return addresses.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace
@@ -571,13 +572,17 @@ TEST_F(RetryRules, AnyStepSizeResendsTheSameNoticesNewestFirst)
         {"ghost", 18, 17, rsWorkFinishFail, 0, 0, rsWorkFinishFail, 0, 0},
         {"c", 12, 11, rsWorkBothFail, 0, 0, rsWorkFinishFail, 0, 0}, // the entry notice only
         {"r", 10, 9, rsWorkFinishFail, 0, 2, rsWorkFinishFail, 0, 3},
-        {"e", 8, 7, rsWorkFinishFail, 0, 3, rsWorkFinishFail, 0, 3}, // retries used up
-        {"e", 6, 5, rsWorkBothFail, 3, 0, rsWorkBothFail, 3, 0},     // entry used up: no exit either
+        {"e", 8, 7, rsWorkFinishFail, 0, 3, rsWorkFinishFail, 0, 3},  // retries used up
+        {"e", 6, 5, rsWorkBothFail, 3, 0, rsWorkBothFail, 3, 0},      // entry used up: no exit either
+        {"f", 4, 3, rsWorkStartFail, 0, 0, rsWorkStartSuccess, 0, 0}, // two records, one entry time
+        {"a", 4, 0, rsWorkStartFail, 2, 0, rsWorkStartSuccess, 2, 0},
         {"f", 2, 1, rsWorkStartSuccess, 0, 0, rsWorkStartSuccess, 0, 0},
         {"c", 1, 0, rsWorkStartFail, 0, 0, rsWorkStartSuccess, 0, 0},
     };
-    const QStringList expected = {QStringLiteral("c@example.jp"), QStringLiteral("refused-r@example.jp"),
-                                  QStringLiteral("c@example.jp"), QStringLiteral("a@example.jp")};
+    // The last record stands out of entry-time order, as in a damaged file: walked first.
+    const Row outOfOrder = {"e", 9, 0, rsWorkStartFail, 0, 0, rsWorkStartSuccess, 0, 0};
+    const std::string expected = "e@example.jp c@example.jp a@example.jp f@example.jp refused-r@example.jp "
+                                 "c@example.jp a@example.jp";
 
     for (const int recordsPerStep : {0, 1, 2, 3, 5}) { // 0: the built-in step, one for this list
         SCOPED_TRACE(testing::Message() << recordsPerStep << " records per step");
@@ -598,6 +603,12 @@ TEST_F(RetryRules, AnyStepSizeResendsTheSameNoticesNewestFirst)
             w.SetRetryMailCountWorkFinish(row.finishCount);
             records.push_back(&w);
         }
+        auto appended = std::make_unique<TThWorkTimeInfo>();
+        appended->SetUserID(QString::fromLatin1(outOfOrder.user));
+        appended->SetWorkStartDateTime(hoursAgo(outOfOrder.entry));
+        appended->SetResultSendMail(outOfOrder.state);
+        TThWorkTimeInfo& last = *appended;
+        rec->ThWorkTimeInfoManager()->Add(std::move(appended));
         RetryWalkStepGuard steps(recordsPerStep, {});
         const qsizetype before = server.Events(QStringLiteral("rcpt")).size();
 
@@ -610,6 +621,7 @@ TEST_F(RetryRules, AnyStepSizeResendsTheSameNoticesNewestFirst)
             EXPECT_EQ(records[i]->RetryMailCountWorkStart(), rows[i].startAfter);
             EXPECT_EQ(records[i]->RetryMailCountWorkFinish(), rows[i].finishAfter);
         }
+        EXPECT_EQ(last.ResultSendMail(), outOfOrder.stateAfter);
     }
 }
 
@@ -660,29 +672,30 @@ TEST_F(RetryRules, WalkGivesTheLockBackBetweenStepsAndWalksTheListAsItNowIs)
         other.join();
     };
     RetryWalkStepGuard steps(1, betweenSteps);
-    const auto runRetries = [&] {
-        TThLockHolder mail(recorder->MailLock());
-        ASSERT_TRUE(recorder->MailServerAuthAndConnect());
-        recorder->SendRetryMail();
-        recorder->MailServerDisconnect();
-    };
 
-    runRetries();
+    // The thread's check for pending work stops at the first due record, u4, in the first
+    // step; then the resends walk.
+    ASSERT_TRUE(RunSendThread(*recorder).finished);
     EXPECT_FALSE(lockHeld) << "the walk held the data lock between steps";
     EXPECT_EQ(step, 4);
     // Each notice once; u0's, not reached when the walk ended, waits for the next run.
-    EXPECT_EQ(rcptsFrom(server, 0),
-              QStringList({addressOf(QStringLiteral("u4")), addressOf(QStringLiteral("n1")),
-                           addressOf(QStringLiteral("u3"))}));
+    EXPECT_EQ(rcptsFrom(server, 0), "u4@example.jp n1@example.jp u3@example.jp");
 
-    runRetries();
+    ASSERT_TRUE(RunSendThread(*recorder).finished);
     EXPECT_FALSE(lockHeld);
-    EXPECT_EQ(rcptsFrom(server, 3),
-              QStringList({addressOf(QStringLiteral("u0")), addressOf(QStringLiteral("u0"))}));
+    EXPECT_EQ(rcptsFrom(server, 3), "u0@example.jp u0@example.jp");
     EXPECT_EQ(FindRecord(*recorder, QStringLiteral("u0"), hoursAgo(2))->ResultSendMail(), rsWorkStartSuccess);
     EXPECT_EQ(FindRecord(*recorder, QStringLiteral("u0"), hoursAgo(20))->ResultSendMail(),
               rsWorkStartSuccess);
-    EXPECT_FALSE(recorder->HasSendRetryMail());
+
+    // Nothing due: the thread's check walks all five records, in five steps, and connects to
+    // nothing.
+    const int stepsBefore = step;
+    const qsizetype eventsBefore = server.Events().size();
+    ASSERT_TRUE(RunSendThread(*recorder).finished);
+    EXPECT_FALSE(lockHeld) << "the check for pending work held the data lock through the walk";
+    EXPECT_EQ(step - stepsBefore, 4);
+    EXPECT_EQ(server.Events().size(), eventsBefore);
 }
 
 TEST(RecorderMail, DestroyingTheRecorderDrainsTheQueueWithoutConnecting)
