@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,7 @@ constexpr int kRecords = 2'000'000;
 constexpr int kDue = 2000;       // failed notices with retries left, spread over the day
 constexpr int kSpentEvery = 100; // every 100th record: a failure whose retries are used up
 constexpr int kLimit = 3;
+constexpr int kRounds = 7;
 const QDateTime kNow(QDate(2026, 12, 14), QTime(9, 0));
 
 QString userId(int i)
@@ -125,7 +127,7 @@ struct Measured
 };
 
 // Runs work on this thread while another thread takes the data lock every 2 ms.
-Measured measure(TThTimeRecorder& recorder, const std::function<void()>& work)
+Measured measureOnce(TThTimeRecorder& recorder, const std::function<void()>& work)
 {
     std::atomic<bool> stop{false};
     std::atomic<long long> longestNs{0};
@@ -154,10 +156,46 @@ Measured measure(TThTimeRecorder& recorder, const std::function<void()>& work)
     return m;
 }
 
-void print(const char* what, const Measured& m)
+double median(std::vector<double> v)
 {
-    std::printf("  %-44s %9.1f ms   longest touch wait %8.2f ms   (%d touches)\n", what, m.walkMs,
-                m.longestWaitMs, m.touches);
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Rounds
+{
+    double walkMs = 0;        // median
+    double longestWaitMs = 0; // median of each round's longest wait
+    double worstWaitMs = 0;   // the longest wait of all rounds
+    int touches = 0;
+};
+
+// kRounds rounds of work, each after prepare (not measured). On a busy machine a single wait
+// may also include the toucher's own time off the processor, hence the median beside the worst.
+Rounds measure(TThTimeRecorder& recorder, const std::function<void()>& work,
+               const std::function<void()>& prepare = {})
+{
+    std::vector<double> walks;
+    std::vector<double> waits;
+    Rounds r;
+    for (int round = 0; round < kRounds; ++round) {
+        if (prepare)
+            prepare();
+        const Measured m = measureOnce(recorder, work);
+        walks.push_back(m.walkMs);
+        waits.push_back(m.longestWaitMs);
+        r.worstWaitMs = std::max(r.worstWaitMs, m.longestWaitMs);
+        r.touches += m.touches;
+    }
+    r.walkMs = median(walks);
+    r.longestWaitMs = median(waits);
+    return r;
+}
+
+void print(const char* what, const Rounds& r)
+{
+    std::printf("  %-42s %9.1f ms   longest touch wait %7.2f ms (worst %7.2f ms, %d touches)\n", what,
+                r.walkMs, r.longestWaitMs, r.worstWaitMs, r.touches);
 }
 
 } // namespace
@@ -172,7 +210,7 @@ int main(int argc, char** argv)
     std::printf("retry walk, %d users, %d records within 24 hours, retries on (limit %d)\n", kUsers, kRecords,
                 kLimit);
 
-    const Measured thread = measure(*recorder, [&] {
+    const Rounds thread = measure(*recorder, [&] {
         auto* run = new TThSendMailThread(*recorder);
         run->start();
         run->wait();
@@ -181,19 +219,21 @@ int main(int argc, char** argv)
     print("sending thread, idle minute:", thread);
 
     bool any = true;
-    const Measured idle = measure(*recorder, [&] { any = recorder->HasSendRetryMail(); });
+    const Rounds idle = measure(*recorder, [&] { any = recorder->HasSendRetryMail(); });
     print("HasSendRetryMail, nothing due:", idle);
     if (any) {
         std::fprintf(stderr, "a retry was due where none should be\n");
         return 1;
     }
 
-    makeDue(*recorder);
-    const Measured found = measure(*recorder, [&] { any = recorder->HasSendRetryMail(); });
+    const auto prepareDue = [&] { makeDue(*recorder); };
+    const Rounds found = measure(
+        *recorder, [&] { any = recorder->HasSendRetryMail(); }, prepareDue);
     print("HasSendRetryMail, 2,000 due:", found);
     {
         TThLockHolder mail(recorder->MailLock());
-        const Measured send = measure(*recorder, [&] { recorder->SendRetryMail(); });
+        const Rounds send = measure(
+            *recorder, [&] { recorder->SendRetryMail(); }, prepareDue);
         print("SendRetryMail, 2,000 due, not connected:", send);
     }
     int counted = 0;
@@ -204,11 +244,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Once only: it takes tens of seconds.
     int formerDue = -1;
-    const Measured former = measure(*recorder, [&] { formerDue = formerWalk(*recorder); });
-    print("former walk (one hold, scan and copy):", former);
-    std::printf("  longest touch wait, former / now: %.0f (target: now <= 50 ms)\n",
-                former.longestWaitMs / std::max(std::max(thread.longestWaitMs, idle.longestWaitMs), 1e-3));
+    const Measured former = measureOnce(*recorder, [&] { formerDue = formerWalk(*recorder); });
+    std::printf("  %-42s %9.1f ms   longest touch wait %7.2f ms (one round)\n",
+                "former walk (one hold, scan and copy):", former.walkMs, former.longestWaitMs);
+    const double now = std::max({thread.worstWaitMs, idle.worstWaitMs, found.worstWaitMs, 1e-3});
+    std::printf(
+        "  longest touch wait of an idle minute's walk, former / now (worst): %.0f; target now <= 50 ms\n",
+        former.longestWaitMs / now);
     DateTime::SetClock({});
     return formerDue == kDue ? 0 : 1;
 }
