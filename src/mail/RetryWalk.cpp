@@ -15,9 +15,10 @@
 // walked again: no notice is collected twice. When the anchor itself is gone, the walk ends
 // with what it has found; the failed notices it did not reach are still failed on the next
 // run, a minute later, while resuming at a guessed place could collect one twice. The anchor
-// is only compared with the list's pointers, never read, and nothing else read in a step is
-// used after it. The user lookups go through an index of the user list kept across steps and
-// checked on every use, since the administrator may add or delete users meanwhile.
+// is known by its address together with its user and entry time: the address alone could
+// be that of a new record made where a deleted one was. It is never read through, and
+// nothing else read in a step is used after it. The user lookups go through an index of the user list kept
+// across steps and checked on every use, since the administrator may add or delete users meanwhile.
 
 #include "mail/RetryWalk.h"
 
@@ -97,6 +98,46 @@ private:
     bool FRebuiltThisStep = false;
 };
 
+// The last record a step visited, by its address, user and entry time (copies: the record
+// may be gone when the next step looks for it).
+class TWalkAnchor
+{
+public:
+    void Set(const TThWorkTimeInfo& w, int index)
+    {
+        FRecord = &w;
+        FUserID = w.UserID();
+        FEntryTime = w.WorkStartDateTime();
+        FIndex = index;
+    }
+
+    // Where the anchor stands now; -1 when it is gone.
+    int Find(const TThWorkTimeInfoManager& works) const
+    {
+        if (FIndex < works.Count() && isAnchor(*works.GetItem(FIndex)))
+            return FIndex; // nothing moved it (the usual case)
+        // Records inserted below it move it up, deleted ones down, mostly by a few places.
+        for (int i = FIndex + 1; i < works.Count(); ++i)
+            if (isAnchor(*works.GetItem(i)))
+                return i;
+        for (int i = std::min(FIndex, works.Count()) - 1; i >= 0; --i)
+            if (isAnchor(*works.GetItem(i)))
+                return i;
+        return -1;
+    }
+
+private:
+    bool isAnchor(const TThWorkTimeInfo& w) const
+    {
+        return &w == FRecord && w.UserID() == FUserID && w.WorkStartDateTime() == FEntryTime;
+    }
+
+    const TThWorkTimeInfo* FRecord = nullptr;
+    QString FUserID;
+    TDateTime FEntryTime = 0;
+    int FIndex = -1;
+};
+
 // The direction whose failed notice a record has left to retry; false when none. The entry
 // notice goes first; a record whose both notices failed has its exit notice retried by a
 // later run, once the entry notice has gone out.
@@ -127,9 +168,8 @@ std::vector<TRetryNotice> walk(TThTimeRecorder& recorder, bool firstOnly)
     const int stepRecords = gStepRecords > 0 ? gStepRecords : kStepRecords;
     int limit = 0;
     TDateTime oldest = 0;
-    int next = -1;                           // the next record to visit
-    const TThWorkTimeInfo* anchor = nullptr; // the last record visited
-    int anchorIndex = -1;                    // where it stood
+    int next = -1; // the next record to visit
+    TWalkAnchor anchor;
     TUserIndex users;
     for (bool firstStep = true;; firstStep = false) {
         if (!firstStep)
@@ -145,13 +185,11 @@ std::vector<TRetryNotice> walk(TThTimeRecorder& recorder, bool firstOnly)
             // at the first older record.
             oldest = DateTime::Now() - 1.0;
             next = works.Count() - 1;
-        } else if (anchorIndex < works.Count() && works.GetItem(anchorIndex) == anchor) {
-            next = anchorIndex - 1; // nothing moved it (the usual case)
         } else {
-            const int moved = works.IndexOf(anchor);
-            if (moved < 0)
+            const int anchorIndex = anchor.Find(works);
+            if (anchorIndex < 0)
                 return due;
-            next = moved - 1;
+            next = anchorIndex - 1;
         }
         users.NewStep();
         const int stepEnd = std::max(next - stepRecords, -1);
@@ -178,8 +216,7 @@ std::vector<TRetryNotice> walk(TThTimeRecorder& recorder, bool firstOnly)
         }
         if (next < 0)
             return due;
-        anchorIndex = next + 1;
-        anchor = works.GetItem(anchorIndex);
+        anchor.Set(*works.GetItem(next + 1), next + 1);
     }
 }
 

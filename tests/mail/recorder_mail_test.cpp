@@ -662,8 +662,10 @@ TEST_F(RetryRules, WalkGivesTheLockBackBetweenStepsAndWalksTheListAsItNowIs)
                     if (users.GetItem(i)->UserID() == QStringLiteral("u2"))
                         users.Delete(i--);
                 break;
-            case 4: // u2's record visited (skipped: no user): it goes, so the walk ends
+            case 4: // u2's record visited (skipped: no user): it goes, so the walk ends, and a
+                    // touch makes a record at once, likely where the deleted one was
                 works.Delete(works.IndexOf(FindRecord(*recorder, QStringLiteral("u2"), hoursAgo(12))));
+                AddRecord(*recorder, QStringLiteral("u3"), hoursAgo(1), 0, rsWorkStartFail);
                 break;
             default:
                 break;
@@ -683,18 +685,18 @@ TEST_F(RetryRules, WalkGivesTheLockBackBetweenStepsAndWalksTheListAsItNowIs)
 
     ASSERT_TRUE(RunSendThread(*recorder).finished);
     EXPECT_FALSE(lockHeld);
-    EXPECT_EQ(rcptsFrom(server, 3), "u0@example.jp u0@example.jp");
+    EXPECT_EQ(rcptsFrom(server, 3), "u3@example.jp u0@example.jp u0@example.jp");
     EXPECT_EQ(FindRecord(*recorder, QStringLiteral("u0"), hoursAgo(2))->ResultSendMail(), rsWorkStartSuccess);
     EXPECT_EQ(FindRecord(*recorder, QStringLiteral("u0"), hoursAgo(20))->ResultSendMail(),
               rsWorkStartSuccess);
 
-    // Nothing due: the thread's check walks all five records, in five steps, and connects to
+    // Nothing due: the thread's check walks all six records, in six steps, and connects to
     // nothing.
     const int stepsBefore = step;
     const qsizetype eventsBefore = server.Events().size();
     ASSERT_TRUE(RunSendThread(*recorder).finished);
     EXPECT_FALSE(lockHeld) << "the check for pending work held the data lock through the walk";
-    EXPECT_EQ(step - stepsBefore, 4);
+    EXPECT_EQ(step - stepsBefore, 5);
     EXPECT_EQ(server.Events().size(), eventsBefore);
 }
 
