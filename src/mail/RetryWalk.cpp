@@ -17,8 +17,9 @@
 // run, a minute later, while resuming at a guessed place could collect one twice. The anchor
 // is known by its address together with its user and entry time: the address alone could
 // be that of a new record made where a deleted one was. It is never read through, and
-// nothing else read in a step is used after it. The user lookups go through an index of the user list kept
-// across steps and checked on every use, since the administrator may add or delete users meanwhile.
+// nothing else read in a step is used after it. The user lookups go through an index of the
+// user list kept across steps and checked on every use, since the administrator may add or
+// delete users meanwhile.
 
 #include "mail/RetryWalk.h"
 
