@@ -88,8 +88,11 @@ private:
     {
         FPlaces.clear();
         FPlaces.reserve(users.Count());
-        for (int i = 0; i < users.Count(); ++i)
-            FPlaces.insert(users.GetItem(i)->UserID(), i); // keeps a first user's place
+        for (int i = 0; i < users.Count(); ++i) {
+            const QString& id = users.GetItem(i)->UserID();
+            if (!FPlaces.contains(id)) // insert would replace a first user's place
+                FPlaces.insert(id, i);
+        }
         FBuilt = true;
         FRebuiltThisStep = true;
     }

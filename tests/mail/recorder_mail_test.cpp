@@ -551,8 +551,9 @@ TEST_F(RetryRules, UnreachableServerRetriesNothingAndCountsNothing)
 
 TEST_F(RetryRules, AnyStepSizeResendsTheSameNoticesNewestFirst)
 {
-    // Users: a, c, e and f with an address, r refused by the server, "nomail" without any;
-    // "ghost" is not listed. Times in hours before now (exit 0: none), in list order.
+    // Users: a, c, e and f with an address, r refused by the server, "nomail" without any, and
+    // "twice" listed twice, first without an address (the first one counts); "ghost" is not
+    // listed. Times in hours before now (exit 0: none), in list order.
     struct Row
     {
         const char* user;
@@ -569,6 +570,7 @@ TEST_F(RetryRules, AnyStepSizeResendsTheSameNoticesNewestFirst)
         {"a", 25, 24.5, rsWorkStartFail, 0, 0, rsWorkStartFail, 0, 0}, // older than 24 hours: the end
         {"a", 23, 22, rsWorkStartFail, 1, 0, rsWorkStartSuccess, 1, 0},
         {"nomail", 20, 0, rsWorkStartFail, 0, 0, rsWorkStartFail, 0, 0},
+        {"twice", 19, 0, rsWorkStartFail, 0, 0, rsWorkStartFail, 0, 0},
         {"ghost", 18, 17, rsWorkFinishFail, 0, 0, rsWorkFinishFail, 0, 0},
         {"c", 12, 11, rsWorkBothFail, 0, 0, rsWorkFinishFail, 0, 0}, // the entry notice only
         {"r", 10, 9, rsWorkFinishFail, 0, 2, rsWorkFinishFail, 0, 3},
@@ -595,6 +597,8 @@ TEST_F(RetryRules, AnyStepSizeResendsTheSameNoticesNewestFirst)
         AddUser(*rec, QStringLiteral("r"), QStringLiteral("r"), QString(),
                 QStringLiteral("refused-r@example.jp"));
         AddUser(*rec, QStringLiteral("nomail"), QStringLiteral("nomail"), QString());
+        AddUser(*rec, QStringLiteral("twice"), QStringLiteral("twice"), QString());
+        AddUser(*rec, QStringLiteral("twice"), QStringLiteral("twice"), QStringLiteral("twice@example.jp"));
         std::vector<TThWorkTimeInfo*> records;
         for (const Row& row : rows) {
             TThWorkTimeInfo& w = AddRecord(*rec, QString::fromLatin1(row.user), hoursAgo(row.entry),
