@@ -39,11 +39,9 @@ void TThSendMailThread::RunBatch()
     // Held for the whole run and released before finished() reaches the creator.
     TThLockHolder mail(recorder.MailLock());
 
-    bool pending;
-    {
-        TThLockHolder data(recorder.DataLock());
-        pending = recorder.HasReserveSendStampMail() || recorder.HasSendRetryMail();
-    }
+    // Each check takes the data lock itself; held around both, it would stay held through
+    // the whole retry walk, which gives it back between its steps so a touch waits briefly.
+    const bool pending = recorder.HasReserveSendStampMail() || recorder.HasSendRetryMail();
     if (!pending)
         return;
 

@@ -12,6 +12,7 @@
 #include "mail/MailMessage.h"
 #include "mail/MailServerSettings.h"
 #include "mail/Pop3Client.h"
+#include "mail/RetryWalk.h"
 #include "mail/SmtpClient.h"
 #include "mail/ThMailClients.h"
 #include "records/DateTime.h"
@@ -28,6 +29,7 @@
 #include "records/UnitCommonProcess.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -131,77 +133,54 @@ void compose(const TThTimeRecorder& recorder, TComposedNotice& notice)
     notice.Body = applyKeywords(config.MailContent(), values);
 }
 
-// A due retry found by the retry walk; EntryTime finds the record again after the send.
-struct TRetryNotice : TComposedNotice
+// The user's newest record with that entry time; null when there is none. The list is in
+// entry-time order, so the records with one entry time stand together and a binary search
+// finds them: the outcome of a retry of a record near the far end of two million records
+// then holds the data lock for microseconds rather than a walk over the whole list. Should
+// the search find none, as in a list out of order (a damaged file), the whole list is walked
+// from the newest record as before.
+TThWorkTimeInfo* findRetriedRecord(const TThWorkTimeInfoManager& works, const QString& userID,
+                                   TDateTime entryTime)
 {
-    QString UserID;
-    TDateTime EntryTime = 0;
-};
-
-// The retry walk. Runs under the data lock; composes the texts only when asked to.
-std::vector<TRetryNotice> collectRetries(const TThTimeRecorder& recorder, bool composeTexts)
-{
-    std::vector<TRetryNotice> due;
-    const TThConfigInfo& config = *recorder.ThConfigInfo();
-    if (!config.SendRetryMailFlg())
-        return due;
-    const int limit = config.SendRetryLimitCount();
-    // 86400 seconds back from now; the list is in entry-time order, so the walk ends at the
-    // first older record.
-    const TDateTime oldest = DateTime::Now() - 1.0;
-    const TThWorkTimeInfoManager& works = *recorder.ThWorkTimeInfoManager();
-    for (int i = works.Count() - 1; i >= 0; --i) {
-        const TThWorkTimeInfo& w = *works.GetItem(i);
-        if (w.WorkStartDateTime() < oldest)
+    const auto end = std::partition_point(works.begin(), works.end(), [entryTime](const auto& w) {
+        return !(w->WorkStartDateTime() > entryTime);
+    });
+    for (auto it = end; it != works.begin();) {
+        --it;
+        if ((*it)->WorkStartDateTime() != entryTime)
             break;
-        std::unique_ptr<TThUserInfo> user =
-            recorder.ThUserInfoManager()->GetUserInfoObjectFromUserID(w.UserID());
-        if (!user || !hasAddress(*user))
-            continue;
-        TRetryNotice retry;
-        const thResultSendMail state = w.ResultSendMail();
-        if ((state == rsWorkStartFail || state == rsWorkBothFail) && w.RetryMailCountWorkStart() < limit) {
-            retry.StampMode = smWorkStart;
-            retry.StampTime = w.WorkStartDateTime();
-        } else if (state == rsWorkFinishFail && w.RetryMailCountWorkFinish() < limit) {
-            retry.StampMode = smWorkFinish;
-            retry.StampTime = w.WorkFinishDateTime();
-        } else {
-            continue;
-        }
-        retry.UserID = w.UserID();
-        retry.EntryTime = w.WorkStartDateTime();
-        retry.User = std::move(user);
-        if (composeTexts)
-            compose(recorder, retry);
-        due.push_back(std::move(retry));
+        if ((*it)->UserID() == userID)
+            return it->get();
     }
-    return due;
+    for (int i = works.Count() - 1; i >= 0; --i) {
+        TThWorkTimeInfo* w = works.GetItem(i);
+        if (w->UserID() == userID && w->WorkStartDateTime() == entryTime)
+            return w;
+    }
+    return nullptr;
 }
 
 // The outcome of one retry, on the user's newest record with the entry time it was sent for
 // (the record may have been deleted or edited meanwhile: then nothing changes).
 void recordRetryOutcome(TThTimeRecorder& recorder, const TRetryNotice& retry, bool sent)
 {
-    TThWorkTimeInfoManager& works = *recorder.ThWorkTimeInfoManager();
-    for (int i = works.Count() - 1; i >= 0; --i) {
-        TThWorkTimeInfo& w = *works.GetItem(i);
-        if (w.UserID() != retry.UserID || w.WorkStartDateTime() != retry.EntryTime)
-            continue;
-        if (retry.StampMode == smWorkStart) {
-            if (!sent)
-                w.SetRetryMailCountWorkStart(w.RetryMailCountWorkStart() + 1);
-            else if (w.ResultSendMail() == rsWorkStartFail)
-                w.SetResultSendMail(rsWorkStartSuccess);
-            else if (w.ResultSendMail() == rsWorkBothFail)
-                w.SetResultSendMail(rsWorkFinishFail); // the exit notice is retried by a later run
-        } else {
-            if (!sent)
-                w.SetRetryMailCountWorkFinish(w.RetryMailCountWorkFinish() + 1);
-            else if (w.ResultSendMail() == rsWorkFinishFail)
-                w.SetResultSendMail(rsWorkBothSuccess);
-        }
+    TThWorkTimeInfo* found =
+        findRetriedRecord(*recorder.ThWorkTimeInfoManager(), retry.User->UserID(), retry.EntryTime);
+    if (!found)
         return;
+    TThWorkTimeInfo& w = *found;
+    if (retry.StampMode == smWorkStart) {
+        if (!sent)
+            w.SetRetryMailCountWorkStart(w.RetryMailCountWorkStart() + 1);
+        else if (w.ResultSendMail() == rsWorkStartFail)
+            w.SetResultSendMail(rsWorkStartSuccess);
+        else if (w.ResultSendMail() == rsWorkBothFail)
+            w.SetResultSendMail(rsWorkFinishFail); // the exit notice is retried by a later run
+    } else {
+        if (!sent)
+            w.SetRetryMailCountWorkFinish(w.RetryMailCountWorkFinish() + 1);
+        else if (w.ResultSendMail() == rsWorkFinishFail)
+            w.SetResultSendMail(rsWorkBothSuccess);
     }
 }
 
@@ -507,19 +486,26 @@ bool TThMailClientsImpl::HasReserveSendStampMail()
 
 bool TThMailClientsImpl::HasSendRetryMail()
 {
-    TThLockHolder data(FRecorder.DataLock());
-    return !collectRetries(FRecorder, false).empty();
+    return AnyRetryDue(FRecorder);
 }
 
 void TThMailClientsImpl::SendRetryMail()
 {
-    std::vector<TRetryNotice> due;
+    // The walk takes the data lock itself, in short steps; each notice is then composed from
+    // the copies it made and sent without the lock.
+    const std::vector<TRetryNotice> due = CollectDueRetries(FRecorder);
+    if (due.empty())
+        return;
+    TSenderSettings sender;
     {
         TThLockHolder data(FRecorder.DataLock());
-        due = collectRetries(FRecorder, true);
+        sender = senderSettings(FRecorder);
     }
     for (const TRetryNotice& retry : due) {
-        const bool sent = SendMail(*retry.User, retry.Subject, retry.Body);
+        const TKeywordValues values =
+            keywordValues(*retry.User, retry.GroupName, retry.StampMode, retry.StampTime);
+        const bool sent = SendMail(*retry.User, applyKeywords(sender.SubjectTemplate, values),
+                                   applyKeywords(sender.BodyTemplate, values));
         TThLockHolder data(FRecorder.DataLock());
         recordRetryOutcome(FRecorder, retry, sent);
     }

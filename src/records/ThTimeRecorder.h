@@ -88,7 +88,9 @@ public:
     // layer does the work; without installed clients these throw ETallyportError). The caller
     // holds the locks as the comment on MailLock() says: FMailLock for a whole use of the
     // clients, FDataLock around composing; the queue and retry routines take FDataLock
-    // themselves for their short steps, never across a network exchange.
+    // themselves for their short steps, never across a network exchange. Call those without
+    // holding FDataLock: the retry walk gives it back between its steps only when it is not
+    // held around it.
     QString ReplaceMailKeyword(const QString& str, const TThUserInfo& userInfo, thStampMode stampMode,
                                TDateTime stampDateTime) const;
     bool SendStampMail(const TThUserInfo& userInfo, TDateTime workTime, thStampMode stampMode,

@@ -4,6 +4,7 @@
 
 #include "MailPeers.h"
 #include "RecorderMailFixture.h"
+#include "RetryWalkStepGuard.h"
 #include "mail/ThMailClients.h"
 #include "records/DateTime.h"
 #include "records/ThLockHolder.h"
@@ -11,6 +12,7 @@
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace RecorderMail;
 
@@ -44,6 +46,17 @@ MailPeers::SmtpServerOptions refusingOptions()
     MailPeers::SmtpServerOptions options;
     options.refuseRcpt = QStringLiteral("refused*");
     return options;
+}
+
+// The recipients of the server's RCPT commands from the from-th on, in order, joined by
+// spaces (readable when a comparison fails).
+std::string rcptsFrom(const MailPeers::SmtpServer& server, qsizetype from)
+{
+    QStringList addresses;
+    const QList<QJsonObject> rcpts = server.Events(QStringLiteral("rcpt"));
+    for (qsizetype i = from; i < rcpts.size(); ++i)
+        addresses << rcpts.at(i).value(QStringLiteral("address")).toString();
+    return addresses.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace
@@ -534,6 +547,161 @@ TEST_F(RetryRules, UnreachableServerRetriesNothingAndCountsNothing)
     EXPECT_EQ(FindRecord(*recorder, f.UserID(), entry)->ResultSendMail(), rsWorkStartSuccess);
     EXPECT_EQ(failed.RetryMailCountWorkStart(), 1);
     EXPECT_EQ(server.Messages().size(), 1);
+}
+
+TEST_F(RetryRules, AnyStepSizeResendsTheSameNoticesNewestFirst)
+{
+    // Users: a, c, e and f with an address, r refused by the server, "nomail" without any, and
+    // "twice" listed twice, first without an address (the first one counts); "ghost" is not
+    // listed. Times in hours before now (exit 0: none), in list order.
+    struct Row
+    {
+        const char* user;
+        double entry;
+        double exit;
+        thResultSendMail state;
+        int startCount;
+        int finishCount;
+        thResultSendMail stateAfter;
+        int startAfter;
+        int finishAfter;
+    };
+    const Row rows[] = {
+        {"a", 25, 24.5, rsWorkStartFail, 0, 0, rsWorkStartFail, 0, 0}, // older than 24 hours: the end
+        {"a", 23, 22, rsWorkStartFail, 1, 0, rsWorkStartSuccess, 1, 0},
+        {"nomail", 20, 0, rsWorkStartFail, 0, 0, rsWorkStartFail, 0, 0},
+        {"twice", 19, 0, rsWorkStartFail, 0, 0, rsWorkStartFail, 0, 0},
+        {"ghost", 18, 17, rsWorkFinishFail, 0, 0, rsWorkFinishFail, 0, 0},
+        {"c", 12, 11, rsWorkBothFail, 0, 0, rsWorkFinishFail, 0, 0}, // the entry notice only
+        {"r", 10, 9, rsWorkFinishFail, 0, 2, rsWorkFinishFail, 0, 3},
+        {"e", 8, 7, rsWorkFinishFail, 0, 3, rsWorkFinishFail, 0, 3},  // retries used up
+        {"e", 6, 5, rsWorkBothFail, 3, 0, rsWorkBothFail, 3, 0},      // entry used up: no exit either
+        {"f", 4, 3, rsWorkStartFail, 0, 0, rsWorkStartSuccess, 0, 0}, // two records, one entry time
+        {"a", 4, 0, rsWorkStartFail, 2, 0, rsWorkStartSuccess, 2, 0},
+        {"f", 2, 1, rsWorkStartSuccess, 0, 0, rsWorkStartSuccess, 0, 0},
+        {"c", 1, 0, rsWorkStartFail, 0, 0, rsWorkStartSuccess, 0, 0},
+    };
+    // The last record stands out of entry-time order, as in a damaged file: walked first.
+    const Row outOfOrder = {"e", 9, 0, rsWorkStartFail, 0, 0, rsWorkStartSuccess, 0, 0};
+    const std::string expected = "e@example.jp c@example.jp a@example.jp f@example.jp refused-r@example.jp "
+                                 "c@example.jp a@example.jp";
+
+    for (const int recordsPerStep : {0, 1, 2, 3, 5}) { // 0: the built-in step, one for this list
+        SCOPED_TRACE(testing::Message() << recordsPerStep << " records per step");
+        auto rec = MakeRecorder(server.Port());
+        rec->ThConfigInfo()->SetSendRetryMailFlg(true);
+        rec->ThConfigInfo()->SetSendRetryLimitCount(3);
+        for (const char* id : {"a", "c", "e", "f"})
+            AddUser(*rec, QString::fromLatin1(id), QString::fromLatin1(id),
+                    QString::fromLatin1(id) + QStringLiteral("@example.jp"));
+        AddUser(*rec, QStringLiteral("r"), QStringLiteral("r"), QString(),
+                QStringLiteral("refused-r@example.jp"));
+        AddUser(*rec, QStringLiteral("nomail"), QStringLiteral("nomail"), QString());
+        AddUser(*rec, QStringLiteral("twice"), QStringLiteral("twice"), QString());
+        AddUser(*rec, QStringLiteral("twice"), QStringLiteral("twice"), QStringLiteral("twice@example.jp"));
+        std::vector<TThWorkTimeInfo*> records;
+        for (const Row& row : rows) {
+            TThWorkTimeInfo& w = AddRecord(*rec, QString::fromLatin1(row.user), hoursAgo(row.entry),
+                                           row.exit > 0 ? hoursAgo(row.exit) : 0, row.state);
+            w.SetRetryMailCountWorkStart(row.startCount);
+            w.SetRetryMailCountWorkFinish(row.finishCount);
+            records.push_back(&w);
+        }
+        auto appended = std::make_unique<TThWorkTimeInfo>();
+        appended->SetUserID(QString::fromLatin1(outOfOrder.user));
+        appended->SetWorkStartDateTime(hoursAgo(outOfOrder.entry));
+        appended->SetResultSendMail(outOfOrder.state);
+        TThWorkTimeInfo& last = *appended;
+        rec->ThWorkTimeInfoManager()->Add(std::move(appended));
+        RetryWalkStepGuard steps(recordsPerStep, {});
+        const qsizetype before = server.Events(QStringLiteral("rcpt")).size();
+
+        EXPECT_TRUE(rec->HasSendRetryMail());
+        ASSERT_TRUE(RunSendThread(*rec).finished);
+        EXPECT_EQ(rcptsFrom(server, before), expected);
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(testing::Message() << "row " << i);
+            EXPECT_EQ(records[i]->ResultSendMail(), rows[i].stateAfter);
+            EXPECT_EQ(records[i]->RetryMailCountWorkStart(), rows[i].startAfter);
+            EXPECT_EQ(records[i]->RetryMailCountWorkFinish(), rows[i].finishAfter);
+        }
+        EXPECT_EQ(last.ResultSendMail(), outOfOrder.stateAfter);
+    }
+}
+
+TEST_F(RetryRules, WalkGivesTheLockBackBetweenStepsAndWalksTheListAsItNowIs)
+{
+    const auto addressOf = [](const QString& id) -> QString { return id + QStringLiteral("@example.jp"); };
+    for (const char* id : {"u0", "u1", "u2", "u3", "u4"})
+        AddUser(*recorder, QString::fromLatin1(id), QString::fromLatin1(id),
+                addressOf(QString::fromLatin1(id)));
+    for (int i = 0; i < 5; ++i)
+        AddRecord(*recorder, QStringLiteral("u%1").arg(i), hoursAgo(20 - 4 * i), 0, rsWorkStartFail);
+
+    // Each step visits one record. Between steps another thread takes the lock, as a touch or
+    // the administrator window would, and changes the list.
+    int step = 0;
+    bool lockHeld = false;
+    const auto betweenSteps = [&] {
+        ++step;
+        std::thread other([&] {
+            if (!recorder->DataLock().tryLock()) {
+                lockHeld = true;
+                return;
+            }
+            recorder->DataLock().unlock();
+            TThLockHolder data(recorder->DataLock());
+            TThUserInfoManager& users = *recorder->ThUserInfoManager();
+            TThWorkTimeInfoManager& works = *recorder->ThWorkTimeInfoManager();
+            switch (step) {
+            case 1: // u4 visited: a new user's record below it, another above it
+                AddUser(*recorder, QStringLiteral("n1"), QStringLiteral("n1"),
+                        addressOf(QStringLiteral("n1")));
+                AddRecord(*recorder, QStringLiteral("n1"), hoursAgo(6), 0, rsWorkStartFail);
+                AddRecord(*recorder, QStringLiteral("u0"), hoursAgo(2), 0, rsWorkStartFail);
+                break;
+            case 3: // u3 visited: u1's record goes, and the user u2 (its record stays)
+                works.Delete(works.IndexOf(FindRecord(*recorder, QStringLiteral("u1"), hoursAgo(16))));
+                for (int i = 0; i < users.Count(); ++i)
+                    if (users.GetItem(i)->UserID() == QStringLiteral("u2"))
+                        users.Delete(i--);
+                break;
+            case 4: // u2's record visited (skipped: no user): it goes, so the walk ends, and a
+                    // touch makes a record at once, likely where the deleted one was
+                works.Delete(works.IndexOf(FindRecord(*recorder, QStringLiteral("u2"), hoursAgo(12))));
+                AddRecord(*recorder, QStringLiteral("u3"), hoursAgo(1), 0, rsWorkStartFail);
+                break;
+            default:
+                break;
+            }
+        });
+        other.join();
+    };
+    RetryWalkStepGuard steps(1, betweenSteps);
+
+    // The thread's check for pending work stops at the first due record, u4, in the first
+    // step; then the resends walk.
+    ASSERT_TRUE(RunSendThread(*recorder).finished);
+    EXPECT_FALSE(lockHeld) << "the walk held the data lock between steps";
+    EXPECT_EQ(step, 4);
+    // Each notice once; u0's, not reached when the walk ended, waits for the next run.
+    EXPECT_EQ(rcptsFrom(server, 0), "u4@example.jp n1@example.jp u3@example.jp");
+
+    ASSERT_TRUE(RunSendThread(*recorder).finished);
+    EXPECT_FALSE(lockHeld);
+    EXPECT_EQ(rcptsFrom(server, 3), "u3@example.jp u0@example.jp u0@example.jp");
+    EXPECT_EQ(FindRecord(*recorder, QStringLiteral("u0"), hoursAgo(2))->ResultSendMail(), rsWorkStartSuccess);
+    EXPECT_EQ(FindRecord(*recorder, QStringLiteral("u0"), hoursAgo(20))->ResultSendMail(),
+              rsWorkStartSuccess);
+
+    // Nothing due: the thread's check walks all six records, in six steps, and connects to
+    // nothing.
+    const int stepsBefore = step;
+    const qsizetype eventsBefore = server.Events().size();
+    ASSERT_TRUE(RunSendThread(*recorder).finished);
+    EXPECT_FALSE(lockHeld) << "the check for pending work held the data lock through the walk";
+    EXPECT_EQ(step - stepsBefore, 5);
+    EXPECT_EQ(server.Events().size(), eventsBefore);
 }
 
 TEST(RecorderMail, DestroyingTheRecorderDrainsTheQueueWithoutConnecting)

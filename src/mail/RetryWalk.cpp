@@ -1,0 +1,243 @@
+// The retry walk, in short steps under the data lock.
+//
+// A register whose clock was set back may hold millions of records "within the last 24 hours",
+// and the sending thread makes this walk every idle minute. Held for the whole walk, the data
+// lock would keep a card touch waiting for as long as the walk takes; so the walk gives the
+// lock back after every few thousand records (and every few hundred notices copied), and lets
+// a waiting thread in before it goes on.
+//
+// While the lock is given back, the main thread may insert records (a touch, at the end or,
+// with the clock set back, anywhere; the record dialog anywhere), replace one by an edited
+// copy, delete records or users with their records, or restore a whole data set. The walk
+// goes by index and keeps the last record it visited as its anchor. After retaking the lock
+// it goes on just below the anchor wherever the anchor now stands, so records inserted or
+// deleted below it are walked as they now are, and those above it, visited or new, are not
+// walked again: no notice is collected twice. When the anchor itself is gone, the walk ends
+// with what it has found; the failed notices it did not reach are still failed on the next
+// run, a minute later, while resuming at a guessed place could collect one twice. The anchor
+// is known by its address together with its user and entry time: the address alone could
+// be that of a new record made where a deleted one was. It is never read through, and
+// nothing else read in a step is used after it. The user lookups go through an index of the
+// user list kept across steps and checked on every use, since the administrator may add or
+// delete users meanwhile.
+
+#include "mail/RetryWalk.h"
+
+#include "records/DateTime.h"
+#include "records/ThConfigInfo.h"
+#include "records/ThGroupInfoManager.h"
+#include "records/ThLockHolder.h"
+#include "records/ThTimeRecorder.h"
+#include "records/ThUserInfoManager.h"
+#include "records/ThWorkTimeInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
+
+#include <QHash>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// Bounds of one step: a few milliseconds at most on a slow machine.
+constexpr int kStepRecords = 8192;
+constexpr int kStepNotices = 512;
+// The lock is not fair: given back and taken again at once, it would mostly go to this
+// thread again however long a touch has been waiting. A short pause lets the waiter in.
+constexpr std::chrono::microseconds kPauseBetweenSteps{50};
+
+// The test seam (set by tests only, before any walk runs).
+int gStepRecords = 0;
+std::function<void()> gBetweenSteps;
+
+bool hasAddress(const TThUserInfo& user)
+{
+    return !user.Mail_1().isEmpty() || !user.Mail_2().isEmpty();
+}
+
+// The users by ID as their places in the user list: built on first use, then kept across
+// steps and checked on every use; a stale place (another user there, the list shorter) or an
+// ID not found rebuilds it, once per step at most. The first user with an ID wins, as with
+// the list's own lookup.
+class TUserIndex
+{
+public:
+    void NewStep() { FRebuiltThisStep = false; }
+
+    // Null when no user has that ID. The pointer is valid while the data lock is held.
+    const TThUserInfo* Find(const TThUserInfoManager& users, const QString& userID)
+    {
+        if (FBuilt) {
+            const auto it = FPlaces.constFind(userID);
+            if (it != FPlaces.cend() && it.value() < users.Count()) {
+                const TThUserInfo* user = users.GetItem(it.value());
+                if (user->UserID() == userID)
+                    return user;
+            }
+            if (FRebuiltThisStep)
+                return nullptr;
+        }
+        rebuild(users);
+        const int place = FPlaces.value(userID, -1);
+        return place < 0 ? nullptr : users.GetItem(place);
+    }
+
+private:
+    void rebuild(const TThUserInfoManager& users)
+    {
+        FPlaces.clear();
+        FPlaces.reserve(users.Count());
+        for (int i = 0; i < users.Count(); ++i) {
+            const QString& id = users.GetItem(i)->UserID();
+            if (!FPlaces.contains(id)) // insert would replace a first user's place
+                FPlaces.insert(id, i);
+        }
+        FBuilt = true;
+        FRebuiltThisStep = true;
+    }
+
+    QHash<QString, int> FPlaces;
+    bool FBuilt = false;
+    bool FRebuiltThisStep = false;
+};
+
+// The last record a step visited, by its address, user and entry time (copies: the record
+// may be gone when the next step looks for it).
+class TWalkAnchor
+{
+public:
+    void Set(const TThWorkTimeInfo& w, int index)
+    {
+        FRecord = &w;
+        FUserID = w.UserID();
+        FEntryTime = w.WorkStartDateTime();
+        FIndex = index;
+    }
+
+    // Where the anchor stands now; -1 when it is gone.
+    int Find(const TThWorkTimeInfoManager& works) const
+    {
+        if (FIndex < works.Count() && isAnchor(*works.GetItem(FIndex)))
+            return FIndex; // nothing moved it (the usual case)
+        // Records inserted below it move it up, deleted ones down, mostly by a few places.
+        for (int i = FIndex + 1; i < works.Count(); ++i)
+            if (isAnchor(*works.GetItem(i)))
+                return i;
+        for (int i = std::min(FIndex, works.Count()) - 1; i >= 0; --i)
+            if (isAnchor(*works.GetItem(i)))
+                return i;
+        return -1;
+    }
+
+private:
+    bool isAnchor(const TThWorkTimeInfo& w) const
+    {
+        return &w == FRecord && w.UserID() == FUserID && w.WorkStartDateTime() == FEntryTime;
+    }
+
+    const TThWorkTimeInfo* FRecord = nullptr;
+    QString FUserID;
+    TDateTime FEntryTime = 0;
+    int FIndex = -1;
+};
+
+// The direction whose failed notice a record has left to retry; false when none. The entry
+// notice goes first; a record whose both notices failed has its exit notice retried by a
+// later run, once the entry notice has gone out.
+bool dueDirection(const TThWorkTimeInfo& w, int limit, thStampMode& mode)
+{
+    const thResultSendMail state = w.ResultSendMail();
+    if ((state == rsWorkStartFail || state == rsWorkBothFail) && w.RetryMailCountWorkStart() < limit) {
+        mode = smWorkStart;
+        return true;
+    }
+    if (state == rsWorkFinishFail && w.RetryMailCountWorkFinish() < limit) {
+        mode = smWorkFinish;
+        return true;
+    }
+    return false;
+}
+
+void letWaitersIn()
+{
+    if (gBetweenSteps)
+        gBetweenSteps();
+    std::this_thread::sleep_for(kPauseBetweenSteps);
+}
+
+std::vector<TRetryNotice> walk(TThTimeRecorder& recorder, bool firstOnly)
+{
+    std::vector<TRetryNotice> due;
+    const int stepRecords = gStepRecords > 0 ? gStepRecords : kStepRecords;
+    int limit = 0;
+    TDateTime oldest = 0;
+    int next = -1; // the next record to visit
+    TWalkAnchor anchor;
+    TUserIndex users;
+    for (bool firstStep = true;; firstStep = false) {
+        if (!firstStep)
+            letWaitersIn();
+        TThLockHolder data(recorder.DataLock());
+        const TThWorkTimeInfoManager& works = *recorder.ThWorkTimeInfoManager();
+        if (firstStep) {
+            const TThConfigInfo& config = *recorder.ThConfigInfo();
+            if (!config.SendRetryMailFlg())
+                return due;
+            limit = config.SendRetryLimitCount();
+            // 86400 seconds back from now; the list is in entry-time order, so the walk ends
+            // at the first older record.
+            oldest = DateTime::Now() - 1.0;
+            next = works.Count() - 1;
+        } else {
+            const int anchorIndex = anchor.Find(works);
+            if (anchorIndex < 0)
+                return due;
+            next = anchorIndex - 1;
+        }
+        users.NewStep();
+        const int stepEnd = std::max(next - stepRecords, -1);
+        const size_t noticesEnd = due.size() + kStepNotices;
+        for (; next > stepEnd && due.size() < noticesEnd; --next) {
+            const TThWorkTimeInfo& w = *works.GetItem(next);
+            if (w.WorkStartDateTime() < oldest)
+                return due;
+            thStampMode mode = smWorkStart;
+            if (!dueDirection(w, limit, mode))
+                continue;
+            const TThUserInfo* user = users.Find(*recorder.ThUserInfoManager(), w.UserID());
+            if (!user || !hasAddress(*user))
+                continue;
+            TRetryNotice retry;
+            retry.User = user->Clone(); // copied only for a notice that is due
+            retry.GroupName = recorder.ThGroupInfoManager()->GetGroupName(user->GroupID());
+            retry.StampMode = mode;
+            retry.StampTime = mode == smWorkStart ? w.WorkStartDateTime() : w.WorkFinishDateTime();
+            retry.EntryTime = w.WorkStartDateTime();
+            due.push_back(std::move(retry));
+            if (firstOnly)
+                return due;
+        }
+        if (next < 0)
+            return due;
+        anchor.Set(*works.GetItem(next + 1), next + 1);
+    }
+}
+
+} // namespace
+
+std::vector<TRetryNotice> CollectDueRetries(TThTimeRecorder& recorder)
+{
+    return walk(recorder, false);
+}
+
+bool AnyRetryDue(TThTimeRecorder& recorder)
+{
+    return !walk(recorder, true).empty();
+}
+
+void SetRetryWalkStepSeam(int recordsPerStep, std::function<void()> betweenSteps)
+{
+    gStepRecords = recordsPerStep;
+    gBetweenSteps = std::move(betweenSteps);
+}
