@@ -2,6 +2,7 @@
 
 #include "admin/FormConfig.h"
 #include "admin/FormEditAdminPassword.h"
+#include "records/SystemReason.h"
 #include "records/TallyportError.h"
 #include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
@@ -16,6 +17,7 @@
 #include "widgets/StationAccess.h"
 #include "widgets/StyledDialog.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -268,22 +270,29 @@ void TTabSheetAdminConfig::SaveLogoFrom(const QString& fileName)
 
     QImageReader reader(fileName, format);
     reader.setDecideFormatFromContent(false);
-    reader.setAutoTransform(false);
+    // A photograph is stored turned the way its camera noted: the logo file keeps no EXIF.
+    reader.setAutoTransform(true);
     QImage picture = reader.read();
     if (picture.isNull()) {
         throw ETallyportError(
-            QStringLiteral("画像を読み込めませんでした: %1 (%2)").arg(fileName, reader.errorString()));
+            QStringLiteral("画像を読み込めませんでした: %1 (%2)").arg(fileName, PictureReasonText(reader)));
     }
     // A photograph carries no transparency: it is drawn into an opaque picture first.
     if (format == "jpeg")
         picture = picture.convertToFormat(QImage::Format_RGB32);
 
     // Written beside the old logo and renamed over it only when complete, so a failed write
-    // never leaves a torn logo and the previous one stays.
+    // never leaves a torn logo and the previous one stays. The picture is made first and written
+    // whole: a write the PNG writer makes directly loses the system's reason for a failure.
     QSaveFile file(StationAccess().GetLogoImgFilePath());
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !CommitWhole(file)) {
+    QByteArray png;
+    QBuffer encoded(&png);
+    if (!encoded.open(QIODevice::WriteOnly) || !picture.save(&encoded, "PNG"))
+        throw ETallyportError(QStringLiteral("ロゴを保存できませんでした: %1").arg(file.fileName()));
+    if (!file.open(QIODevice::WriteOnly) || !WriteWhole(file, png.constData(), png.size()) ||
+        !CommitWhole(file)) {
         throw ETallyportError(
-            QStringLiteral("ロゴを保存できませんでした: %1 (%2)").arg(file.fileName(), file.errorString()));
+            QStringLiteral("ロゴを保存できませんでした: %1 (%2)").arg(file.fileName(), FileReasonText(file)));
     }
 }
 

@@ -34,7 +34,7 @@ constexpr int kFieldWidth = 404;
 constexpr int kPortWidth = 100;
 constexpr int kEditHeight = 30;
 
-QLineEdit* makeEdit(const QString& name, QWidget* parent, int x, int y, int w, bool inputMethod = false)
+QLineEdit* MakeEdit(const QString& name, QWidget* parent, int x, int y, int w, bool inputMethod = false)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -43,16 +43,16 @@ QLineEdit* makeEdit(const QString& name, QWidget* parent, int x, int y, int w, b
     return edit;
 }
 
-QLineEdit* makePasswordEdit(const QString& name, QWidget* parent, int x, int y)
+QLineEdit* MakePasswordEdit(const QString& name, QWidget* parent, int x, int y)
 {
-    QLineEdit* edit = makeEdit(name, parent, x, y, kFieldWidth);
+    QLineEdit* edit = MakeEdit(name, parent, x, y, kFieldWidth);
     edit->setEchoMode(QLineEdit::Password);
     edit->setStyleSheet(QStringLiteral("lineedit-password-character: 42")); // "*" per character
     edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     return edit;
 }
 
-QLabel* makeLabel(const QString& text, QWidget* parent, int x, int y)
+QLabel* MakeLabel(const QString& text, QWidget* parent, int x, int y)
 {
     auto* label = new QLabel(text, parent);
     label->move(x, y);
@@ -60,7 +60,7 @@ QLabel* makeLabel(const QString& text, QWidget* parent, int x, int y)
     return label;
 }
 
-QCheckBox* makeCheck(const QString& name, const QString& text, QWidget* parent, int x, int y)
+QCheckBox* MakeCheck(const QString& name, const QString& text, QWidget* parent, int x, int y)
 {
     auto* check = new QCheckBox(text, parent);
     check->setObjectName(name);
@@ -70,33 +70,33 @@ QCheckBox* makeCheck(const QString& name, const QString& text, QWidget* parent, 
 }
 
 // A group box whose tick box sits on its top edge in place of a caption.
-QGroupBox* makeTickedGroup(const QString& name, QWidget* parent, const QRect& rect, QCheckBox*& check,
+QGroupBox* MakeTickedGroup(const QString& name, QWidget* parent, const QRect& rect, QCheckBox*& check,
                            const QString& checkName, const QString& text)
 {
     auto* group = new QGroupBox(parent);
     group->setObjectName(name);
     group->setGeometry(rect);
-    check = makeCheck(checkName, text, parent, rect.x() + 12, rect.y() - 14);
+    check = MakeCheck(checkName, text, parent, rect.x() + 12, rect.y() - 14);
     check->setAutoFillBackground(true);
     check->setProperty("onGroupEdge", true);
     check->raise();
     return group;
 }
 
-void setTextIfChanged(QLineEdit* edit, const QString& text)
+void SetTextIfChanged(QLineEdit* edit, const QString& text)
 {
     // Setting the same text again would move the caret to the end while the user types.
     if (edit->text() != text)
         edit->setText(text);
 }
 
-void setCheckedIfChanged(QCheckBox* check, bool checked)
+void SetCheckedIfChanged(QCheckBox* check, bool checked)
 {
     if (check->isChecked() != checked)
         check->setChecked(checked);
 }
 
-int portOrDefault(const QString& text, int defaultPort)
+int PortOrDefault(const QString& text, int defaultPort)
 {
     bool ok = false;
     const int value = text.toInt(&ok);
@@ -109,29 +109,29 @@ TTabSheetMailConfig::TTabSheetMailConfig(TFormConfig& owner, QWidget* parent) : 
 {
     setObjectName(QStringLiteral("TabSheetMailConfig"));
 
-    GBSendMail = makeTickedGroup(QStringLiteral("GBSendMail"), this, QRect(10, 18, 922, 536), ChkBSendMail,
+    GBSendMail = MakeTickedGroup(QStringLiteral("GBSendMail"), this, QRect(10, 18, 922, 536), ChkBSendMail,
                                  QStringLiteral("ChkBSendMail"), QStringLiteral("打刻時にメール配信を行う"));
 
     GBConfigSMTP = new QGroupBox(QStringLiteral("送信サーバー設定"), GBSendMail);
     GBConfigSMTP->setObjectName(QStringLiteral("GBConfigSMTP"));
     GBConfigSMTP->setGeometry(16, 30, 436, 302);
-    makeLabel(QStringLiteral("SMTPサーバーのアドレス"), GBConfigSMTP, 16, 36);
-    EditSmtpAddress = makeEdit(QStringLiteral("EditSmtpAddress"), GBConfigSMTP, 16, 62, kFieldWidth);
-    makeLabel(QStringLiteral("SMTP接続に使うポート番号"), GBConfigSMTP, 16, 102);
-    EditSMTPPort = makeEdit(QStringLiteral("EditSMTPPort"), GBConfigSMTP, 16, 128, kPortWidth);
+    MakeLabel(QStringLiteral("SMTPサーバーのアドレス"), GBConfigSMTP, 16, 36);
+    EditSmtpAddress = MakeEdit(QStringLiteral("EditSmtpAddress"), GBConfigSMTP, 16, 62, kFieldWidth);
+    MakeLabel(QStringLiteral("SMTP接続に使うポート番号"), GBConfigSMTP, 16, 102);
+    EditSMTPPort = MakeEdit(QStringLiteral("EditSMTPPort"), GBConfigSMTP, 16, 128, kPortWidth);
     ChkBUseSmtpSsl =
-        makeCheck(QStringLiteral("ChkBUseSmtpSsl"), QStringLiteral("SSL接続"), GBConfigSMTP, 132, 130);
-    lblFromAddress = makeLabel(QStringLiteral("送信に使用するメールアドレス"), GBConfigSMTP, 16, 168);
+        MakeCheck(QStringLiteral("ChkBUseSmtpSsl"), QStringLiteral("SSL接続"), GBConfigSMTP, 132, 130);
+    lblFromAddress = MakeLabel(QStringLiteral("送信に使用するメールアドレス"), GBConfigSMTP, 16, 168);
     lblFromAddress->setObjectName(QStringLiteral("lblFromAddress"));
-    EditFromAddress = makeEdit(QStringLiteral("EditFromAddress"), GBConfigSMTP, 16, 194, kFieldWidth);
-    makeLabel(QStringLiteral("送信者名"), GBConfigSMTP, 16, 234);
+    EditFromAddress = MakeEdit(QStringLiteral("EditFromAddress"), GBConfigSMTP, 16, 194, kFieldWidth);
+    MakeLabel(QStringLiteral("送信者名"), GBConfigSMTP, 16, 234);
     // The sender name is the one Japanese text of the page: the input method stays available.
-    EditSenderName = makeEdit(QStringLiteral("EditSenderName"), GBConfigSMTP, 16, 260, kFieldWidth, true);
+    EditSenderName = MakeEdit(QStringLiteral("EditSenderName"), GBConfigSMTP, 16, 260, kFieldWidth, true);
 
-    GBSendRetryMail = makeTickedGroup(QStringLiteral("GBSendRetryMail"), GBSendMail, QRect(16, 366, 436, 86),
+    GBSendRetryMail = MakeTickedGroup(QStringLiteral("GBSendRetryMail"), GBSendMail, QRect(16, 366, 436, 86),
                                       ChkBSendRetryMail, QStringLiteral("ChkBSendRetryMail"),
                                       QStringLiteral("送信失敗の際に再送する"));
-    makeLabel(QStringLiteral("再送を行う回数"), GBSendRetryMail, 16, 34);
+    MakeLabel(QStringLiteral("再送を行う回数"), GBSendRetryMail, 16, 34);
     CBMailRetryCount = new QComboBox(GBSendRetryMail);
     CBMailRetryCount->setObjectName(QStringLiteral("CBMailRetryCount"));
     CBMailRetryCount->addItems({QStringLiteral("１回"), QStringLiteral("２回"), QStringLiteral("３回"),
@@ -148,27 +148,27 @@ TTabSheetMailConfig::TTabSheetMailConfig(TFormConfig& owner, QWidget* parent) : 
     ImgBtnSendTestMail->adjustSize();
 
     GBConfigSMTPAuth =
-        makeTickedGroup(QStringLiteral("GBConfigSMTPAuth"), GBSendMail, QRect(470, 44, 436, 170),
+        MakeTickedGroup(QStringLiteral("GBConfigSMTPAuth"), GBSendMail, QRect(470, 44, 436, 170),
                         ChkBSmtpAuth, QStringLiteral("ChkBSmtpAuth"), QStringLiteral("SMTP認証が必要"));
-    makeLabel(QStringLiteral("SMTPのアカウント"), GBConfigSMTPAuth, 16, 28);
-    EditSmtpAccount = makeEdit(QStringLiteral("EditSmtpAccount"), GBConfigSMTPAuth, 16, 54, kFieldWidth);
-    makeLabel(QStringLiteral("SMTPのパスワード"), GBConfigSMTPAuth, 16, 94);
-    EditSmtpPassword = makePasswordEdit(QStringLiteral("EditSmtpPassword"), GBConfigSMTPAuth, 16, 120);
+    MakeLabel(QStringLiteral("SMTPのアカウント"), GBConfigSMTPAuth, 16, 28);
+    EditSmtpAccount = MakeEdit(QStringLiteral("EditSmtpAccount"), GBConfigSMTPAuth, 16, 54, kFieldWidth);
+    MakeLabel(QStringLiteral("SMTPのパスワード"), GBConfigSMTPAuth, 16, 94);
+    EditSmtpPassword = MakePasswordEdit(QStringLiteral("EditSmtpPassword"), GBConfigSMTPAuth, 16, 120);
 
-    GBConfigPopBeforeSMTP = makeTickedGroup(
+    GBConfigPopBeforeSMTP = MakeTickedGroup(
         QStringLiteral("GBConfigPopBeforeSMTP"), GBSendMail, QRect(470, 236, 436, 296), ChkBUsePop3,
         QStringLiteral("ChkBUsePop3"), QStringLiteral("POP Before SMTPによる認証が必要"));
-    makeLabel(QStringLiteral("POP3サーバーのアドレス"), GBConfigPopBeforeSMTP, 16, 28);
-    EditPop3Address = makeEdit(QStringLiteral("EditPop3Address"), GBConfigPopBeforeSMTP, 16, 54, kFieldWidth);
-    makeLabel(QStringLiteral("ポート番号"), GBConfigPopBeforeSMTP, 16, 94);
-    EditPop3Port = makeEdit(QStringLiteral("EditPop3Port"), GBConfigPopBeforeSMTP, 16, 120, kPortWidth);
-    ChkBUsePop3Ssl = makeCheck(QStringLiteral("ChkBUsePop3Ssl"), QStringLiteral("SSL接続"),
+    MakeLabel(QStringLiteral("POP3サーバーのアドレス"), GBConfigPopBeforeSMTP, 16, 28);
+    EditPop3Address = MakeEdit(QStringLiteral("EditPop3Address"), GBConfigPopBeforeSMTP, 16, 54, kFieldWidth);
+    MakeLabel(QStringLiteral("ポート番号"), GBConfigPopBeforeSMTP, 16, 94);
+    EditPop3Port = MakeEdit(QStringLiteral("EditPop3Port"), GBConfigPopBeforeSMTP, 16, 120, kPortWidth);
+    ChkBUsePop3Ssl = MakeCheck(QStringLiteral("ChkBUsePop3Ssl"), QStringLiteral("SSL接続"),
                                GBConfigPopBeforeSMTP, 132, 122);
-    makeLabel(QStringLiteral("POP3のアカウント"), GBConfigPopBeforeSMTP, 16, 160);
+    MakeLabel(QStringLiteral("POP3のアカウント"), GBConfigPopBeforeSMTP, 16, 160);
     EditPop3Account =
-        makeEdit(QStringLiteral("EditPop3Account"), GBConfigPopBeforeSMTP, 16, 186, kFieldWidth);
-    makeLabel(QStringLiteral("POP3のパスワード"), GBConfigPopBeforeSMTP, 16, 226);
-    EditPop3Password = makePasswordEdit(QStringLiteral("EditPop3Password"), GBConfigPopBeforeSMTP, 16, 252);
+        MakeEdit(QStringLiteral("EditPop3Account"), GBConfigPopBeforeSMTP, 16, 186, kFieldWidth);
+    MakeLabel(QStringLiteral("POP3のパスワード"), GBConfigPopBeforeSMTP, 16, 226);
+    EditPop3Password = MakePasswordEdit(QStringLiteral("EditPop3Password"), GBConfigPopBeforeSMTP, 16, 252);
 
     connect(ImgBtnSendTestMail, &TImageButton::clicked, this, &TTabSheetMailConfig::ImgBtnSendTestMailClick);
     SetMailConfigEvents(true);
@@ -235,22 +235,22 @@ void TTabSheetMailConfig::LoadMailConfig()
         TThLockHolder lock(recorder->DataLock());
         const TThConfigInfo& config = *recorder->ThConfigInfo();
         send = config.UseSendMailFlg();
-        setCheckedIfChanged(ChkBSendMail, send);
-        setTextIfChanged(EditSmtpAddress, config.SmtpServer());
-        setTextIfChanged(EditSMTPPort, QString::number(config.SmtpPortNo()));
-        setCheckedIfChanged(ChkBUseSmtpSsl, config.SmtpUseSSLFlg());
-        setTextIfChanged(EditFromAddress, config.SmtpSenderMailAddress());
-        setTextIfChanged(EditSenderName, config.SmtpSenderName());
-        setCheckedIfChanged(ChkBSmtpAuth, config.UseSMTPAuthFlg());
-        setTextIfChanged(EditSmtpAccount, config.SmtpAccount());
-        setTextIfChanged(EditSmtpPassword, config.SmtpPassword());
-        setCheckedIfChanged(ChkBUsePop3, config.UsePopBeforeSmtpFlg());
-        setTextIfChanged(EditPop3Address, config.Pop3Server());
-        setTextIfChanged(EditPop3Port, QString::number(config.Pop3PortNo()));
-        setCheckedIfChanged(ChkBUsePop3Ssl, config.Pop3UseSslFlg());
-        setTextIfChanged(EditPop3Account, config.Pop3Account());
-        setTextIfChanged(EditPop3Password, config.Pop3Password());
-        setCheckedIfChanged(ChkBSendRetryMail, config.SendRetryMailFlg());
+        SetCheckedIfChanged(ChkBSendMail, send);
+        SetTextIfChanged(EditSmtpAddress, config.SmtpServer());
+        SetTextIfChanged(EditSMTPPort, QString::number(config.SmtpPortNo()));
+        SetCheckedIfChanged(ChkBUseSmtpSsl, config.SmtpUseSSLFlg());
+        SetTextIfChanged(EditFromAddress, config.SmtpSenderMailAddress());
+        SetTextIfChanged(EditSenderName, config.SmtpSenderName());
+        SetCheckedIfChanged(ChkBSmtpAuth, config.UseSMTPAuthFlg());
+        SetTextIfChanged(EditSmtpAccount, config.SmtpAccount());
+        SetTextIfChanged(EditSmtpPassword, config.SmtpPassword());
+        SetCheckedIfChanged(ChkBUsePop3, config.UsePopBeforeSmtpFlg());
+        SetTextIfChanged(EditPop3Address, config.Pop3Server());
+        SetTextIfChanged(EditPop3Port, QString::number(config.Pop3PortNo()));
+        SetCheckedIfChanged(ChkBUsePop3Ssl, config.Pop3UseSslFlg());
+        SetTextIfChanged(EditPop3Account, config.Pop3Account());
+        SetTextIfChanged(EditPop3Password, config.Pop3Password());
+        SetCheckedIfChanged(ChkBSendRetryMail, config.SendRetryMailFlg());
         const int index = config.SendRetryLimitCount() - 1;
         const int shown = index >= 0 && index < CBMailRetryCount->count() ? index : -1;
         if (CBMailRetryCount->currentIndex() != shown)
@@ -344,7 +344,7 @@ void TTabSheetMailConfig::MailConfigUpdateEvent()
         TThConfigInfo& config = *recorder->ThConfigInfo();
         config.SetUseSendMailFlg(ChkBSendMail->isChecked());
         config.SetSmtpServer(EditSmtpAddress->text());
-        config.SetSmtpPortNo(portOrDefault(EditSMTPPort->text(), kSmtpDefaultPort));
+        config.SetSmtpPortNo(PortOrDefault(EditSMTPPort->text(), kSmtpDefaultPort));
         config.SetSmtpUseSSLFlg(ChkBUseSmtpSsl->isChecked());
         config.SetSmtpSenderMailAddress(EditFromAddress->text());
         config.SetSmtpSenderName(EditSenderName->text());
@@ -353,7 +353,7 @@ void TTabSheetMailConfig::MailConfigUpdateEvent()
         config.SetSmtpPassword(EditSmtpPassword->text());
         config.SetUsePopBeforeSmtpFlg(ChkBUsePop3->isChecked());
         config.SetPop3Server(EditPop3Address->text());
-        config.SetPop3PortNo(portOrDefault(EditPop3Port->text(), kPop3DefaultPort));
+        config.SetPop3PortNo(PortOrDefault(EditPop3Port->text(), kPop3DefaultPort));
         config.SetPop3UseSslFlg(ChkBUsePop3Ssl->isChecked());
         config.SetPop3Account(EditPop3Account->text());
         config.SetPop3Password(EditPop3Password->text());

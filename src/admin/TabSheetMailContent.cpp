@@ -23,30 +23,30 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // The settings join lines with CR LF; the edit control knows only LF.
-QString toEditText(QString text)
+QString ToEditText(QString text)
 {
     return text.replace(kCrLf, QStringLiteral("\n"));
 }
 
-QString fromEditText(QString text)
+QString FromEditText(QString text)
 {
     return text.replace(QLatin1Char('\n'), kCrLf);
 }
 
-void setPlainTextIfChanged(QPlainTextEdit* memo, const QString& text)
+void SetPlainTextIfChanged(QPlainTextEdit* memo, const QString& text)
 {
     if (memo->toPlainText() != text)
         memo->setPlainText(text);
 }
 
-void makeReadOnlyGrey(QWidget* w)
+void MakeReadOnlyGrey(QWidget* w)
 {
     QPalette pal = w->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::Button));
     w->setPalette(pal);
 }
 
-TImageButton* makeButton(const QString& name, const QString& baseName, int tag, QWidget* parent)
+TImageButton* MakeButton(const QString& name, const QString& baseName, int tag, QWidget* parent)
 {
     auto* button = new TImageButton(baseName, parent);
     button->setObjectName(name);
@@ -84,7 +84,7 @@ TTabSheetMailContent::TTabSheetMailContent(TFormConfig& owner, QWidget* parent)
     EditMailSubjectPreview->setObjectName(QStringLiteral("EditMailSubjectPreview"));
     EditMailSubjectPreview->setGeometry(14, 36, 572, 30);
     EditMailSubjectPreview->setReadOnly(true);
-    makeReadOnlyGrey(EditMailSubjectPreview);
+    MakeReadOnlyGrey(EditMailSubjectPreview);
     MemoMailContentPreview = new QPlainTextEdit(GBMailPreview);
     MemoMailContentPreview->setObjectName(QStringLiteral("MemoMailContentPreview"));
     MemoMailContentPreview->setGeometry(14, 74, 572, 156);
@@ -92,24 +92,24 @@ TTabSheetMailContent::TTabSheetMailContent(TFormConfig& owner, QWidget* parent)
     MemoMailContentPreview->setLineWrapMode(QPlainTextEdit::NoWrap);
     MemoMailContentPreview->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     MemoMailContentPreview->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    makeReadOnlyGrey(MemoMailContentPreview);
+    MakeReadOnlyGrey(MemoMailContentPreview);
 
     GBInsertReplaceStr = new QGroupBox(QStringLiteral("差込設定"), this);
     GBInsertReplaceStr->setObjectName(QStringLiteral("GBInsertReplaceStr"));
     GBInsertReplaceStr->setGeometry(640, 4, 286, 460);
-    ImgBtnInsertReplaceStrUserID = makeButton(QStringLiteral("ImgBtnInsertReplaceStrUserID"),
+    ImgBtnInsertReplaceStrUserID = MakeButton(QStringLiteral("ImgBtnInsertReplaceStrUserID"),
                                               QStringLiteral("btn_config_user_id"), 1, GBInsertReplaceStr);
-    ImgBtnInsertReplaceStrUserName = makeButton(QStringLiteral("ImgBtnInsertReplaceStrUserName"),
+    ImgBtnInsertReplaceStrUserName = MakeButton(QStringLiteral("ImgBtnInsertReplaceStrUserName"),
                                                 QStringLiteral("btn_config_name"), 2, GBInsertReplaceStr);
-    ImgBtnInsertReplaceStrGroup = makeButton(QStringLiteral("ImgBtnInsertReplaceStrGroup"),
+    ImgBtnInsertReplaceStrGroup = MakeButton(QStringLiteral("ImgBtnInsertReplaceStrGroup"),
                                              QStringLiteral("btn_config_group"), 3, GBInsertReplaceStr);
-    ImgBtnInsertReplaceStrInOutStr = makeButton(QStringLiteral("ImgBtnInsertReplaceStrInOutStr"),
+    ImgBtnInsertReplaceStrInOutStr = MakeButton(QStringLiteral("ImgBtnInsertReplaceStrInOutStr"),
                                                 QStringLiteral("btn_config_inout"), 4, GBInsertReplaceStr);
-    ImgBtnInsertReplaceStrInOutDate = makeButton(QStringLiteral("ImgBtnInsertReplaceStrInOutDate"),
+    ImgBtnInsertReplaceStrInOutDate = MakeButton(QStringLiteral("ImgBtnInsertReplaceStrInOutDate"),
                                                  QStringLiteral("btn_config_date"), 5, GBInsertReplaceStr);
-    ImgBtnInsertReplaceStrInOutWeek = makeButton(QStringLiteral("ImgBtnInsertReplaceStrInOutWeek"),
+    ImgBtnInsertReplaceStrInOutWeek = MakeButton(QStringLiteral("ImgBtnInsertReplaceStrInOutWeek"),
                                                  QStringLiteral("btn_config_weekday"), 7, GBInsertReplaceStr);
-    ImgBtnInsertReplaceStrInOutTime = makeButton(QStringLiteral("ImgBtnInsertReplaceStrInOutTime"),
+    ImgBtnInsertReplaceStrInOutTime = MakeButton(QStringLiteral("ImgBtnInsertReplaceStrInOutTime"),
                                                  QStringLiteral("btn_config_time"), 6, GBInsertReplaceStr);
     auto* keywords = new QVBoxLayout(GBInsertReplaceStr);
     keywords->setContentsMargins(16, 36, 16, 12);
@@ -123,7 +123,7 @@ TTabSheetMailContent::TTabSheetMailContent(TFormConfig& owner, QWidget* parent)
     }
     keywords->addStretch(1);
 
-    ImgBtnInitDefaultMailContent = makeButton(QStringLiteral("ImgBtnInitDefaultMailContent"),
+    ImgBtnInitDefaultMailContent = MakeButton(QStringLiteral("ImgBtnInitDefaultMailContent"),
                                               QStringLiteral("btn_config_default"), 0, this);
     ImgBtnInitDefaultMailContent->move(640 + (286 - ImgBtnInitDefaultMailContent->width()) / 2, 480);
     connect(ImgBtnInitDefaultMailContent, &TImageButton::clicked, this,
@@ -134,7 +134,7 @@ TTabSheetMailContent::TTabSheetMailContent(TFormConfig& owner, QWidget* parent)
 
 QString TTabSheetMailContent::MemoText() const
 {
-    return fromEditText(MemoMailContent->toPlainText());
+    return FromEditText(MemoMailContent->toPlainText());
 }
 
 void TTabSheetMailContent::SetMailContentEvents(bool Enable)
@@ -162,7 +162,7 @@ void TTabSheetMailContent::LoadMailContent()
         // Unchanged texts are left alone, so the caret stays where the user types.
         if (EditMailSubject->text() != config.MailSubject())
             EditMailSubject->setText(config.MailSubject());
-        setPlainTextIfChanged(MemoMailContent, toEditText(config.MailContent()));
+        SetPlainTextIfChanged(MemoMailContent, ToEditText(config.MailContent()));
     }
     ShowMailPreview();
     SetMailContentEvents(true);
@@ -192,7 +192,7 @@ bool TTabSheetMailContent::RefuseUnstorableText()
         return true;
     }
     const QString body = MemoMailContent->toPlainText();
-    const QString storedBody = toEditText(storedContent);
+    const QString storedBody = ToEditText(storedContent);
     if (body != storedBody && !CodePage932::CanEncode(body)) {
         const int caret = CaretBeforeRefusedChange(MemoMailContent->textCursor().position(), body.size(),
                                                    storedBody.size());
@@ -249,7 +249,7 @@ void TTabSheetMailContent::ShowMailPreview()
     }
     if (EditMailSubjectPreview->text() != subject)
         EditMailSubjectPreview->setText(subject);
-    setPlainTextIfChanged(MemoMailContentPreview, toEditText(body));
+    SetPlainTextIfChanged(MemoMailContentPreview, ToEditText(body));
 }
 
 void TTabSheetMailContent::ImgBtnInitDefaultMailContentClick()
@@ -268,7 +268,7 @@ void TTabSheetMailContent::ImgBtnInitDefaultMailContentClick()
     }
     // The change handlers store both into the settings.
     EditMailSubject->setText(subject);
-    MemoMailContent->setPlainText(toEditText(content));
+    MemoMailContent->setPlainText(ToEditText(content));
 }
 
 QString TTabSheetMailContent::ReplaceStrOfTag(int tag)

@@ -140,6 +140,9 @@ void TTabSheetUserInfo::CreateControls()
     LVUserInfoList->setSelectionBehavior(QAbstractItemView::SelectRows);
     LVUserInfoList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LVUserInfoList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list of rows, not a sheet of cells: Tab and Shift+Tab go on to the next control, the
+    // arrow keys move inside the list.
+    LVUserInfoList->setTabKeyNavigation(false);
     LVUserInfoList->setShowGrid(true);
     LVUserInfoList->setWordWrap(false);
     LVUserInfoList->setTextElideMode(Qt::ElideRight);

@@ -162,6 +162,9 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
     LVWorkTimeInfoList->setSelectionBehavior(QAbstractItemView::SelectRows);
     LVWorkTimeInfoList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     LVWorkTimeInfoList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list of rows, not a sheet of cells: Tab and Shift+Tab go on to the next control, the
+    // arrow keys move inside the list.
+    LVWorkTimeInfoList->setTabKeyNavigation(false);
     LVWorkTimeInfoList->setSortingEnabled(false);
     LVWorkTimeInfoList->setShowGrid(true);
     LVWorkTimeInfoList->setWordWrap(false);

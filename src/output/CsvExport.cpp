@@ -5,6 +5,7 @@
 #include "output/WorkTimeInfoSort.h"
 #include "records/CodePage932.h"
 #include "records/DateTime.h"
+#include "records/SystemReason.h"
 #include "records/TallyportError.h"
 #include "records/ThGroupInfoManager.h"
 #include "records/ThLockHolder.h"
@@ -353,7 +354,7 @@ namespace {
 
 [[noreturn]] void ThrowNotWritten(QSaveFile& file)
 {
-    const QString reason = file.errorString();
+    const QString reason = FileReasonText(file);
     file.cancelWriting();
     throw ETallyportError(QStringLiteral("%1 に書き込めません: %2").arg(file.fileName(), reason));
 }
@@ -378,7 +379,7 @@ void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw ETallyportError(QStringLiteral("%1 を作成できません: %2").arg(fileName, file.errorString()));
+        throw ETallyportError(QStringLiteral("%1 を作成できません: %2").arg(fileName, FileReasonText(file)));
     // Encoded and written in batches: a large export never holds its whole text twice.
     constexpr qsizetype kBatch = 10000;
     const QString* const all = lines.constData();
@@ -502,7 +503,7 @@ void SaveWorkTimeInfoCsvFile(TThTimeRecorder& recorder, thOutputType outputType,
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw ETallyportError(QStringLiteral("%1 を作成できません: %2").arg(fileName, file.errorString()));
+        throw ETallyportError(QStringLiteral("%1 を作成できません: %2").arg(fileName, FileReasonText(file)));
     {
         TThLockHolder lock(recorder.DataLock());
         TWorkTimeCsvWriter writer(recorder, file);

@@ -102,8 +102,8 @@ struct LookAlike
     char16_t to;
 };
 constexpr LookAlike kFullWidthLookAlikes[] = {
-    {u'\u00A5', u'\uFFE5'}, // the yen sign, as 5C "\"
-    {u'\u203E', u'\uFFE3'}, // the overline, as 7E "~"
+    {u'\u00A5', u'\uFFE5'}, // the yen sign as the full-width yen, not as 5C (read back as "\")
+    {u'\u203E', u'\uFFE3'}, // the overline as the full-width overline, not as 7E (read back as "~")
 };
 
 // Code page 932 maps every UTF-16 unit on its own, so a table made once from the converter gives

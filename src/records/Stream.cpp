@@ -1,5 +1,7 @@
 #include "records/Stream.h"
 
+#include "records/SystemReason.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
@@ -43,12 +45,12 @@ TFileStream::TFileStream(const QString& fileName, Mode mode) : FFileName(fileNam
     if (mode == fmOpenRead) {
         FFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         if (FFd < 0)
-            throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, systemError(errno)));
+            throw EFileError(QStringLiteral("%1 を開けません: %2").arg(fileName, SystemReasonText(errno)));
     } else {
         FFd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (FFd < 0)
             throw EFileError(
-                QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, systemError(errno)));
+                QStringLiteral("%1 を作成できません: %2").arg(fileName, SystemReasonText(errno)));
     }
 }
 
@@ -124,7 +126,7 @@ std::int64_t TFileStream::GetSize()
 void TFileStream::Sync()
 {
     if (::fsync(FFd) != 0)
-        throw EStreamError(QStringLiteral("Stream write error: %1").arg(systemError(errno)));
+        throw EStreamError(QStringLiteral("%1 に書き込めません: %2").arg(FFileName, SystemReasonText(errno)));
 }
 
 // ---------------------------------------------------------------------------------------------

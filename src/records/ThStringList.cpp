@@ -1,6 +1,7 @@
 #include "records/ThStringList.h"
 
 #include "records/CodePage932.h"
+#include "records/SystemReason.h"
 #include "records/TallyportError.h"
 
 #include <QFile>
@@ -66,13 +67,11 @@ void TthStringList::LoadFromFile(const QString& fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw ETallyportError(
-            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw ETallyportError(QStringLiteral("%1 を開けません: %2").arg(fileName, FileReasonText(file)));
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw ETallyportError(
-            QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+        throw ETallyportError(QStringLiteral("%1 を読み込めません: %2").arg(fileName, FileReasonText(file)));
     }
     SetTextStr(DecodeCsvFile(bytes));
 }

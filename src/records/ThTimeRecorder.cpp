@@ -4,6 +4,7 @@
 #include "records/Enums.h"
 #include "records/NkBufferedStream.h"
 #include "records/Stream.h"
+#include "records/SystemReason.h"
 #include "records/TallyportError.h"
 #include "records/ThUserInfo.h"
 #include "records/ThWorkTimeInfo.h"
@@ -28,11 +29,6 @@ namespace {
 // stamp records (some 57 MB); in blocks of 4 KB its save spends more time in system calls than
 // the disk needs for the whole file, in blocks of 64 KB the calls no longer count.
 constexpr int kBufferSize = 64 * 1024;
-
-QString systemError(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
 
 // Makes a rename in dir durable.
 void syncDirectory(const QString& dir)
@@ -194,7 +190,7 @@ bool TThTimeRecorder::SaveToFile(const QString& fname)
     QByteArray tmpl = QFile::encodeName(target.absoluteFilePath()) + ".tmp-XXXXXX";
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0)
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fname, systemError(errno)));
+        throw EFileError(QStringLiteral("%1 を作成できません: %2").arg(fname, SystemReasonText(errno)));
     const QString tmpName = QFile::decodeName(tmpl);
     ::fchmod(fd, 0600);
 
@@ -219,7 +215,7 @@ bool TThTimeRecorder::SaveToFile(const QString& fname)
     if (::rename(tmpl.constData(), QFile::encodeName(fname).constData()) != 0) {
         const int err = errno;
         ::unlink(tmpl.constData());
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fname, systemError(err)));
+        throw EFileError(QStringLiteral("%1 を作成できません: %2").arg(fname, SystemReasonText(err)));
     }
     syncDirectory(dir);
 

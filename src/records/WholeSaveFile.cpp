@@ -16,5 +16,13 @@ bool WriteWhole(QSaveFile& file, const char* data, qint64 size)
 
 bool CommitWhole(QSaveFile& file)
 {
-    return file.error() == QFileDevice::NoError && file.flush() && file.commit();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    if (!file.flush()) {
+        // Qt reports a flush the file took only part of without a reason; offered again, the
+        // rest fails with the system's (no space, file too large).
+        file.flush();
+        return false;
+    }
+    return file.commit();
 }

@@ -2,9 +2,11 @@
 
 #include "records/DateTime.h"
 #include "records/UnitCommonProcess.h"
+#include "widgets/PictureLoader.h"
 
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 
@@ -73,9 +75,12 @@ void LoadCharImage(const QString& imgDir, QImage& glyph, QChar ch, int size)
     const QString path = imgDir + QString::fromLatin1(kPrefixes[size]) + name;
     if (!QFileInfo::exists(path))
         return;
-    QImage loaded;
-    if (!loaded.load(path, "PNG"))
-        throw ETallyportError(QStringLiteral("Cannot load the picture \"%1\"").arg(path));
+    QImageReader reader(path, "PNG");
+    const QImage loaded = reader.read();
+    if (loaded.isNull()) {
+        throw ETallyportError(
+            QStringLiteral("画像を読み込めません: %1 (%2)").arg(path, PictureReasonText(reader)));
+    }
     glyph = loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 

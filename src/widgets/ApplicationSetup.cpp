@@ -11,9 +11,10 @@
 namespace {
 
 // Qt's texts for failed file, process, network, picture and library operations end up inside
-// the program's own error texts and traces ("SendMail Exception:" with the socket's error, a
-// picture that cannot be read): those keep Qt's English wording, as every trace does. All else
-// Qt says (its dialogs, menus, buttons, calendars) is translated.
+// the program's own error texts and traces ("SendMail Exception:" with the socket's error): those
+// keep Qt's English wording, as every trace does; the common reasons a file or picture fails for
+// the program words in Japanese itself (records/SystemReason.h, PictureReasonText). All else Qt
+// says (its dialogs, menus, buttons, calendars) is translated.
 constexpr const char* kUntranslatedContexts[] = {
     "QAbstractSocket",
     "QNativeSocketEngine",

@@ -8,6 +8,7 @@
 #include <QColorDialog>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -18,7 +19,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTreeView>
+#include <algorithm>
 
 namespace {
 
@@ -198,6 +201,49 @@ public:
     }
 };
 
+// Qt opens its file dialog at a size of its own (some 636 x 412), where the list shows the name
+// and the size and only the start of the type and the date. When the dialog is about to appear
+// and its list has its width, the dialog is widened so that every column of the list shows, as
+// far as the screen allows.
+class TWidenForEveryColumn : public QObject
+{
+public:
+    TWidenForEveryColumn(QDialog& dialog, QTreeView& list) : QObject(&dialog), FDialog(dialog), FList(list)
+    {
+        dialog.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &FDialog && event->type() == QEvent::Show) {
+            FDialog.removeEventFilter(this);
+            Widen();
+        }
+        return false;
+    }
+
+private:
+    void Widen()
+    {
+        const QHeaderView* header = FList.header();
+        int needed = 2 * FList.frameWidth() + FList.verticalScrollBar()->sizeHint().width();
+        for (int column = 0; column < header->count(); ++column) {
+            if (!header->isSectionHidden(column))
+                needed += header->sectionSize(column);
+        }
+        const int grow = needed - FList.width();
+        if (grow <= 0)
+            return;
+        int width = FDialog.width() + grow;
+        if (const QScreen* screen = FDialog.screen())
+            width = std::min(width, screen->availableGeometry().width());
+        FDialog.resize(std::max(width, FDialog.width()), FDialog.height());
+    }
+
+    QDialog& FDialog;
+    QTreeView& FList;
+};
+
 QString RunFileDialog(const TFileDialogRequest& request, QWidget* parent)
 {
     if (const TFileDialogHandler& handler = FileHandler())
@@ -221,6 +267,7 @@ QString RunFileDialog(const TFileDialogRequest& request, QWidget* parent)
                                                 margin);
         details->header()->resizeSection(3, metrics.horizontalAdvance(QStringLiteral("2026/12/14 15:30")) +
                                                 margin);
+        new TWidenForEveryColumn(dialog, *details);
     }
     if (request.kind == TFileDialogKind::Open) {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -196,6 +196,13 @@ TEST_F(AdminConfigTest, LogoFromRealPictureFilesAndGifRefused)
     const QString gif = FPictures.filePath(QStringLiteral("anim.gif"));
     WriteBytes(gif, kGif);
     QFile::copy(png, FPictures.filePath(QStringLiteral("notes.txt")));
+    // A photograph taken with the camera held upright: stored lying, turned by its EXIF.
+    QImage lying(64, 32, QImage::Format_RGB32);
+    lying.fill(Qt::magenta);
+    const QString upright = FPictures.filePath(QStringLiteral("upright.jpg"));
+    WriteBytes(upright, JpegWithOrientation(lying, 6));
+    const QString broken = FPictures.filePath(QStringLiteral("broken.jpg"));
+    WriteBytes(broken, QByteArray("\xFF\xD8\xFF not a photograph"));
 
     struct Case
     {
@@ -213,6 +220,9 @@ TEST_F(AdminConfigTest, LogoFromRealPictureFilesAndGifRefused)
         {gif, QSize(300, 100), Qt::yellow, QStringLiteral("非対応のファイルです")},
         {FPictures.filePath(QStringLiteral("notes.txt")), QSize(300, 100), Qt::yellow,
          QStringLiteral("非対応のファイルです")},
+        {upright, QSize(32, 64), Qt::magenta, {}},
+        {broken, QSize(32, 64), Qt::magenta,
+         QStringLiteral("画像を読み込めませんでした: %1 (画像のデータが壊れています)").arg(broken)},
     };
     OnSettingsPage([&] {
         for (const Case& c : cases) {
@@ -312,6 +322,10 @@ TEST_F(AdminConfigTest, AFailedLogoWriteKeepsTheOldLogo)
             }
             ASSERT_EQ(Seam().Messages().size(), 1);
             EXPECT_EQ(Seam().Messages()[0].kind, TMessageKind::Error);
+            EXPECT_EQ(
+                Seam().Messages()[0].text,
+                QStringLiteral("ロゴを保存できませんでした: %1 (ファイルが大きすぎます)").arg(LogoFile()))
+                << Seam().Messages()[0].text.toStdString();
             EXPECT_EQ(ReadBytes(LogoFile()), before);
             // No half-written file is left beside it.
             EXPECT_EQ(QDir(SaveDir()).entryList({QStringLiteral("logo*")}, QDir::Files),

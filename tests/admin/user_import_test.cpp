@@ -548,8 +548,8 @@ TEST_F(UserImportTest, UserExportShowsAWriteTheDiskCutShortAndKeepsTheEarlierFil
         }
         ASSERT_EQ(Seam->Messages().size(), 1);
         EXPECT_EQ(Seam->Messages()[0].kind, TMessageKind::Error);
-        EXPECT_TRUE(Seam->Messages()[0].text.startsWith(path + QStringLiteral(" に書き込めません: ")))
-            << Seam->Messages()[0].text.toStdString();
+        EXPECT_EQ(Seam->Messages()[0].text,
+                  path + QStringLiteral(" に書き込めません: ファイルが大きすぎます"));
     });
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

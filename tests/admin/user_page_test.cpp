@@ -2,6 +2,7 @@
 // column with its one direction flag, add/edit/delete with their messages and questions, the
 // dialog's checks in their order, card reads through the "file:" and "none" readers.
 #include "AdminFixture.h"
+#include "AdminTestSupport.h"
 #include "TestGuards.h"
 #include "admin/UserListModel.h"
 #include "records/DateTime.h"
@@ -214,6 +215,24 @@ TEST_F(UserPageTest, OneDirectionFlagServesEveryColumnAndTheSelectionFollowsItsU
         EXPECT_EQ(UserPage().LastSortColumn(), -1);
         EXPECT_FALSE(UserPage().SortOrderUserInfoList());
         EXPECT_EQ(ListedIDs(), (QStringList{"xABCx", "ABC", "u3", "abd"}));
+    });
+}
+
+// A list of thousands of users is left with one Tab or Shift+Tab, not one press per cell; the
+// arrow keys move from row to row.
+TEST_F(UserPageTest, TabLeavesTheListAndArrowsMoveInIt)
+{
+    InsideConfig([&] {
+        QTableView& list = *UserPage().LVUserInfoList;
+        ASSERT_GE(list.model()->rowCount(), 3);
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+            SCOPED_TRACE(modifiers ? "Shift+Tab" : "Tab");
+            EXPECT_NE(AdminTest::FocusAfterKey(list, Qt::Key_Tab, modifiers), &list);
+            EXPECT_EQ(list.currentIndex(), list.model()->index(1, 1));
+        }
+        EXPECT_EQ(AdminTest::FocusAfterKey(list, Qt::Key_Down), &list);
+        EXPECT_EQ(list.currentIndex().row(), 2);
     });
 }
 

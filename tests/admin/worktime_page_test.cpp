@@ -1,6 +1,7 @@
 // The stamp-record page driven through the administrator window: the opening list, the search
 // conditions, the sort with its one direction flag, the selection, add, edit and delete with
 // their messages and questions, and the CSV button.
+#include "AdminTestSupport.h"
 #include "WorkTimePageFixture.h"
 #include "records/CodePage932.h"
 #include "records/ThGroupInfo.h"
@@ -249,6 +250,24 @@ TEST_F(WorkTimePageTest, TheSelectedRecordStaysSelectedAfterASort)
     });
 }
 
+// A list of thousands of rows is left with one Tab or Shift+Tab, not one press per cell; the
+// arrow keys move from row to row.
+TEST_F(WorkTimePageTest, TabLeavesTheListAndArrowsMoveInIt)
+{
+    Run([&](TTabSheetWorkTime& page) {
+        QTableView& list = *page.LVWorkTimeInfoList;
+        ASSERT_GE(list.model()->rowCount(), 3);
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+            SCOPED_TRACE(modifiers ? "Shift+Tab" : "Tab");
+            EXPECT_NE(AdminTest::FocusAfterKey(list, Qt::Key_Tab, modifiers), &list);
+            EXPECT_EQ(list.currentIndex(), list.model()->index(1, 1));
+        }
+        EXPECT_EQ(AdminTest::FocusAfterKey(list, Qt::Key_Down), &list);
+        EXPECT_EQ(list.currentIndex().row(), 2);
+    });
+}
+
 TEST_F(WorkTimePageTest, AddPlacesTheRecordSelectsItAndSaysSo)
 {
     Run([&](TTabSheetWorkTime& page) {
@@ -459,7 +478,8 @@ TEST_F(WorkTimePageTest, CsvButtonShowsAWriteTheDiskCutShortAndKeepsTheEarlierFi
         }
         ASSERT_EQ(FSeam.Messages().size(), 1);
         EXPECT_EQ(FSeam.Messages()[0].kind, TMessageKind::Error);
-        EXPECT_TRUE(FSeam.Messages()[0].text.startsWith(path + QStringLiteral(" に書き込めません: ")))
+        EXPECT_EQ(FSeam.Messages()[0].text,
+                  path + QStringLiteral(" に書き込めません: ファイルが大きすぎます"))
             << FSeam.Messages()[0].text.toStdString();
     });
     QFile file(path);

@@ -384,9 +384,7 @@ TEST(CsvFile, AWriteTheDiskCutsShortFailsAndKeepsTheEarlierFile)
                     message = QString::fromUtf8(e.what());
                 }
             }
-            const QString expected = path + QStringLiteral(" に書き込めません: ");
-            EXPECT_TRUE(message.startsWith(expected) && message.size() > expected.size())
-                << message.toStdString();
+            EXPECT_EQ(message, path + QStringLiteral(" に書き込めません: ファイルが大きすぎます"));
             const QByteArray after = ReadFile(path);
             EXPECT_TRUE(after == earlier) << "a file of " << after.size() << " bytes";
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),

@@ -143,5 +143,12 @@ TEST_F(AutoBackupTest, OtherDatFilesCountAndSortByNameIgnoringCase)
 TEST_F(AutoBackupTest, MissingFolderIsReportedToTheCaller)
 {
     ClockGuard clock(At(2024, 5, 7));
-    EXPECT_THROW(m_rec.AutoBackup(m_dir.filePath(QStringLiteral("no-such-folder"))), EFileError);
+    const QString folder = m_dir.filePath(QStringLiteral("no-such-folder"));
+    try {
+        m_rec.AutoBackup(folder);
+        ADD_FAILURE() << "no error";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(e.Message(), folder + QStringLiteral("/2024_05_06.dat を作成できません: "
+                                                       "ファイルまたはフォルダーが見つかりません"));
+    }
 }

@@ -4,6 +4,7 @@
 // colour, so the strip tells exactly which files it was built from.
 #include "station_fixture.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -172,6 +173,23 @@ TEST_F(StationGlyphsTest, CharactersAndSizesWithoutPicturesAreErrors)
     QPixmap png;
     EXPECT_THROW(FormMain->CreateTextImage(QStringLiteral("12:3M"), png, 1), EGlyphError);
     EXPECT_TRUE(png.isNull());
+}
+
+TEST_F(StationGlyphsTest, ADamagedGlyphNamesItsFileAndTheReasonInJapanese)
+{
+    const QString path = GlyphFile(0, QStringLiteral("1"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16));
+    file.close();
+    QImage glyph;
+    try {
+        FormMain->LoadCharImage(glyph, QLatin1Char('1'), 0);
+        ADD_FAILURE() << "no error";
+    } catch (const ETallyportError& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("画像を読み込めません: %1 (画像のデータが壊れています)").arg(path));
+    }
 }
 
 TEST_F(StationGlyphsTest, ClockTickDrawsTheStripsIntoDateAndTime)

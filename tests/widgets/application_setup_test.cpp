@@ -94,7 +94,6 @@ TEST_F(ApplicationSetup, SaveDialogAndItsOverwriteQuestionSpeakJapanese)
         fileType = LabelText(dialog, "fileTypeLabel");
         if (auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
             dialogButtons = ButtonTexts(box->buttons());
-        dialog->resize(760, 460);
         RenderWidgetPng(dialog, QStringLiteral("save_dialog_ja"));
 
         OnModal<QMessageBox>([&](QMessageBox* box) {

@@ -10,13 +10,16 @@
 #include <QColorDialog>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -253,6 +256,47 @@ TEST(MessageDialogs, RealSaveDialogAppendsTheDefaultExtensionAndCancelGivesNothi
     EXPECT_TRUE(
         GetOpenFileNameDialog(nullptr, QString(), dir.path(), QStringLiteral("バックアップファイル (*.dat)"))
             .isEmpty());
+}
+
+// The file list shows name, size, type and date side by side from the start: none of them
+// begins past the list's right edge or is cut, and a file name of the program's own fits.
+TEST(MessageDialogs, RealFileDialogsOpenWideEnoughForEveryColumnOfTheList)
+{
+    EnvGuard realDialogs("TALLYPORT_REAL_DIALOGS", QByteArray("1"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = QStringLiteral("打刻記録_2026_12_14.csv");
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        int viewport = 0;
+        int nameWidth = 0;
+        QList<int> ends;
+        OnModal<QFileDialog>([&](QFileDialog* dialog) {
+            if (auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+                viewport = list->viewport()->width();
+                const QHeaderView* header = list->header();
+                for (int column = 0; column < 4; ++column)
+                    ends.append(header->sectionViewportPosition(column) + header->sectionSize(column));
+                nameWidth = list->fontMetrics().horizontalAdvance(name) + list->iconSize().width();
+                EXPECT_GE(header->sectionSize(0), nameWidth);
+            }
+            RenderWidgetPng(dialog, QString::fromLatin1(save ? "file_dialog_save" : "file_dialog_open"));
+            dialog->reject();
+        });
+        if (save) {
+            GetSaveFileNameDialog(nullptr, QString(), dir.filePath(name),
+                                  QStringLiteral("CSVファイル (*.csv)"), QStringLiteral(".csv"));
+        } else {
+            GetOpenFileNameDialog(nullptr, QString(), dir.path(), QStringLiteral("CSVファイル (*.csv)"));
+        }
+        ASSERT_EQ(ends.size(), 4);
+        for (int column = 0; column < 4; ++column)
+            EXPECT_LE(ends[column], viewport) << "column " << column;
+    }
 }
 
 TEST(MessageDialogs, RealColorDialogOpensWithTheColourAndReturnsTheChoice)

@@ -1,3 +1,4 @@
+#include "WidgetTestTools.h"
 #include "widgets/PictureLoader.h"
 
 #include <QColor>
@@ -70,20 +71,66 @@ TEST_F(PictureLoader, MissingFileLeavesPictureAsItWas)
         LoadPictureIfExists(static_cast<QLabel*>(nullptr), dir.filePath(QStringLiteral("first.png"))));
 }
 
-TEST_F(PictureLoader, UndecodableFileThrowsNamingIt)
+TEST_F(PictureLoader, UndecodableFileThrowsNamingItAndTheReasonInJapanese)
 {
     QLabel label;
     ASSERT_TRUE(LoadPictureIfExists(&label, save(QStringLiteral("first.png"), "PNG", QSize(8, 8))));
-    const QByteArray truncatedPng = QByteArray("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
-    for (const QByteArray& bytes : {QByteArray("this is text"), truncatedPng, QByteArray()}) {
-        const QString path = write(QStringLiteral("broken.png"), bytes);
+    const struct
+    {
+        QByteArray bytes;
+        QString reason;
+    } cases[] = {
+        {QByteArray("this is text"), QStringLiteral("対応していない画像形式です")},
+        {QByteArray("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16), QStringLiteral("画像のデータが壊れています")},
+        {QByteArray(), QStringLiteral("対応していない画像形式です")},
+    };
+    for (const auto& c : cases) {
+        const QString path = write(QStringLiteral("broken.png"), c.bytes);
         try {
             LoadPictureIfExists(&label, path);
-            ADD_FAILURE() << "no error for " << bytes.toHex().toStdString();
+            ADD_FAILURE() << "no error for " << c.bytes.toHex().toStdString();
         } catch (const std::runtime_error& e) {
-            EXPECT_NE(QString::fromUtf8(e.what()).indexOf(path), -1) << e.what();
+            EXPECT_EQ(QString::fromUtf8(e.what()),
+                      QStringLiteral("画像を読み込めません: %1 (%2)").arg(path, c.reason));
         }
         EXPECT_EQ(label.pixmap().size(), QSize(8, 8));
+    }
+}
+
+// A photograph shows upright however the camera was held: the orientation its EXIF notes is
+// applied. The stored picture is 48 x 24 with its top-left quarter red, the rest blue.
+TEST_F(PictureLoader, PhotographsAreTurnedAsTheirExifSays)
+{
+    QImage stored(48, 24, QImage::Format_RGB32);
+    stored.fill(Qt::blue);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 24; ++x)
+            stored.setPixelColor(x, y, Qt::red);
+    const struct
+    {
+        quint16 orientation;
+        QSize size;
+        QPoint red; // the quarter the red one is shown in (column, row)
+    } cases[] = {
+        {1, QSize(48, 24), QPoint(0, 0)},
+        {3, QSize(48, 24), QPoint(1, 1)}, // upside down
+        {6, QSize(24, 48), QPoint(1, 0)}, // turned a quarter to the right
+        {8, QSize(24, 48), QPoint(0, 1)}, // turned a quarter to the left
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        const QString path = write(QStringLiteral("photo.jpg"), JpegWithOrientation(stored, c.orientation));
+        QPixmap picture;
+        ASSERT_TRUE(LoadPictureIfExists(picture, path));
+        const QImage shown = picture.toImage();
+        ASSERT_EQ(shown.size(), c.size);
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 2; ++column) {
+                const QColor centre = shown.pixelColor((2 * column + 1) * shown.width() / 4,
+                                                       (2 * row + 1) * shown.height() / 4);
+                const bool red = QPoint(column, row) == c.red;
+                EXPECT_EQ(centre.red() > 128 && centre.blue() < 128, red) << column << "," << row;
+            }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/AppPaths.h"
 #include "widgets/ImageButton.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -104,6 +105,19 @@ void RunInAdminWindow(TFormConfig& form, TThTimeRecorder& recorder, const std::f
         body();
     });
     form.ShowModal(recorder);
+}
+
+QWidget* FocusAfterKey(QAbstractItemView& list, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    list.window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(list.window()));
+    list.setFocus(Qt::OtherFocusReason);
+    list.setCurrentIndex(list.model()->index(1, 1));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(list.hasFocus()) << "the list takes the focus";
+    QTest::keyClick(&list, key, modifiers);
+    QCoreApplication::processEvents();
+    return QApplication::focusWidget();
 }
 
 } // namespace AdminTest

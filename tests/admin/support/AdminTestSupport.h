@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+class QAbstractItemView;
+class QWidget;
 class TFormConfig;
 
 namespace AdminTest {
@@ -70,5 +72,10 @@ bool WriteBytes(const QString& path, const QByteArray& bytes);
 
 // Opens the window over recorder, runs body inside its modal loop and closes it again.
 void RunInAdminWindow(TFormConfig& form, TThTimeRecorder& recorder, const std::function<void()>& body);
+
+// Puts the focus on list's second row and column, where a move by cell has a cell on either
+// side, presses key with modifiers there and gives the widget that
+// has the focus after it.
+QWidget* FocusAfterKey(QAbstractItemView& list, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
 
 } // namespace AdminTest
