@@ -135,6 +135,22 @@ public:
         return stamped;
     }
 
+    // Collects the program's output until it holds text; false when the time ran out first or
+    // the program ended without it.
+    bool WaitForLog(const QByteArray& text, int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!FLog.contains(text)) {
+            if (deadline.hasExpired() || FProcess.state() == QProcess::NotRunning) {
+                FLog += FProcess.readAll();
+                return FLog.contains(text);
+            }
+            FProcess.waitForReadyRead(20);
+            FLog += FProcess.readAll();
+        }
+        return true;
+    }
+
     bool Signal(int signalNumber)
     {
         return ::kill(static_cast<pid_t>(FProcess.processId()), signalNumber) == 0;
