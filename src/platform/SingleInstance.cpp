@@ -2,11 +2,17 @@
 
 #include "records/Trace.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
-#include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -16,34 +22,97 @@ const QByteArray kRaiseRequest = QByteArrayLiteral("RAISE\n");
 // never blocks for long.
 constexpr int kConnectTimeoutMs = 1000;
 constexpr int kWriteTimeoutMs = 1000;
-constexpr int kLockTimeoutMs = 3000;
 
-QString runtimeFolder()
+// A folder this user owns and no one else can write: nobody else can plant a socket or a lock
+// file in it, nor take one away.
+bool isPrivateFolder(const QString& path)
 {
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    return dir;
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+QString withoutTrailingSlash(const QString& path)
+{
+    QString p = QDir::cleanPath(path);
+    return p == QStringLiteral("/") ? QString() : p;
+}
+
+// Copies on different data folders each run, so their sockets must not share a name.
+QString dataFolderKey(const QString& dataDir)
+{
+    QString canonical = QFileInfo(dataDir).canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = QFileInfo(dataDir).absoluteFilePath();
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QFile::encodeName(canonical), QCryptographicHash::Sha256).toHex().left(16));
 }
 
 } // namespace
 
-SingleInstanceGuard::SingleInstanceGuard(const QString& name, QObject* parent)
-    : QObject(parent),
-      FServerPath(runtimeFolder() + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(::getuid()))
+SingleInstanceGuard::SingleInstanceGuard(const QString& dataDir, const QString& name, QObject* parent)
+    : QObject(parent)
 {
+    const QString dataFolder = withoutTrailingSlash(dataDir);
+    if (dataFolder.isEmpty())
+        return; // nothing to guard: the program runs unguarded
+    FLockPath = dataFolder + QLatin1Char('/') + name + QStringLiteral(".lock");
+    const QString socketName = QLatin1Char('/') + name + QLatin1Char('-') + QString::number(::getuid()) +
+                               QLatin1Char('-') + dataFolderKey(dataFolder);
+    if (isPrivateFolder(dataFolder))
+        FDataFolderServerPath = dataFolder + socketName;
+    // The system's temporary folder is never used: anyone can make folders and sockets there.
+    const QString runtime = withoutTrailingSlash(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    FServerPath = isPrivateFolder(runtime) ? runtime + socketName : FDataFolderServerPath;
 }
 
 SingleInstanceGuard::~SingleInstanceGuard()
 {
     if (FServer)
-        FServer->close(); // removes the socket file, so the next start runs as first copy
+        FServer->close(); // removes the socket file
+    if (FLockFd >= 0)
+        ::close(FLockFd); // frees the data folder for the next start
 }
 
-bool SingleInstanceGuard::askRunningCopy()
+SingleInstanceGuard::LockState SingleInstanceGuard::TakeLock()
 {
+    if (FLockPath.isEmpty() || !isPrivateFolder(QFileInfo(FLockPath).path())) {
+        qCWarning(lcTallyport) << "Single-instance guard: the data folder is missing or others can write it;"
+                               << "running unguarded:" << QFileInfo(FLockPath).path();
+        return LockState::Unavailable;
+    }
+    // Not inherited by programs the station starts: the lock goes with this process alone.
+    const int fd = ::open(QFile::encodeName(FLockPath).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+    if (fd < 0) {
+        qCWarning(lcTallyport) << "Single-instance guard: cannot open" << FLockPath << ":"
+                               << std::strerror(errno) << "; running unguarded";
+        return LockState::Unavailable;
+    }
+    int rc;
+    do
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        FLockFd = fd;
+        return LockState::Taken;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK)
+        return LockState::HeldElsewhere;
+    qCWarning(lcTallyport) << "Single-instance guard: cannot lock" << FLockPath << ":" << std::strerror(error)
+                           << "; running unguarded";
+    return LockState::Unavailable;
+}
+
+bool SingleInstanceGuard::AskRunningCopy(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(FServerPath);
+    socket.connectToServer(path);
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
     socket.write(kRaiseRequest);
@@ -54,22 +123,15 @@ bool SingleInstanceGuard::askRunningCopy()
     return true;
 }
 
-bool SingleInstanceGuard::IsFirstInstance()
+void SingleInstanceGuard::Listen()
 {
-    if (FServer)
-        return true;
-
-    // Two copies starting at the same moment must not both decide they are first: the check
-    // and the listening happen under a lock file (a lock left by a crashed copy is taken over).
-    QLockFile lock(FServerPath + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0);
-    // Without the lock (a copy hanging while it holds it) the check still runs, only unguarded.
-    lock.tryLock(kLockTimeoutMs);
-
-    if (askRunningCopy())
-        return false;
-
-    // Nobody answered: a socket file still there was left by a copy that crashed.
+    if (FServerPath.isEmpty()) {
+        qCDebug(lcTallyport) << "Single-instance guard: no private folder for the socket;"
+                             << "later starts end without raising this copy";
+        return;
+    }
+    // This copy holds the data folder's lock, and the folder is ours alone: a socket file
+    // still there was left by a copy of this data folder that crashed.
     QLocalServer::removeServer(FServerPath);
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -77,11 +139,37 @@ bool SingleInstanceGuard::IsFirstInstance()
         qCDebug(lcTallyport) << "Single-instance guard: cannot listen on" << FServerPath << ":"
                              << server->errorString();
         delete server;
-        return true;
+        return;
     }
     FServer = server;
     connect(FServer, &QLocalServer::newConnection, this, &SingleInstanceGuard::onNewConnection);
-    return true; // the lock file goes with `lock`
+}
+
+bool SingleInstanceGuard::IsFirstInstance()
+{
+    if (FDecided)
+        return FFirst;
+    FDecided = true;
+
+    switch (TakeLock()) {
+    case LockState::Taken:
+        Listen();
+        FFirst = true;
+        break;
+    case LockState::HeldElsewhere:
+        // The running copy may have been started without a private runtime folder, or with
+        // another one; then it listens in the data folder, or nowhere this copy can reach.
+        if (!AskRunningCopy(FServerPath) && FDataFolderServerPath != FServerPath)
+            AskRunningCopy(FDataFolderServerPath);
+        qCDebug(lcTallyport)
+            << "Single-instance guard: another copy runs on this data folder; this start ends";
+        FFirst = false;
+        break;
+    case LockState::Unavailable:
+        FFirst = true;
+        break;
+    }
+    return FFirst;
 }
 
 void SingleInstanceGuard::onNewConnection()

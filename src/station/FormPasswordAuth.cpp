@@ -109,7 +109,10 @@ void TFormPasswordAuth::ImgBtnOKClick()
         return;
     const QString typed = EditPassword->text();
     TThConfigInfo* config = FThTimeRecorder->ThConfigInfo();
-    if (typed == InstallSettings::Current().ResetPhrase()) {
+    // Blanking the phrase in install.ini is how an installation switches the reset off:
+    // nothing typed matches it then, not even an empty field.
+    const QString resetPhrase = InstallSettings::Current().ResetPhrase();
+    if (!resetPhrase.trimmed().isEmpty() && typed == resetPhrase) {
         config->ResetAdminPassword();
         ShowMessage(QStringLiteral("パスワードを初期化しました"), this);
         BtnOK->click();

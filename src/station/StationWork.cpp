@@ -50,7 +50,7 @@ bool ProbeCardReader()
 bool OpenStationData(TThTimeRecorder& recorder, const TStationPaths& paths)
 {
     // A save killed between writing and renaming leaves its temporary file behind; as only one
-    // copy of the program runs per session, none of them belongs to a save still running.
+    // copy of the program runs per data folder, none of them belongs to a save still running.
     TThTimeRecorder::RemoveStaleSaveFiles(paths.SaveDir());
     TThTimeRecorder::RemoveStaleSaveFiles(paths.AutoBackupDir());
     TThLockHolder lock(recorder.DataLock());

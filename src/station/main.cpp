@@ -1,5 +1,6 @@
-// The program entry: one copy per session; the first creates every window once and runs the
+// The program entry: one copy per data folder; the first creates every window once and runs the
 // station until it closes.
+#include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignals.h"
 #include "records/Trace.h"
@@ -16,8 +17,9 @@ int main(int argc, char** argv)
     // The program ends when the station closes, not when some other window happens to be last.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // A second start hands over to the running copy and ends without any window.
-    SingleInstanceGuard guard;
+    // A second start on the same data folder hands over to the running copy and ends without
+    // any window; the guard's lock is taken before the station reads the data file.
+    SingleInstanceGuard guard(InitSaveDirs());
     if (!guard.IsFirstInstance())
         return 0;
 

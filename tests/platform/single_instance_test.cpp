@@ -1,5 +1,6 @@
-// One copy per user: a later start hands over to the running copy and ends; tested with two
-// real processes (tests/platform/support/peer/single_instance_peer.cpp is the other copy).
+// One copy per data folder: a later start on the same data folder hands over to the running
+// copy and ends, whatever runtime folder it was given; tested with two real processes
+// (tests/platform/support/peer/single_instance_peer.cpp is the other copy).
 #include "TestGuards.h"
 #include "platform/SingleInstance.h"
 
@@ -7,11 +8,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -82,8 +86,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_runtime.isValid());
-        QFile::setPermissions(m_runtime.path(),
-                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(m_data.isValid());
+        ASSERT_TRUE(m_otherRuntime.isValid());
+        for (const QTemporaryDir* dir : {&m_runtime, &m_data, &m_otherRuntime})
+            QFile::setPermissions(dir->path(), kPrivate);
         m_runtimeEnv.Set(m_runtime.path());
         static std::atomic<int> counter{0};
         m_name =
@@ -100,9 +106,22 @@ protected:
         }
     }
 
-    void startPeer(QProcess& peer) { peer.start(peerProgram(), {m_name}); }
+    // A later copy on dataDir (this test's data folder unless given).
+    void startPeer(QProcess& peer, const QString& dataDir = QString())
+    {
+        peer.start(peerProgram(), {m_name, dataDir.isEmpty() ? m_data.path() : dataDir});
+    }
+
+    static constexpr QFileDevice::Permissions kPrivate =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    static constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                        QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                        QFileDevice::WriteOther | QFileDevice::ExeOther;
+    static constexpr QFileDevice::Permissions kAnyoneWrites = kPrivate | kOthers;
 
     QTemporaryDir m_runtime;
+    QTemporaryDir m_otherRuntime;
+    QTemporaryDir m_data;
     EnvGuard m_runtimeEnv{"XDG_RUNTIME_DIR"};
     QString m_name;
     QProcess m_first;
@@ -111,10 +130,14 @@ protected:
 
 TEST_F(SingleInstanceTest, SecondStartEndsAtOnceAndRaisesTheRunningCopy)
 {
-    SingleInstanceGuard guard(m_name);
+    SingleInstanceGuard guard(m_data.path(), m_name);
     ASSERT_TRUE(guard.IsFirstInstance());
-    EXPECT_EQ(guard.ServerPath(),
-              m_runtime.path() + QLatin1Char('/') + m_name + QLatin1Char('-') + QString::number(::getuid()));
+    EXPECT_TRUE(guard.ServerPath().startsWith(m_runtime.path() + QLatin1Char('/') + m_name +
+                                              QLatin1Char('-') + QString::number(::getuid()) +
+                                              QLatin1Char('-')))
+        << guard.ServerPath().toStdString();
+    EXPECT_EQ(guard.LockPath(), m_data.path() + QLatin1Char('/') + m_name + QStringLiteral(".lock"));
+    EXPECT_EQ(QFileInfo(guard.LockPath()).permissions() & kOthers, QFileDevice::Permissions()); // 0600
     RaiseCounter raised(guard);
 
     startPeer(m_second);
@@ -138,7 +161,7 @@ TEST_F(SingleInstanceTest, OtherProcessRunningFirstIsRaisedAndItsEndFreesTheName
     ASSERT_TRUE(waitForLine(m_first, "first", seen)) << seen.constData();
 
     {
-        SingleInstanceGuard guard(m_name);
+        SingleInstanceGuard guard(m_data.path(), m_name);
         EXPECT_FALSE(guard.IsFirstInstance());
     }
     EXPECT_TRUE(waitForLine(m_first, "raised", seen)) << seen.constData();
@@ -146,7 +169,7 @@ TEST_F(SingleInstanceTest, OtherProcessRunningFirstIsRaisedAndItsEndFreesTheName
     // A clean end removes the socket: the next start runs as the first copy.
     m_first.closeWriteChannel();
     ASSERT_TRUE(waitForExit(m_first));
-    SingleInstanceGuard next(m_name);
+    SingleInstanceGuard next(m_data.path(), m_name);
     EXPECT_TRUE(next.IsFirstInstance());
 }
 
@@ -155,10 +178,10 @@ TEST_F(SingleInstanceTest, CopyThatCrashedLeavesNoLock)
     startPeer(m_first);
     QByteArray seen;
     ASSERT_TRUE(waitForLine(m_first, "first", seen)) << seen.constData();
-    m_first.kill(); // SIGKILL: the socket file stays behind
+    m_first.kill(); // SIGKILL: the socket file stays behind, the lock goes with the process
     ASSERT_TRUE(waitForExit(m_first));
 
-    SingleInstanceGuard guard(m_name);
+    SingleInstanceGuard guard(m_data.path(), m_name);
     ASSERT_TRUE(QFileInfo::exists(guard.ServerPath())) << "the crashed copy's socket should still be there";
     ASSERT_TRUE(guard.IsFirstInstance());
     RaiseCounter raised(guard);
@@ -171,7 +194,7 @@ TEST_F(SingleInstanceTest, CopyThatCrashedLeavesNoLock)
 
 TEST_F(SingleInstanceTest, StrangerOnTheSocketRaisesNothing)
 {
-    SingleInstanceGuard guard(m_name);
+    SingleInstanceGuard guard(m_data.path(), m_name);
     ASSERT_TRUE(guard.IsFirstInstance());
     RaiseCounter raised(guard);
 
@@ -188,6 +211,122 @@ TEST_F(SingleInstanceTest, StrangerOnTheSocketRaisesNothing)
 
     // The guard reads what came and drops the connection; nothing is raised.
     EXPECT_FALSE(raised.waitFor(1, 1000));
+}
+
+// Copies started from cron, over ssh or with `sudo -u` have another runtime folder or none;
+// the data folder alone decides. The later copy reaches the running one where it can.
+TEST_F(SingleInstanceTest, LaterCopyOnTheSameDataEndsWhateverItsRuntimeFolder)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<QString> firstRuntime;  // nullopt: unset
+        std::optional<QString> secondRuntime; // nullopt: unset
+        bool raised;
+    };
+    const QList<Case> cases = {
+        {"another runtime folder", m_runtime.path(), m_otherRuntime.path(), false},
+        {"no runtime folder", m_runtime.path(), std::nullopt, false},
+        // A running copy without a private runtime folder listens in the data folder.
+        {"running copy without one", std::nullopt, m_otherRuntime.path(), true},
+        {"neither has one", std::nullopt, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.firstRuntime)
+            m_runtimeEnv.Set(*c.firstRuntime);
+        else
+            m_runtimeEnv.Unset();
+        SingleInstanceGuard guard(m_data.path(), m_name);
+        ASSERT_TRUE(guard.IsFirstInstance());
+        RaiseCounter raised(guard);
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (c.secondRuntime)
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), *c.secondRuntime);
+        else
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        m_second.setProcessEnvironment(env);
+        startPeer(m_second);
+        ASSERT_TRUE(waitForExit(m_second)) << "the later copy did not end";
+        EXPECT_EQ(m_second.exitCode(), 0);
+        EXPECT_FALSE(m_second.readAllStandardOutput().contains("first"));
+        if (c.raised) {
+            EXPECT_TRUE(raised.waitFor(1));
+        }
+    }
+}
+
+// Each data folder has its copy, and a later start raises the copy of its own data folder.
+TEST_F(SingleInstanceTest, CopiesOnOtherDataFoldersRunSideBySide)
+{
+    SingleInstanceGuard guard(m_data.path(), m_name);
+    ASSERT_TRUE(guard.IsFirstInstance());
+    RaiseCounter raised(guard);
+
+    QTemporaryDir otherData;
+    ASSERT_TRUE(otherData.isValid());
+    startPeer(m_first, otherData.path());
+    QByteArray seen;
+    ASSERT_TRUE(waitForLine(m_first, "first", seen)) << seen.constData();
+
+    startPeer(m_second);
+    ASSERT_TRUE(waitForExit(m_second));
+    EXPECT_EQ(m_second.exitCode(), 0);
+    EXPECT_TRUE(raised.waitFor(1)) << "the copy of the other data folder took the socket";
+}
+
+// Another local user can write the system's temporary folder or a careless runtime folder:
+// a socket or lock planted there must not keep the station from starting, so neither goes
+// into a folder others can write.
+TEST_F(SingleInstanceTest, SocketAndLockOnlyInFoldersNoOneElseCanWrite)
+{
+    QString socketName;
+    {
+        SingleInstanceGuard probe(m_data.path(), m_name);
+        socketName = QFileInfo(probe.ServerPath()).fileName();
+    }
+    QTemporaryDir shared;
+    ASSERT_TRUE(shared.isValid());
+    ASSERT_TRUE(QFile::setPermissions(shared.path(), kAnyoneWrites));
+    QLocalServer planted;
+    ASSERT_TRUE(planted.listen(shared.path() + QLatin1Char('/') + socketName));
+    QTemporaryDir sharedData;
+    ASSERT_TRUE(sharedData.isValid());
+    ASSERT_TRUE(QFile::setPermissions(sharedData.path(), kAnyoneWrites));
+
+    struct Case
+    {
+        const char* name;
+        std::optional<QString> runtime; // nullopt: unset
+        QString dataDir;
+        QString socketFolder; // empty: no socket
+        bool locked;
+    };
+    const QList<Case> cases = {
+        {"runtime folder others can write", shared.path(), m_data.path(), m_data.path(), true},
+        {"no runtime folder", std::nullopt, m_data.path(), m_data.path(), true},
+        {"runtime folder missing", m_runtime.path() + QStringLiteral("/gone"), m_data.path(), m_data.path(),
+         true},
+        {"data folder others can write", m_runtime.path(), sharedData.path(), m_runtime.path(), false},
+        {"no private folder at all", shared.path(), sharedData.path(), QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.runtime)
+            m_runtimeEnv.Set(*c.runtime);
+        else
+            m_runtimeEnv.Unset();
+        SingleInstanceGuard guard(c.dataDir, m_name);
+        EXPECT_TRUE(guard.IsFirstInstance());
+        if (c.socketFolder.isEmpty()) {
+            EXPECT_EQ(guard.ServerPath(), QString());
+        } else {
+            EXPECT_EQ(QFileInfo(guard.ServerPath()).path(), c.socketFolder);
+        }
+        EXPECT_EQ(QFileInfo::exists(guard.LockPath()), c.locked);
+        QFile::remove(guard.LockPath());
+    }
 }
 
 } // namespace

@@ -10,8 +10,10 @@
 #include "widgets/MessageDialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -135,6 +137,43 @@ TEST_F(PasswordPromptTest, ResetPhraseComesFromTheInstallation)
     EXPECT_TRUE(FRecorder.ThConfigInfo()->UseAdminPasswordFlg());
     EXPECT_EQ(Run([](TFormPasswordAuth* p) { TypeAndClickOK(p, QStringLiteral("OTHER_RESET_PHRASE")); }), 1);
     EXPECT_FALSE(FRecorder.ThConfigInfo()->UseAdminPasswordFlg());
+}
+
+// Blanking the phrase in install.ini is how an installation switches the reset off: nothing
+// typed matches it then, not even the same blank text.
+TEST_F(PasswordPromptTest, EmptyOrBlankResetPhraseResetsNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ini = dir.filePath(QStringLiteral("install.ini"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Tallyport]\nResetPhrase=\n");
+    file.close();
+    const InstallSettings fromFile = InstallSettings::LoadFromFile(ini);
+    ASSERT_EQ(fromFile.ResetPhrase(), QString());
+    InstallSettings blank;
+    blank.SetResetPhrase(QStringLiteral("  "));
+
+    for (const InstallSettings& settings : {fromFile, blank}) {
+        for (const QString& typed : {QString(), QStringLiteral("  ")}) {
+            SCOPED_TRACE(QStringLiteral("phrase \"%1\", typed \"%2\"")
+                             .arg(settings.ResetPhrase(), typed)
+                             .toStdString());
+            FSettings.Set(settings);
+            FSeam.Clear();
+            FRecorder.ThConfigInfo()->SetUseAdminPasswordFlg(true);
+            FRecorder.ThConfigInfo()->SetAdminPassword(QStringLiteral("Secret1"));
+            EXPECT_EQ(Run([&](TFormPasswordAuth* p) {
+                          QTest::keyClicks(p->EditPassword, typed);
+                          QTest::keyClick(p->EditPassword, Qt::Key_Return);
+                      }),
+                      2);
+            EXPECT_EQ(FSeam.MessageTexts(), QStringList{QStringLiteral("パスワードが違います")});
+            EXPECT_TRUE(FRecorder.ThConfigInfo()->UseAdminPasswordFlg());
+            EXPECT_EQ(FRecorder.ThConfigInfo()->AdminPassword(), QStringLiteral("Secret1"));
+        }
+    }
 }
 
 TEST_F(PasswordPromptTest, EnterChecksEscapeAndClosingDoNothingFieldStartsEmpty)

@@ -12,6 +12,7 @@
 #include "records/ThTimeRecorder.h"
 #include "station/FormMain.h"
 #include "station/StationForms.h"
+#include "station_files.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -29,14 +30,6 @@ namespace StationTest {
 inline QString ProgramDirOfBuild()
 {
     return ProgramDirGuard::BuildProgramDir();
-}
-
-inline QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
 }
 
 inline void WriteBytes(const QString& path, const QByteArray& bytes)

@@ -4,6 +4,7 @@
 // run the real program (its end on a signal, its windows on a real display).
 
 #include "records/ThTimeRecorder.h"
+#include "station_files.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -44,11 +45,7 @@ inline void Stop(QProcess& p)
     p.waitForFinished(5000);
 }
 
-inline QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using StationTest::ReadBytes;
 
 // The data file as a fresh recorder reads it; null when it is missing or unreadable.
 inline std::unique_ptr<TThTimeRecorder> Load(const QString& path)
@@ -136,6 +133,22 @@ public:
             20000);
         QFile::remove(CardFile());
         return stamped;
+    }
+
+    // Collects the program's output until it holds text; false when the time ran out first or
+    // the program ended without it.
+    bool WaitForLog(const QByteArray& text, int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!FLog.contains(text)) {
+            if (deadline.hasExpired() || FProcess.state() == QProcess::NotRunning) {
+                FLog += FProcess.readAll();
+                return FLog.contains(text);
+            }
+            FProcess.waitForReadyRead(20);
+            FLog += FProcess.readAll();
+        }
+        return true;
     }
 
     bool Signal(int signalNumber)

@@ -287,9 +287,10 @@ TEST_P(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
     int sameLeftovers = 0; // restores that met a safety copy the live file holds as well
     // A slow build (a sanitizer, a loaded machine) gets fewer kills in the time; it goes on a
     // while longer, past the number of kills too, only until the kills have both landed midway
-    // and let a restore through.
+    // and let a restore through, and (in a register holding data) a restore has met a safety
+    // copy that the live file holds as well.
     const auto goOn = [&] {
-        if (midway == 0 || switched == 0)
+        if (midway == 0 || switched == 0 || (!emptyRegister && sameLeftovers == 0))
             return budget.elapsed() < 90000;
         return kills < kMaxKills && budget.elapsed() < 25000;
     };
@@ -350,9 +351,14 @@ TEST_P(KilledRestore, StartFindsTheOldOrTheRestoredDataNeverNoneNorAMix)
             QFile::remove(dir + name);
     }
     // The kills did land inside restores, and some restores got through: otherwise this test
-    // would prove nothing.
+    // would prove nothing. Where the register holds data, a kill before the copy left a
+    // safety copy that the live file holds as well, so the check that the next restore does not
+    // keep it again did run. (Without a data file there is never a safety copy.)
     EXPECT_GT(midway, 0);
     EXPECT_GT(switched, 0);
+    if (!emptyRegister) {
+        EXPECT_GT(sameLeftovers, 0);
+    }
     RecordProperty("kills", kills);
     RecordProperty("kills_midway", midway);
     RecordProperty("restores_through", switched);

@@ -159,7 +159,9 @@ TEST(StationSignalEnd, FailingFinalSaveIsTracedAndTheProgramEndsOnTheFirstSignal
     EXPECT_EQ(station.Process().exitStatus(), QProcess::NormalExit) << log;
 
     EXPECT_EQ(ReadBytes(station.DataFile()), saved);
-    EXPECT_EQ(QDir(station.SaveDir()).entryList(QDir::Files), QStringList{QStringLiteral("access.dat")});
+    // Nothing left beside the data file but the lock that keeps a second copy off it.
+    EXPECT_EQ(QDir(station.SaveDir()).entryList(QDir::Files),
+              (QStringList{QStringLiteral("access.dat"), QStringLiteral("MIRELO_TALLYPORT.lock")}));
     const QRegularExpression traced(
         QStringLiteral("^warning tallyport: error while ending: \\w+ save Failed$"),
         QRegularExpression::MultilineOption);

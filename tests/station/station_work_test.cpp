@@ -11,6 +11,7 @@
 #include "station/ClockGlyphs.h"
 #include "station/StationPaths.h"
 #include "station/StationWork.h"
+#include "station_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,8 @@
 #include <memory>
 
 namespace {
+
+using StationTest::ReadBytes;
 
 const QString kEntryA = QStringLiteral("山田太郎様\r\n入室処理を行いました");
 const QString kExitA = QStringLiteral("山田太郎様\r\n退室処理を行いました");
@@ -34,12 +37,6 @@ std::unique_ptr<TThUserInfo> MakeUser(const QString& id, const QString& name)
     user->SetUserName(name);
     user->SetMail_1(id.toLower() + QStringLiteral("@example.com"));
     return user;
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class StationWorkTest : public ::testing::Test

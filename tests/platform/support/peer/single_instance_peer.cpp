@@ -1,5 +1,6 @@
-// A copy of the program's start as far as the single-instance guard goes: a later copy ends
-// at once with exit code 0; the first prints "first", then "raised" for every later start,
+// A copy of the program's start as far as the single-instance guard goes (arguments: the
+// guard's name and the data folder): a later copy on the same data folder ends at once with
+// exit code 0; the first prints "first", then "raised" for every later start,
 // and ends when its standard input closes (or it is killed).
 #include "platform/SingleInstance.h"
 
@@ -11,9 +12,11 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString name = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("MIRELO_TALLYPORT");
-
-    SingleInstanceGuard guard(name);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: single_instance_peer NAME DATA_FOLDER\n");
+        return 2;
+    }
+    SingleInstanceGuard guard(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[1]));
     if (!guard.IsFirstInstance())
         return 0;
 
