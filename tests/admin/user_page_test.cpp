@@ -116,6 +116,38 @@ TEST_F(UserPageTest, SearchConditionsListTheMatchingUsers)
              p.EditSearchConditionUserInfoGroupName->setText(QStringLiteral("2〜"));
          },
          {"ABC"}},
+        {"name typed with the wave dash finds the name the data file keeps",
+         [this](TTabSheetUserInfo& p) {
+             Recorder().ThUserInfoManager()->GetItem(1)->SetUserName(QStringLiteral("佐藤～花子"));
+             p.ChkBSearchConditionUserInfoUserName->setChecked(true);
+             p.EditSearchConditionUserInfoUserName->setText(QStringLiteral("藤〜"));
+         },
+         {"ABC"}},
+        {"and the kept form finds a name typed in this session with the wave dash",
+         [this](TTabSheetUserInfo& p) {
+             Recorder().ThUserInfoManager()->GetItem(1)->SetUserName(QStringLiteral("佐藤〜花子"));
+             p.ChkBSearchConditionUserInfoUserName->setChecked(true);
+             p.EditSearchConditionUserInfoUserName->setText(QStringLiteral("藤～"));
+         },
+         {"ABC"}},
+        {"a name text the code page cannot hold finds nothing, not the names kept with \"?\"",
+         [this](TTabSheetUserInfo& p) {
+             Recorder().ThUserInfoManager()->GetItem(1)->SetUserName(QStringLiteral("佐藤?"));
+             p.ChkBSearchConditionUserInfoUserName->setChecked(true);
+             p.EditSearchConditionUserInfoUserName->setText(QString::fromUtf16(u"\U00020BB7"));
+         },
+         {}},
+        {"nor does such a group text",
+         [this](TTabSheetUserInfo& p) {
+             const TThGroupInfoManager& groups = *Recorder().ThGroupInfoManager();
+             for (int i = 0; i < groups.Count(); ++i) {
+                 if (groups.GetItem(i)->GroupID() == class2)
+                     groups.GetItem(i)->SetGroupName(QStringLiteral("?組"));
+             }
+             p.ChkBSearchConditionUserInfoGroupName->setChecked(true);
+             p.EditSearchConditionUserInfoGroupName->setText(QStringLiteral("ü"));
+         },
+         {}},
         {"mail through mail 2 only",
          [](TTabSheetUserInfo& p) {
              p.ChkBSearchConditionUserInfoMail->setChecked(true);
