@@ -281,9 +281,17 @@ void TTabSheetAdminConfig::SaveLogoFrom(const QString& fileName)
     // Written beside the old logo and renamed over it only when complete, so a failed write
     // never leaves a torn logo and the previous one stays.
     QSaveFile file(StationAccess().GetLogoImgFilePath());
-    if (!file.open(QIODevice::WriteOnly) || !picture.save(&file, "PNG") || !CommitWhole(file)) {
-        throw ETallyportError(
-            QStringLiteral("ロゴを保存できませんでした: %1 (%2)").arg(file.fileName(), file.errorString()));
+    auto notSaved = [&file](const QString& reason) {
+        return ETallyportError(
+            QStringLiteral("ロゴを保存できませんでした: %1 (%2)").arg(file.fileName(), reason));
+    };
+    QString reason;
+    if (!OpenWhole(file, reason))
+        throw notSaved(reason);
+    if (!picture.save(&file, "PNG") || !CommitWhole(file)) {
+        reason = file.errorString();
+        file.cancelWriting();
+        throw notSaved(reason);
     }
 }
 
