@@ -2,6 +2,7 @@
 // column with its one direction flag, add/edit/delete with their messages and questions, the
 // dialog's checks in their order, card reads through the "file:" and "none" readers.
 #include "AdminFixture.h"
+#include "RecordsTestSupport.h"
 #include "TestGuards.h"
 #include "admin/UserListModel.h"
 #include "records/DateTime.h"
@@ -17,6 +18,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <unistd.h>
 
 using namespace AdminTest;
 
@@ -371,6 +374,31 @@ TEST_F(UserPageTest, DeletingAsksTwiceAndRemovesTheUsersWithTheirStampRecords)
             << "the stamp-record page was filtered again";
         EXPECT_EQ(FormConfig->PreviewWorkTimeInfoManager().GetItem(0)->UserID(), QStringLiteral("u3"));
     });
+}
+
+// In a shared folder another user planted "ユーザー情報.csv" as a link to a file of theirs:
+// the export says it cannot create the file, and their file does not get the users' names,
+// card IDs and addresses.
+TEST_F(UserPageTest, CsvExportRefusesAnotherUsersLinkInASharedFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of another user need root to be made";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(RecordsTest::MakeFolder(shared, 01777, ::geteuid()));
+    const QString theirs = dir.filePath(QStringLiteral("theirs.txt"));
+    RecordsTest::WriteAll(theirs, "their own");
+    const QString planted = shared + QStringLiteral("/ユーザー情報.csv");
+    ASSERT_TRUE(RecordsTest::MakeLinkOwnedBy(theirs, planted, RecordsTest::kOtherUserID));
+    InsideConfig([&] {
+        Seam->Clear();
+        Seam->QueueFiles({planted});
+        UserPage().ImgBtnUserInfoSaveToCSVClick();
+        EXPECT_EQ(Seam->MessageTexts(),
+                  QStringList{planted + QStringLiteral(" を作成できません: ") + qt_error_string(EACCES)});
+    });
+    EXPECT_EQ(RecordsTest::ReadAll(theirs), QByteArray("their own"));
 }
 
 TEST_F(UserPageTest, CardIDListKeepsItsChoiceByMode)
