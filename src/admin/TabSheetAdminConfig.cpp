@@ -285,14 +285,21 @@ void TTabSheetAdminConfig::SaveLogoFrom(const QString& fileName)
     // never leaves a torn logo and the previous one stays. The picture is made first and written
     // whole: a write the PNG writer makes directly loses the system's reason for a failure.
     QSaveFile file(StationAccess().GetLogoImgFilePath());
+    auto notSaved = [&file](const QString& reason) {
+        return ETallyportError(
+            QStringLiteral("ロゴを保存できませんでした: %1 (%2)").arg(file.fileName(), reason));
+    };
     QByteArray png;
     QBuffer encoded(&png);
     if (!encoded.open(QIODevice::WriteOnly) || !picture.save(&encoded, "PNG"))
         throw ETallyportError(QStringLiteral("ロゴを保存できませんでした: %1").arg(file.fileName()));
-    if (!file.open(QIODevice::WriteOnly) || !WriteWhole(file, png.constData(), png.size()) ||
-        !CommitWhole(file)) {
-        throw ETallyportError(
-            QStringLiteral("ロゴを保存できませんでした: %1 (%2)").arg(file.fileName(), FileReasonText(file)));
+    QString reason;
+    if (!OpenWhole(file, reason))
+        throw notSaved(reason);
+    if (!WriteWhole(file, png.constData(), png.size()) || !CommitWhole(file)) {
+        reason = FileReasonText(file);
+        file.cancelWriting();
+        throw notSaved(reason);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "records/ThTimeRecorder.h"
 #include "records/Trace.h"
 #include "records/UnitCommonProcess.h"
+#include "records/WholeSaveFile.h"
 #include "widgets/FormConventions.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
@@ -183,6 +184,11 @@ void TTabSheetBackup::ImgBtnBackupToFileClick()
     bool saved = false;
     if (recorder) {
         try {
+            // The save renames its copy over the name rather than writing through a link, but a
+            // link another user planted is still theirs: it is left alone like any export's.
+            const QString refusal = ForeignLinkRefusal(fileName);
+            if (!refusal.isEmpty())
+                throw ETallyportError(fileName + QStringLiteral(": ") + refusal);
             TThLockHolder lock(recorder->DataLock());
             saved = recorder->SaveToFile(fileName);
         } catch (...) {

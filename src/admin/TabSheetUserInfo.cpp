@@ -4,11 +4,11 @@
 #include "admin/FormEditUserInfo.h"
 #include "admin/FormImportUserInfo.h"
 #include "admin/ListHeaderView.h"
+#include "admin/StoredTextCondition.h"
 #include "admin/UserListModel.h"
 #include "output/CsvExport.h"
 #include "output/FormPrintMenu.h"
 #include "platform/AppPaths.h"
-#include "records/CodePage932.h"
 #include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
 #include "records/ThStringList.h"
@@ -229,11 +229,11 @@ void TTabSheetUserInfo::FilterUserInfo()
             const bool byCard = ChkBSearchConditionUserInfoCardID->isChecked();
             const bool byMail = ChkBSearchConditionUserInfoMail->isChecked();
             const QString idText = EditSearchConditionUserInfoUserID->text().toUpper();
-            const QString nameText = EditSearchConditionUserInfoUserName->text().toUpper();
-            const QString groupText =
-                CodePage932::StoredForm(EditSearchConditionUserInfoGroupName->text()).toUpper();
+            // Names, group names and mail addresses compare as the data file keeps them.
+            const TStoredTextCondition nameText(EditSearchConditionUserInfoUserName->text());
+            const TStoredTextCondition groupText(EditSearchConditionUserInfoGroupName->text());
             const QString cardText = CBSearchConditionUserInfoCardID->currentText();
-            const QString mailText = EditSearchConditionUserInfoMail->text().toUpper();
+            const TStoredTextCondition mailText(EditSearchConditionUserInfoMail->text());
 
             TThLockHolder lock(recorder->DataLock());
             QHash<int, QString> groupNames;
@@ -244,14 +244,13 @@ void TTabSheetUserInfo::FilterUserInfo()
             for (const auto& user : *recorder->ThUserInfoManager()) {
                 if (byID && !ContainsText(user->UserID(), idText))
                     continue;
-                if (byName && !ContainsText(user->UserName(), nameText))
+                if (byName && !nameText.Matches(user->UserName()))
                     continue;
-                if (byGroup && !ContainsText(groupNames.value(user->GroupID()), groupText))
+                if (byGroup && !groupText.MatchesStored(groupNames.value(user->GroupID())))
                     continue;
                 if (byCard && user->CardID() != cardText)
                     continue;
-                if (byMail && !ContainsText(user->Mail_1(), mailText) &&
-                    !ContainsText(user->Mail_2(), mailText))
+                if (byMail && !mailText.Matches(user->Mail_1()) && !mailText.Matches(user->Mail_2()))
                     continue;
                 listed.Add(user->Clone());
             }

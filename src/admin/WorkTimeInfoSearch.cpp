@@ -1,7 +1,7 @@
 #include "admin/WorkTimeInfoSearch.h"
 
+#include "admin/StoredTextCondition.h"
 #include "output/UserLookup.h"
-#include "records/CodePage932.h"
 #include "records/ThGroupInfoManager.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
@@ -42,11 +42,12 @@ void FilterWorkTimeInfoList(TThTimeRecorder& recorder, const TWorkTimeInfoSearch
                             TThWorkTimeInfoManager& listed)
 {
     const QString userIdText = c.UserID.toUpper();
-    const QString nameText = c.UserName.toUpper();
-    // Group names are kept as the data file gives them back ("〜" as "～"): so is the text sought.
-    const QString groupText = CodePage932::StoredForm(c.GroupName).toUpper();
-    const QString mailText = c.Mail.toUpper();
-    const QString etcText = c.Etc.toUpper();
+    // User IDs are kept exactly as typed (the user dialog refuses any other); names, notes and
+    // mail addresses compare as the data file keeps them.
+    const TStoredTextCondition nameText(c.UserName);
+    const TStoredTextCondition groupText(c.GroupName);
+    const TStoredTextCondition mailText(c.Mail);
+    const TStoredTextCondition etcText(c.Etc);
     const double from = std::trunc(c.DateFrom);
     const double to = std::trunc(c.DateTo);
 
@@ -68,23 +69,24 @@ void FilterWorkTimeInfoList(TThTimeRecorder& recorder, const TWorkTimeInfoSearch
             passes = false;
         else if (!user)
             passes = false;
-        else if (c.UseUserName && !Contains(user->UserName().toUpper(), nameText))
+        else if (c.UseUserName && !nameText.Matches(user->UserName()))
             passes = false;
-        else if (c.UseGroupName && !Contains(groups.GetGroupName(user->GroupID()).toUpper(), groupText))
+        else if (c.UseGroupName && !groupText.MatchesStored(groups.GetGroupName(user->GroupID())))
             passes = false;
-        else if (c.UseMail && !(Contains(user->Mail_1().toUpper(), mailText) ||
-                                Contains(user->Mail_2().toUpper(), mailText)))
+        else if (c.UseMail && !(mailText.Matches(user->Mail_1()) || mailText.Matches(user->Mail_2())))
             passes = false;
         verdicts.insert(userID, passes);
         return passes;
     };
     auto etcPasses = [&](const QString& etc) {
-        if (etcText.isEmpty())
+        if (c.Etc.isEmpty())
             return etc.isEmpty();
+        if (!etcText.CanMatch())
+            return false;
         auto found = etcVerdicts.constFind(etc);
         if (found != etcVerdicts.cend())
             return *found;
-        const bool passes = Contains(etc.toUpper(), etcText);
+        const bool passes = etcText.Matches(etc);
         etcVerdicts.insert(etc, passes);
         return passes;
     };

@@ -10,8 +10,9 @@ class TThWorkTimeInfo;
 class TThWorkTimeInfoManager;
 
 // The search conditions of the stamp-record page. A text condition holds when its text occurs in
-// the field after both are upper-cased; an empty text matches nothing, except that an empty note
-// text matches exactly the records without a stored note. The date condition holds when the
+// the field after both are upper-cased (names, group names, mail addresses and notes as the data
+// file keeps them, see TStoredTextCondition); an empty text matches nothing, except that an empty
+// note text matches exactly the records without a stored note. The date condition holds when the
 // entry date or the exit date lies between the two dates, bounds included.
 struct TWorkTimeInfoSearchConditions
 {

@@ -366,6 +366,15 @@ void WriteOrThrow(QSaveFile& file, const char* data, qint64 size)
         ThrowNotWritten(file);
 }
 
+// Opens the chosen file, or throws without writing anything (also for a link another user
+// planted under its name).
+void OpenOrThrow(QSaveFile& file)
+{
+    QString reason;
+    if (!OpenWhole(file, reason))
+        throw ETallyportError(QStringLiteral("%1 を作成できません: %2").arg(file.fileName(), reason));
+}
+
 // Puts the file in place, or throws when anything written did not reach it.
 void CommitOrThrow(QSaveFile& file)
 {
@@ -378,8 +387,7 @@ void CommitOrThrow(QSaveFile& file)
 void SaveCsvLinesToFile(const QStringList& lines, const QString& fileName)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ETallyportError(QStringLiteral("%1 を作成できません: %2").arg(fileName, FileReasonText(file)));
+    OpenOrThrow(file);
     // Encoded and written in batches: a large export never holds its whole text twice.
     constexpr qsizetype kBatch = 10000;
     const QString* const all = lines.constData();
@@ -502,8 +510,7 @@ void SaveWorkTimeInfoCsvFile(TThTimeRecorder& recorder, thOutputType outputType,
                              const TThWorkTimeInfoManager& workTimeInfoList, const QString& fileName)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ETallyportError(QStringLiteral("%1 を作成できません: %2").arg(fileName, FileReasonText(file)));
+    OpenOrThrow(file);
     {
         TThLockHolder lock(recorder.DataLock());
         TWorkTimeCsvWriter writer(recorder, file);

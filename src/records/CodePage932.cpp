@@ -277,9 +277,68 @@ QString ToUnicode(const QByteArray& bytes)
     return ToUnicode(bytes.constData(), bytes.size());
 }
 
+namespace {
+
+// The unit the data file gives back for each UTF-16 unit: the code page maps every unit on its
+// own and reads every code back as one unit, so a search can bring each stored value to this
+// form at the cost of a look-up per character rather than a trip through the converter. An
+// entry of 0 marks a unit whose code does not read back as one unit; a text holding one takes
+// the converter.
+class StoredUnitTable
+{
+public:
+    StoredUnitTable() : FUnits(std::make_unique<std::array<char16_t, 0x10000>>())
+    {
+        std::array<char16_t, 0x10000>& units = *FUnits;
+        const std::uint16_t* codes = UnitCodes();
+        for (std::uint32_t c = 0; c < 0x10000; ++c) {
+            if (c < 0x80 || QChar::isSurrogate(c)) {
+                units[c] = c < 0x80 ? static_cast<char16_t>(c) : u'?';
+                continue;
+            }
+            const std::uint16_t code = codes[c];
+            char bytes[2];
+            qsizetype size = 0;
+            if (code > 0xFF)
+                bytes[size++] = static_cast<char>(code >> 8);
+            bytes[size++] = static_cast<char>(code & 0xFF);
+            const QString back = ToUnicode(bytes, size);
+            units[c] = back.size() == 1 ? back.at(0).unicode() : char16_t(0);
+        }
+    }
+
+    const char16_t* Units() const { return FUnits->data(); }
+
+private:
+    std::unique_ptr<std::array<char16_t, 0x10000>> FUnits;
+};
+
+} // namespace
+
 QString StoredForm(const QString& text)
 {
-    return ToUnicode(FromUnicode(text));
+    if (IsAscii(text))
+        return text;
+    static const StoredUnitTable table;
+    const char16_t* units = table.Units();
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = p + text.size();
+    while (p < end) {
+        const char16_t c = *p++;
+        if (QChar::isHighSurrogate(c) && p < end && QChar::isLowSurrogate(*p)) {
+            *dst++ = u'?'; // outside the code page; one mark for the pair
+            ++p;
+            continue;
+        }
+        const char16_t stored = units[c];
+        if (stored == 0 && c != 0)
+            return ToUnicode(FromUnicode(text));
+        *dst++ = stored;
+    }
+    out.truncate(dst - reinterpret_cast<const char16_t*>(out.constData()));
+    return out;
 }
 
 bool IsSingleByteChar(QChar c)

@@ -37,6 +37,8 @@ QString TThGroupInfoManager::GetGroupName(int groupID) const
 
 int TThGroupInfoManager::GetGroupID(const QString& groupName) const
 {
+    if (!CodePage932::CanEncode(groupName))
+        return -1;
     const QString stored = CodePage932::StoredForm(groupName);
     int id = -1;
     for (const auto& g : FItems)
@@ -72,6 +74,8 @@ bool TThGroupInfoManager::ExistsGroupID(int groupID) const
 
 bool TThGroupInfoManager::ExistsGroupName(const QString& groupName) const
 {
+    if (!CodePage932::CanEncode(groupName))
+        return false;
     const QString stored = CodePage932::StoredForm(groupName);
     for (const auto& g : FItems)
         if (CodePage932::StoredForm(g->GroupName()) == stored)

@@ -14,7 +14,8 @@ public:
     void Clear() override;
     QString GetGroupName(int groupID) const;
     // Names compare as the data file stores them ("〜組" is "～組"): two names it stores alike
-    // are one name. The last group of the name answers.
+    // are one name. A name the code page cannot hold names no group, not even the
+    // "?組" the file would keep of "𠮷組". The last group of the name answers.
     int GetGroupID(const QString& groupName) const;
     int GetNewGroupID() const;
     bool ExistsGroupID(int groupID) const;

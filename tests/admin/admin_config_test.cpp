@@ -3,6 +3,7 @@
 // dialog's checks; logos from real picture files (PNG, JPEG, bitmap accepted by extension in any
 // letter case, GIF refused with the old logo kept); deleting the logo; the background colour
 // through the colour dialog; the normalisation of the settings the page does not show.
+#include "RecordsTestSupport.h"
 #include "admin/TabSheetAdminConfig.h"
 #include "station_admin_fixture.h"
 
@@ -10,9 +11,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace StationAdminTest;
 
@@ -339,6 +344,31 @@ TEST_F(AdminConfigTest, AFailedLogoWriteKeepsTheOldLogo)
         EXPECT_TRUE(Seam().Messages().isEmpty());
         EXPECT_EQ(ReadBytes(LogoFile()), written.data());
     });
+}
+
+// The logo's folder shared (everyone may write, sticky bit set) and another user's link planted
+// as the logo file: the logo is not written through it, and the box says why.
+TEST_F(AdminConfigTest, TheLogoIsNotWrittenThroughAnotherUsersLinkInASharedFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of another user need root to be made";
+    StartStation();
+    const QString small = MakePicture(QStringLiteral("small.png"), QSize(10, 10), "png", Qt::red);
+    const QString theirs = FPictures.filePath(QStringLiteral("theirs.png"));
+    RecordsTest::WriteAll(theirs, "their own");
+    ASSERT_EQ(::chmod(QFile::encodeName(SaveDir()).constData(), 01777), 0);
+    ASSERT_TRUE(RecordsTest::MakeLinkOwnedBy(theirs, LogoFile(), RecordsTest::kOtherUserID));
+    OnSettingsPage([&] {
+        Seam().Clear();
+        Seam().QueueFiles({small});
+        QTest::mouseClick(Page()->ImgBtnLoadLogo, Qt::LeftButton);
+        EXPECT_EQ(Seam().MessageTexts(),
+                  QStringList{QStringLiteral("ロゴを保存できませんでした: ") + LogoFile() +
+                              QStringLiteral(" (") + QStringLiteral("アクセスが拒否されました") +
+                              QStringLiteral(")")});
+    });
+    EXPECT_EQ(ReadBytes(theirs), QByteArray("their own"));
+    EXPECT_EQ(QFileInfo(LogoFile()).symLinkTarget(), theirs);
 }
 
 TEST_F(AdminConfigTest, UnseenSettingsAreNormalisedOnAnyChange)

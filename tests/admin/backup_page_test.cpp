@@ -12,6 +12,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace BackupPageTest;
 
@@ -186,6 +187,27 @@ TEST_F(BackupPage, ManualBackupToAPathThatCannotBeWrittenSaysSo)
         form.TabSheetBackup->ImgBtnBackupToFileClick();
     });
     EXPECT_EQ(FSeam.MessageTexts(), QStringList{QStringLiteral("バックアップの作成に失敗しました")});
+}
+
+// Another user's link planted in a shared folder under the chosen name is left alone, as the
+// system leaves it: neither replaced nor written through.
+TEST_F(BackupPage, ManualBackupOverAnotherUsersLinkInASharedFolderFails)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of another user need root to be made";
+    const QString shared = FHome.Root() + QStringLiteral("/shared");
+    ASSERT_TRUE(RecordsTest::MakeFolder(shared, 01777, ::geteuid()));
+    const QString theirs = FHome.Root() + QStringLiteral("/theirs.dat");
+    ASSERT_TRUE(WriteBytes(theirs, "their own"));
+    const QString planted = shared + QStringLiteral("/b.dat");
+    ASSERT_TRUE(RecordsTest::MakeLinkOwnedBy(theirs, planted, RecordsTest::kOtherUserID));
+    InWindow([&](TFormConfig& form) {
+        FSeam.QueueFiles({planted});
+        form.TabSheetBackup->ImgBtnBackupToFileClick();
+    });
+    EXPECT_EQ(FSeam.MessageTexts(), QStringList{QStringLiteral("バックアップの作成に失敗しました")});
+    EXPECT_EQ(QFileInfo(planted).symLinkTarget(), theirs);
+    EXPECT_EQ(ReadBytes(theirs), QByteArray("their own"));
 }
 
 } // namespace

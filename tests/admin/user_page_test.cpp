@@ -3,6 +3,7 @@
 // dialog's checks in their order, card reads through the "file:" and "none" readers.
 #include "AdminFixture.h"
 #include "AdminTestSupport.h"
+#include "RecordsTestSupport.h"
 #include "TestGuards.h"
 #include "admin/UserListModel.h"
 #include "records/DateTime.h"
@@ -18,6 +19,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <unistd.h>
 
 using namespace AdminTest;
 
@@ -117,6 +120,38 @@ TEST_F(UserPageTest, SearchConditionsListTheMatchingUsers)
              p.EditSearchConditionUserInfoGroupName->setText(QStringLiteral("2〜"));
          },
          {"ABC"}},
+        {"name typed with the wave dash finds the name the data file keeps",
+         [this](TTabSheetUserInfo& p) {
+             Recorder().ThUserInfoManager()->GetItem(1)->SetUserName(QStringLiteral("佐藤～花子"));
+             p.ChkBSearchConditionUserInfoUserName->setChecked(true);
+             p.EditSearchConditionUserInfoUserName->setText(QStringLiteral("藤〜"));
+         },
+         {"ABC"}},
+        {"and the kept form finds a name typed in this session with the wave dash",
+         [this](TTabSheetUserInfo& p) {
+             Recorder().ThUserInfoManager()->GetItem(1)->SetUserName(QStringLiteral("佐藤〜花子"));
+             p.ChkBSearchConditionUserInfoUserName->setChecked(true);
+             p.EditSearchConditionUserInfoUserName->setText(QStringLiteral("藤～"));
+         },
+         {"ABC"}},
+        {"a name text the code page cannot hold finds nothing, not the names kept with \"?\"",
+         [this](TTabSheetUserInfo& p) {
+             Recorder().ThUserInfoManager()->GetItem(1)->SetUserName(QStringLiteral("佐藤?"));
+             p.ChkBSearchConditionUserInfoUserName->setChecked(true);
+             p.EditSearchConditionUserInfoUserName->setText(QString::fromUtf16(u"\U00020BB7"));
+         },
+         {}},
+        {"nor does such a group text",
+         [this](TTabSheetUserInfo& p) {
+             const TThGroupInfoManager& groups = *Recorder().ThGroupInfoManager();
+             for (int i = 0; i < groups.Count(); ++i) {
+                 if (groups.GetItem(i)->GroupID() == class2)
+                     groups.GetItem(i)->SetGroupName(QStringLiteral("?組"));
+             }
+             p.ChkBSearchConditionUserInfoGroupName->setChecked(true);
+             p.EditSearchConditionUserInfoGroupName->setText(QStringLiteral("ü"));
+         },
+         {}},
         {"mail through mail 2 only",
          [](TTabSheetUserInfo& p) {
              p.ChkBSearchConditionUserInfoMail->setChecked(true);
@@ -358,6 +393,31 @@ TEST_F(UserPageTest, DeletingAsksTwiceAndRemovesTheUsersWithTheirStampRecords)
             << "the stamp-record page was filtered again";
         EXPECT_EQ(FormConfig->PreviewWorkTimeInfoManager().GetItem(0)->UserID(), QStringLiteral("u3"));
     });
+}
+
+// In a shared folder another user planted "ユーザー情報.csv" as a link to a file of theirs:
+// the export says it cannot create the file, and their file does not get the users' names,
+// card IDs and addresses.
+TEST_F(UserPageTest, CsvExportRefusesAnotherUsersLinkInASharedFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of another user need root to be made";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(RecordsTest::MakeFolder(shared, 01777, ::geteuid()));
+    const QString theirs = dir.filePath(QStringLiteral("theirs.txt"));
+    RecordsTest::WriteAll(theirs, "their own");
+    const QString planted = shared + QStringLiteral("/ユーザー情報.csv");
+    ASSERT_TRUE(RecordsTest::MakeLinkOwnedBy(theirs, planted, RecordsTest::kOtherUserID));
+    InsideConfig([&] {
+        Seam->Clear();
+        Seam->QueueFiles({planted});
+        UserPage().ImgBtnUserInfoSaveToCSVClick();
+        EXPECT_EQ(Seam->MessageTexts(), QStringList{planted + QStringLiteral(" を作成できません: ") +
+                                                    QStringLiteral("アクセスが拒否されました")});
+    });
+    EXPECT_EQ(RecordsTest::ReadAll(theirs), QByteArray("their own"));
 }
 
 TEST_F(UserPageTest, CardIDListKeepsItsChoiceByMode)

@@ -6,6 +6,10 @@
 #include "records/CodePage932.h"
 #include "records/ThGroupInfo.h"
 #include "records/ThGroupInfoManager.h"
+#include "records/ThUserInfo.h"
+#include "records/ThUserInfoManager.h"
+#include "records/ThWorkTimeInfo.h"
+#include "records/ThWorkTimeInfoManager.h"
 #include "widgets/ImageButton.h"
 
 #include <QCheckBox>
@@ -106,6 +110,26 @@ TEST_F(WorkTimePageTest, SearchConditions)
             p.DTPSearchConditionWorkTimeDateTo->setDate(QDate(2026, 12, toDay));
         };
     };
+    // Values as the data file gives them back, or as typed in this session.
+    auto setName = [this](const QString& userID, const QString& name) {
+        const TThUserInfoManager& users = *FRecorder.ThUserInfoManager();
+        for (int i = 0; i < users.Count(); ++i)
+            if (users.GetItem(i)->UserID() == userID)
+                users.GetItem(i)->SetUserName(name);
+    };
+    auto setNote = [this](const QString& userID, const QString& note) {
+        const TThWorkTimeInfoManager& records = *FRecorder.ThWorkTimeInfoManager();
+        for (int i = 0; i < records.Count(); ++i)
+            if (records.GetItem(i)->UserID() == userID)
+                records.GetItem(i)->SetEtc(note);
+    };
+    auto setGroupName = [this](int groupID, const QString& name) {
+        const TThGroupInfoManager& groups = *FRecorder.ThGroupInfoManager();
+        for (int i = 0; i < groups.Count(); ++i)
+            if (groups.GetItem(i)->GroupID() == groupID)
+                groups.GetItem(i)->SetGroupName(name);
+    };
+    const QString unstorable = QString::fromUtf16(u"\U00020BB7"); // outside code page 932
     using P = TTabSheetWorkTime;
     const std::vector<Case> cases = {
         {"nothing ticked: all but the record of a missing user", [](P&) {}, {r1, r2, r3, r5, r6}},
@@ -154,6 +178,63 @@ TEST_F(WorkTimePageTest, SearchConditions)
              text(&P::ChkBSearchConditionWorkTimeUserID, &P::EditSearchConditionWorkTimeUserID, "ABC")(p);
          },
          {r2, r5}},
+        // The rows below change the stored values they search.
+        {"name typed with the wave dash finds the name the data file keeps",
+         [&](P& p) {
+             setName(QStringLiteral("xABCx"), QStringLiteral("山田～太郎"));
+             text(&P::ChkBSearchConditionWorkTimeUserName, &P::EditSearchConditionWorkTimeUserName,
+                  QStringLiteral("田〜"))(p);
+         },
+         {r1, r5}},
+        {"and the kept form finds a name typed in this session with the wave dash",
+         [&](P& p) {
+             setName(QStringLiteral("xABCx"), QStringLiteral("山田〜太郎"));
+             text(&P::ChkBSearchConditionWorkTimeUserName, &P::EditSearchConditionWorkTimeUserName,
+                  QStringLiteral("田～"))(p);
+         },
+         {r1, r5}},
+        {"note typed with the wave dash finds the note the data file keeps",
+         [&](P& p) {
+             setNote(QStringLiteral("ABC"), QStringLiteral("9:00～17:00"));
+             text(&P::ChkBSearchConditionWorkTimeEtc, &P::EditSearchConditionWorkTimeEtc,
+                  QStringLiteral("9:00〜"))(p);
+         },
+         {r2}},
+        {"note typed with the yen sign finds the full-width one kept",
+         [&](P& p) {
+             setNote(QStringLiteral("ABC"), QStringLiteral("￥500"));
+             text(&P::ChkBSearchConditionWorkTimeEtc, &P::EditSearchConditionWorkTimeEtc,
+                  QStringLiteral("¥5"))(p);
+         },
+         {r2}},
+        {"a group text the code page cannot hold does not find the names kept with \"?\"",
+         [&](P& p) {
+             setGroupName(2, QStringLiteral("?組"));
+             text(&P::ChkBSearchConditionWorkTimeGroupName, &P::EditSearchConditionWorkTimeGroupName,
+                  unstorable)(p);
+         },
+         {}},
+        {"nor does one in Latin-1",
+         text(&P::ChkBSearchConditionWorkTimeGroupName, &P::EditSearchConditionWorkTimeGroupName,
+              QStringLiteral("ü")),
+         {}},
+        {"while \"?\" itself finds them",
+         text(&P::ChkBSearchConditionWorkTimeGroupName, &P::EditSearchConditionWorkTimeGroupName,
+              QStringLiteral("?")),
+         {r2}},
+        {"a name text the code page cannot hold finds nothing",
+         [&](P& p) {
+             setName(QStringLiteral("ABC"), QStringLiteral("佐藤?"));
+             text(&P::ChkBSearchConditionWorkTimeUserName, &P::EditSearchConditionWorkTimeUserName,
+                  unstorable)(p);
+         },
+         {}},
+        {"nor does such a note text",
+         [&](P& p) {
+             setNote(QStringLiteral("ABC"), QStringLiteral("?"));
+             text(&P::ChkBSearchConditionWorkTimeEtc, &P::EditSearchConditionWorkTimeEtc, unstorable)(p);
+         },
+         {}},
     };
     Run([&](TTabSheetWorkTime& page) {
         for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // The CSV lines of the stamp-record and user lists, compared byte for byte with files written
 // independently by make_csv_golden.py, and read back by Python's csv module.
+#include "RecordsTestSupport.h"
 #include "TestGuards.h"
 #include "output/CsvExport.h"
 #include "records/CodePage932.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -390,6 +393,75 @@ TEST(CsvFile, AWriteTheDiskCutsShortFailsAndKeepsTheEarlierFile)
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                       QStringList{QStringLiteral("export.csv")});
         }
+    }
+}
+
+// In a shared folder (as /tmp), another user plants a link under the name an export will
+// choose, to a file of theirs: the export refuses it as the system would, with its own message,
+// and writes nothing anywhere. A link of one's own is followed as before: its file takes the
+// export.
+TEST(CsvFile, AnotherUsersLinkInASharedFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of another user need root to be made";
+    TThTimeRecorder recorder{QStringLiteral("s"), QStringLiteral("b")};
+    auto u = std::make_unique<TThUserInfo>();
+    u->SetUserID(QStringLiteral("U1"));
+    u->SetUserName(QStringLiteral("山田"));
+    u->SetCardID(QStringLiteral("0123456789ABCDEF"));
+    u->SetMail_1(QStringLiteral("yamada@example.jp"));
+    recorder.ThUserInfoManager()->Add(std::move(u));
+    TThWorkTimeInfoManager records;
+    auto w = std::make_unique<TThWorkTimeInfo>();
+    w->SetUserID(QStringLiteral("U1"));
+    w->SetWorkStartDateTime(At(14, 9, 0));
+    records.Add(std::move(w));
+
+    struct Kind
+    {
+        const char* name;
+        std::function<void(const QString&)> save;
+    };
+    const Kind kinds[] = {
+        {"users",
+         [&](const QString& path) {
+             QStringList lines;
+             MakeUserInfoCsv(recorder, *recorder.ThUserInfoManager(), lines);
+             SaveCsvLinesToFile(lines, path);
+         }},
+        {"stamp records",
+         [&](const QString& path) { SaveWorkTimeInfoCsvFile(recorder, otNotCalculation, records, path); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString shared = dir.filePath(QStringLiteral("shared"));
+        ASSERT_TRUE(RecordsTest::MakeFolder(shared, 01777, ::geteuid()));
+        const QString theirs = dir.filePath(QStringLiteral("theirs.txt"));
+        RecordsTest::WriteAll(theirs, "their own\n");
+        const QString planted = shared + QStringLiteral("/ユーザー情報.csv");
+        ASSERT_TRUE(RecordsTest::MakeLinkOwnedBy(theirs, planted, RecordsTest::kOtherUserID));
+
+        QString message;
+        try {
+            kind.save(planted);
+        } catch (const ETallyportError& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(message, planted + QStringLiteral(" を作成できません: ") +
+                               QStringLiteral("アクセスが拒否されました"));
+        EXPECT_EQ(ReadFile(theirs), QByteArray("their own\n"));
+        EXPECT_EQ(QFileInfo(planted).symLinkTarget(), theirs);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("theirs.txt")});
+        EXPECT_EQ(QDir(shared).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("ユーザー情報.csv")});
+
+        const QString mine = shared + QStringLiteral("/mine.csv");
+        ASSERT_TRUE(RecordsTest::MakeLinkOwnedBy(theirs, mine, ::geteuid()));
+        kind.save(mine);
+        EXPECT_TRUE(ReadFile(theirs).contains("U1")) << "a link of one's own leads to its file";
     }
 }
 

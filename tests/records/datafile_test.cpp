@@ -674,6 +674,22 @@ TEST(CodePage932Text, EveryHeldCharacterReadsBackLookingAsTyped)
     EXPECT_EQ(found, lookAlikes);
 }
 
+// The stored form is what the converter gives back, character by character and for a text
+// of them all, surrogate pairs and lone surrogates included.
+TEST(CodePage932Text, TheStoredFormIsTheTextWrittenAndReadBack)
+{
+    QString all;
+    for (std::uint32_t u = 0; u < 0x10000; ++u) {
+        const QString c(QChar(static_cast<char16_t>(u)));
+        EXPECT_EQ(CodePage932::StoredForm(c), CodePage932::ToUnicode(CodePage932::FromUnicode(c)))
+            << std::hex << u;
+        all += c;
+        if (u % 97 == 0)
+            all += QString::fromUtf16(u"\U00020BB7");
+    }
+    EXPECT_EQ(CodePage932::StoredForm(all), CodePage932::ToUnicode(CodePage932::FromUnicode(all)));
+}
+
 // A data file read and saved again keeps its bytes: every code reads as a character that is
 // written back as that code, or, for a character the code page has two codes of (NEC row 13 and
 // the IBM extensions, lead bytes 87, ED, EE and FA), as its other code. No code reads as a

@@ -82,6 +82,14 @@ TEST(GroupList, LookupsByIdAndNameTakeTheLastMatch)
     EXPECT_TRUE(groups.ExistsGroupName(QStringLiteral("〜組")));
     EXPECT_EQ(groups.GetGroupID(QStringLiteral("¥組")), 6);
     EXPECT_EQ(groups.GetGroupID(QStringLiteral("\\組")), -1);
+
+    // A name the code page cannot hold is stored as "?組" but names no group, not even that one.
+    groups.Add(Group(7, QStringLiteral("?組")));
+    for (const QString& unstorable : {QString::fromUtf16(u"\U00020BB7組"), QStringLiteral("ü組")}) {
+        EXPECT_EQ(groups.GetGroupID(unstorable), -1) << unstorable.toStdString();
+        EXPECT_FALSE(groups.ExistsGroupName(unstorable)) << unstorable.toStdString();
+    }
+    EXPECT_EQ(groups.GetGroupID(QStringLiteral("?組")), 7);
 }
 
 TEST(UserList, LookupsCompareExactlyAndReturnCopies)

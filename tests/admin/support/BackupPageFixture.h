@@ -6,6 +6,7 @@
 // that fails one chosen step and does the others for real.
 
 #include "AdminTestSupport.h"
+#include "RecordsTestSupport.h"
 #include "admin/BackupRestore.h"
 #include "admin/FormConfig.h"
 #include "admin/TabSheetBackup.h"
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace BackupPageTest {
 
@@ -82,15 +82,7 @@ inline QStringList UserIds(const TThTimeRecorder& recorder)
     return ids;
 }
 
-inline int FileMode(const QString& path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return static_cast<int>(st.st_mode & 0777);
-}
+using RecordsTest::FileMode;
 
 inline QStringList FilesIn(const QString& dir, const QString& pattern)
 {

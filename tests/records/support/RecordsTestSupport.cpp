@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace RecordsTest {
 
@@ -39,6 +40,20 @@ int FileMode(const QString& path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return static_cast<int>(st.st_mode & 0777);
+}
+
+bool MakeFolder(const QString& path, int mode, unsigned ownerID)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::mkdir(name.constData(), 0700) == 0 && ::chown(name.constData(), ownerID, ownerID) == 0 &&
+           ::chmod(name.constData(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool MakeLinkOwnedBy(const QString& target, const QString& link, unsigned ownerID)
+{
+    const QByteArray name = QFile::encodeName(link);
+    return ::symlink(QFile::encodeName(target).constData(), name.constData()) == 0 &&
+           ::lchown(name.constData(), ownerID, ownerID) == 0;
 }
 
 Bytes& Bytes::u8(std::uint8_t v)
