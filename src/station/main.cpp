@@ -1,6 +1,7 @@
 // The program entry: one copy per session; the first creates every window once and runs the
 // station until it closes.
 #include "platform/SingleInstance.h"
+#include "platform/SoundPlayer.h"
 #include "platform/TerminationSignals.h"
 #include "records/Trace.h"
 #include "station/FormMain.h"
@@ -8,8 +9,12 @@
 #include "widgets/ApplicationSetup.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
-int main(int argc, char** argv)
+namespace {
+
+int RunProgram(int argc, char** argv)
 {
     QApplication app(argc, argv);
     SetUpApplication();
@@ -45,5 +50,21 @@ int main(int argc, char** argv)
         result = app.exec();
     }
     DestroyStationForms();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int result = RunProgram(argc, argv);
+    // Everything is closed and saved. A sound server that stopped answering holds up the sound
+    // thread, which was left running when the application went; the audio library's clean-up
+    // at exit frees the locks that thread still waits on and aborts, so the program ends
+    // without that clean-up.
+    if (SoundPlayer::SoundThreadLeftRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     return result;
 }
