@@ -221,16 +221,18 @@ TEST(StationSignalEnd, HungSoundServerCostsOnlyTheSound)
     ASSERT_TRUE(Touch(station, cards[1], 3)) << "the station stopped reading cards";
 
     ASSERT_TRUE(station.Signal(SIGTERM));
-    const bool ended = station.WaitForEnd(20000);
-    pulse.Resume(); // lets a program that hangs go on, so the failure report is complete
-    ASSERT_TRUE(ended) << "the program did not end on SIGTERM\n" << station.Log().toStdString();
+    ASSERT_TRUE(station.WaitForEnd(20000)) << "the program did not end on SIGTERM\n"
+                                           << station.Log().toStdString();
     const std::string log = station.Log().toStdString();
     EXPECT_EQ(station.Process().exitStatus(), QProcess::NormalExit) << log;
     EXPECT_EQ(station.Process().exitCode(), 0) << log;
     auto stored = Load(station.DataFile());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->ThWorkTimeInfoManager()->Count(), 3);
-    EXPECT_TRUE(station.Log().contains("Save Complete")) << log;
+    // The closing work saved once more after the signal.
+    const qsizetype signalAt = station.Log().indexOf("signal 15 received");
+    ASSERT_GE(signalAt, 0) << log;
+    EXPECT_GT(station.Log().indexOf("Save Complete", signalAt), signalAt) << log;
 }
 
 } // namespace
