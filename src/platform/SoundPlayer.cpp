@@ -1,5 +1,6 @@
 #include "platform/SoundPlayer.h"
 
+#include "records/ThLockHolder.h"
 #include "records/Trace.h"
 
 #include <QAudioDevice>
@@ -8,12 +9,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMediaDevices>
+#include <QRecursiveMutex>
 #include <QThread>
 #include <QtEndian>
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <mutex>
 #include <utility>
 
 namespace SoundPlayer {
@@ -50,11 +51,14 @@ QByteArray widen24To32(const QByteArray& in)
 
 // What the callers ask of the sound thread. Only the newest request counts: one that still
 // waits is replaced by the next, so a thread held up by the sound server piles up no work and
-// plays no stale sound when it goes on. Every field is guarded by mutex, which the sound
-// thread never holds across a call into the audio system.
+// plays no stale sound when it goes on. Every field is guarded by mutex (held through
+// TThLockHolder, which announces it to ThreadSanitizer), which the sound thread never holds
+// across a call into the audio system. That lock also orders the sound thread after the
+// thread that made the player: the wake-up itself travels through Qt's event queue, which the
+// sanitizer cannot see.
 struct Requests
 {
-    std::mutex mutex;
+    QRecursiveMutex mutex;
     std::optional<WavImage> sound; // to play next; nothing: only stop
     bool waiting = false;          // a request waits and the thread has been woken for it
     quint64 number = 0;            // of the newest request: a sound's end counts for its own only
@@ -72,23 +76,27 @@ Requests& TheRequests()
 // for the sound server) is made there.
 class Player : public QObject
 {
+    Q_OBJECT
 public:
     ~Player() override { StopSound(); }
 
     // Stops what plays, then carries out the newest request.
-    void Serve()
+    Q_INVOKABLE void Serve()
     {
-        StopSound();
         Requests& requests = TheRequests();
         std::optional<WavImage> sound;
         quint64 number = 0;
         {
-            std::lock_guard lock(requests.mutex);
+            TThLockHolder lock(requests.mutex);
             requests.waiting = false;
             sound.swap(requests.sound);
             number = requests.number;
         }
-        if (sound && !Start(*sound, number))
+        StopSound();
+        // Stopping may have waited for the sound server; a newer request then has its turn.
+        if (!sound || !IsNewest(number))
+            return;
+        if (!Start(*sound, number))
             Ended(number);
     }
 
@@ -134,10 +142,17 @@ private:
         }
     }
 
+    static bool IsNewest(quint64 number)
+    {
+        Requests& requests = TheRequests();
+        TThLockHolder lock(requests.mutex);
+        return requests.number == number;
+    }
+
     static void Ended(quint64 number)
     {
         Requests& requests = TheRequests();
-        std::lock_guard lock(requests.mutex);
+        TThLockHolder lock(requests.mutex);
         if (requests.number == number)
             requests.playing = false;
     }
@@ -153,7 +168,7 @@ constexpr int kThreadEndWaitMs = 2000;
 // The sound thread, made with the first request and ended when the application goes.
 struct SoundThread
 {
-    std::mutex mutex;
+    QRecursiveMutex mutex;
     QThread* thread = nullptr;
     Player* player = nullptr;
 };
@@ -171,7 +186,7 @@ void EndSoundThread()
     SoundThread& sound = TheSoundThread();
     QThread* thread = nullptr;
     {
-        std::lock_guard lock(sound.mutex);
+        TThLockHolder lock(sound.mutex);
         thread = std::exchange(sound.thread, nullptr);
         sound.player = nullptr;
     }
@@ -188,7 +203,7 @@ void EndSoundThread()
         g_threadLeftRunning = true;
     }
     Requests& requests = TheRequests();
-    std::lock_guard lock(requests.mutex);
+    TThLockHolder lock(requests.mutex);
     requests.sound.reset();
     requests.waiting = false;
     requests.playing = false;
@@ -199,7 +214,7 @@ void EndSoundThread()
 bool Request(std::optional<WavImage> sound, bool create)
 {
     SoundThread& soundThread = TheSoundThread();
-    std::lock_guard threadLock(soundThread.mutex);
+    TThLockHolder threadLock(soundThread.mutex);
     QCoreApplication* app = QCoreApplication::instance();
     if (!soundThread.thread && create && app) {
         soundThread.thread = new QThread;
@@ -215,7 +230,7 @@ bool Request(std::optional<WavImage> sound, bool create)
     Requests& requests = TheRequests();
     bool wake = false;
     {
-        std::lock_guard lock(requests.mutex);
+        TThLockHolder lock(requests.mutex);
         ++requests.number;
         requests.playing = player && sound.has_value();
         requests.sound = player ? std::move(sound) : std::nullopt;
@@ -223,9 +238,10 @@ bool Request(std::optional<WavImage> sound, bool create)
         if (wake)
             requests.waiting = true;
     }
+    // By name, so that the queued call is made and freed inside Qt, out of the sanitizer's sight
+    // like the rest of the event queue.
     if (wake)
-        QMetaObject::invokeMethod(
-            player, [player] { player->Serve(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(player, "Serve", Qt::QueuedConnection);
     return player != nullptr;
 }
 
@@ -305,7 +321,7 @@ std::optional<WavImage> ParseWav(const QByteArray& wav)
 bool IsPlaying()
 {
     Requests& requests = TheRequests();
-    std::lock_guard lock(requests.mutex);
+    TThLockHolder lock(requests.mutex);
     return requests.playing;
 }
 
@@ -333,3 +349,5 @@ bool PlaySoundStream(const QByteArray& wav)
     // An image that cannot be played still stops the sound that plays.
     return SoundPlayer::Request(std::move(image), playable) && playable;
 }
+
+#include "SoundPlayer.moc"
