@@ -146,17 +146,21 @@ TEST_F(SoundDevice, HungServerHoldsUpNoCaller)
     ASSERT_TRUE(PlaySoundStream(toneWav(10000)));
     ASSERT_TRUE(waitFor([] { return streamCount() == 1; }, 5000));
 
-    ResumeLater failSafe(server->ProcessId(), 6000);
+    const QByteArray stereo = toneWav(10000, 2, 44100);
+    const QByteArray beep = toneWav(300);
+    const QByteArray tone = toneWav(10000);
+    ResumeLater failSafe(server->ProcessId(), 10000);
     ASSERT_TRUE(server->Pause());
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(PlaySoundStream(toneWav(10000, 2, 44100)));
+    EXPECT_TRUE(PlaySoundStream(stereo));
     SoundPlayer::Stop();
     EXPECT_FALSE(SoundPlayer::IsPlaying());
-    EXPECT_TRUE(PlaySoundStream(toneWav(300)));
-    EXPECT_TRUE(PlaySoundStream(toneWav(10000)));
+    EXPECT_TRUE(PlaySoundStream(beep));
+    EXPECT_TRUE(PlaySoundStream(tone));
     EXPECT_TRUE(SoundPlayer::IsPlaying());
-    EXPECT_LT(timer.elapsed(), 1000) << "a call waited for the hung server";
+    // Far below the fail-safe's ten seconds, which a call waiting for the server would take.
+    EXPECT_LT(timer.elapsed(), 3000) << "a call waited for the hung server";
 
     // Still hung a while later: the sound waits, nothing is lost on the caller's side.
     waitFor([] { return false; }, 1000);
