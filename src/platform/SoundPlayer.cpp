@@ -1,19 +1,21 @@
 #include "platform/SoundPlayer.h"
 
+#include "records/ThLockHolder.h"
 #include "records/Trace.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMediaDevices>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QPointer>
+#include <QRecursiveMutex>
 #include <QThread>
 #include <QtEndian>
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <utility>
 
 namespace SoundPlayer {
 namespace {
@@ -47,62 +49,85 @@ QByteArray widen24To32(const QByteArray& in)
     return out;
 }
 
-// One sound at a time, owned by the application's thread (the audio sink needs its event loop).
+// What the callers ask of the sound thread. Only the newest request counts: one that still
+// waits is replaced by the next, so a thread held up by the sound server piles up no work and
+// plays no stale sound when it goes on. Every field is guarded by mutex (held through
+// TThLockHolder, which announces it to ThreadSanitizer), which the sound thread never holds
+// across a call into the audio system. That lock also orders the sound thread after the
+// thread that made the player: the wake-up itself travels through Qt's event queue, which the
+// sanitizer cannot see.
+struct Requests
+{
+    QRecursiveMutex mutex;
+    std::optional<WavImage> sound; // to play next; nothing: only stop
+    bool waiting = false;          // a request waits and the thread has been woken for it
+    quint64 number = 0;            // of the newest request: a sound's end counts for its own only
+    bool playing = false;          // the newest request is a sound that has not ended yet
+};
+
+Requests& TheRequests()
+{
+    static Requests requests;
+    return requests;
+}
+
+// The one sound at a time, on the sound thread: its sink needs that thread's event loop, and
+// every call into the audio system (the device lookup, the sink's start and stop, which wait
+// for the sound server) is made there.
 class Player : public QObject
 {
+    Q_OBJECT
 public:
-    explicit Player(QObject* parent) : QObject(parent) {}
+    ~Player() override { StopSound(); }
 
-    static Player* instance()
+    // Stops what plays, then carries out the newest request.
+    Q_INVOKABLE void Serve()
     {
-        static QMutex mutex;
-        static QPointer<Player> player;
-        QMutexLocker lock(&mutex);
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app)
-            return nullptr;
-        if (!player) {
-            // Made in, and parented to, the application so it goes before the application does.
-            player = new Player(nullptr);
-            player->moveToThread(app->thread());
-            player->setParent(app);
+        Requests& requests = TheRequests();
+        std::optional<WavImage> sound;
+        quint64 number = 0;
+        {
+            TThLockHolder lock(requests.mutex);
+            requests.waiting = false;
+            sound.swap(requests.sound);
+            number = requests.number;
         }
-        return player;
+        StopSound();
+        // Stopping may have waited for the sound server; a newer request then has its turn.
+        if (!sound || !IsNewest(number))
+            return;
+        if (!Start(*sound, number))
+            Ended(number);
     }
 
-    bool play(const QByteArray& wav)
+private:
+    bool Start(const WavImage& sound, quint64 number)
     {
-        stop();
-        if (wav.isEmpty())
-            return false;
-        std::optional<WavImage> image = ParseWav(wav);
-        if (!image) {
-            qCDebug(lcTallyport) << "PlaySoundStream: not a playable WAV image";
-            return false;
-        }
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull())
             return false;
-
+        FNumber = number;
         FBuffer = new QBuffer(this);
-        FBuffer->setData(image->samples);
+        FBuffer->setData(sound.samples);
         FBuffer->open(QIODevice::ReadOnly);
-        FSink = new QAudioSink(device, image->format, this);
+        FSink = new QAudioSink(device, sound.format, this);
         QAudioSink* sink = FSink;
         connect(sink, &QAudioSink::stateChanged, this, [this, sink](QAudio::State state) {
             // Idle: every sample has been played. Stopped: the device gave up.
-            if (sink == FSink && (state == QAudio::IdleState || state == QAudio::StoppedState))
-                stop();
+            if (sink == FSink && (state == QAudio::IdleState || state == QAudio::StoppedState)) {
+                StopSound();
+                Ended(FNumber);
+            }
         });
         FSink->start(FBuffer);
         if (!FSink || FSink->error() != QAudio::NoError) {
-            stop();
+            StopSound();
             return false;
         }
         return true;
     }
 
-    void stop()
+    void StopSound()
     {
         if (FSink) {
             QAudioSink* sink = FSink;
@@ -117,16 +142,107 @@ public:
         }
     }
 
-    bool isPlaying() const { return FSink != nullptr; }
+    static bool IsNewest(quint64 number)
+    {
+        Requests& requests = TheRequests();
+        TThLockHolder lock(requests.mutex);
+        return requests.number == number;
+    }
 
-private:
+    static void Ended(quint64 number)
+    {
+        Requests& requests = TheRequests();
+        TThLockHolder lock(requests.mutex);
+        if (requests.number == number)
+            requests.playing = false;
+    }
+
     QAudioSink* FSink = nullptr;
     QBuffer* FBuffer = nullptr;
+    quint64 FNumber = 0;
 };
 
-bool onPlayerThread(Player* player)
+// Long enough for a sound server that answers to close the sound that plays.
+constexpr int kThreadEndWaitMs = 2000;
+
+// The sound thread, made with the first request and ended when the application goes.
+struct SoundThread
 {
-    return QThread::currentThread() == player->thread();
+    QRecursiveMutex mutex;
+    QThread* thread = nullptr;
+    Player* player = nullptr;
+};
+
+SoundThread& TheSoundThread()
+{
+    static SoundThread soundThread;
+    return soundThread;
+}
+
+std::atomic<bool> g_threadLeftRunning{false};
+
+void EndSoundThread()
+{
+    SoundThread& sound = TheSoundThread();
+    QThread* thread = nullptr;
+    {
+        TThLockHolder lock(sound.mutex);
+        thread = std::exchange(sound.thread, nullptr);
+        sound.player = nullptr;
+    }
+    if (!thread)
+        return;
+    // The player goes on its own thread as the thread finishes (deleteLater on finished).
+    thread->quit();
+    if (thread->wait(QDeadlineTimer(kThreadEndWaitMs))) {
+        delete thread;
+    } else {
+        // Held up by the sound server: joining could wait for ever, and deleting a running
+        // QThread aborts the program. The thread and its player are left as they are.
+        qCWarning(lcTallyport) << "sound thread left running: the sound server does not answer";
+        g_threadLeftRunning = true;
+    }
+    Requests& requests = TheRequests();
+    TThLockHolder lock(requests.mutex);
+    requests.sound.reset();
+    requests.waiting = false;
+    requests.playing = false;
+}
+
+// Records a request (a sound, or nothing to stop) and wakes the sound thread for it unless it
+// has been woken already. Makes the thread when create is set. False without an application.
+bool Request(std::optional<WavImage> sound, bool create)
+{
+    SoundThread& soundThread = TheSoundThread();
+    TThLockHolder threadLock(soundThread.mutex);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!soundThread.thread && create && app) {
+        soundThread.thread = new QThread;
+        soundThread.thread->setObjectName(QStringLiteral("sound"));
+        soundThread.player = new Player;
+        soundThread.player->moveToThread(soundThread.thread);
+        QObject::connect(soundThread.thread, &QThread::finished, soundThread.player, &QObject::deleteLater);
+        soundThread.thread->start();
+        qAddPostRoutine(EndSoundThread);
+    }
+    Player* player = soundThread.player;
+
+    Requests& requests = TheRequests();
+    bool wake = false;
+    {
+        TThLockHolder lock(requests.mutex);
+        ++requests.number;
+        requests.playing = player && sound.has_value();
+        requests.sound = player ? std::move(sound) : std::nullopt;
+        wake = player && !requests.waiting;
+        if (wake)
+            requests.waiting = true;
+    }
+    // By name, so that the queued call is made and freed inside Qt, out of the sanitizer's sight
+    // like the rest of the event queue.
+    if (wake)
+        QMetaObject::invokeMethod(player, "Serve", Qt::QueuedConnection);
+    return player != nullptr;
 }
 
 } // namespace
@@ -204,33 +320,34 @@ std::optional<WavImage> ParseWav(const QByteArray& wav)
 
 bool IsPlaying()
 {
-    Player* player = Player::instance();
-    return player && onPlayerThread(player) && player->isPlaying();
+    Requests& requests = TheRequests();
+    TThLockHolder lock(requests.mutex);
+    return requests.playing;
 }
 
 void Stop()
 {
-    Player* player = Player::instance();
-    if (!player)
-        return;
-    if (onPlayerThread(player))
-        player->stop();
-    else
-        QMetaObject::invokeMethod(
-            player, [player] { player->stop(); }, Qt::QueuedConnection);
+    Request(std::nullopt, false);
+}
+
+bool SoundThreadLeftRunning()
+{
+    return g_threadLeftRunning;
 }
 
 } // namespace SoundPlayer
 
 bool PlaySoundStream(const QByteArray& wav)
 {
-    using SoundPlayer::Player;
-    Player* player = Player::instance();
-    if (!player)
-        return false;
-    if (SoundPlayer::onPlayerThread(player))
-        return player->play(wav);
-    QMetaObject::invokeMethod(
-        player, [player, wav] { player->play(wav); }, Qt::QueuedConnection);
-    return true;
+    std::optional<SoundPlayer::WavImage> image;
+    if (!wav.isEmpty()) {
+        image = SoundPlayer::ParseWav(wav);
+        if (!image)
+            qCDebug(lcTallyport) << "PlaySoundStream: not a playable WAV image";
+    }
+    const bool playable = image.has_value();
+    // An image that cannot be played still stops the sound that plays.
+    return SoundPlayer::Request(std::move(image), playable) && playable;
 }
+
+#include "SoundPlayer.moc"

@@ -2,6 +2,7 @@
 // station until it closes.
 #include "platform/AppPaths.h"
 #include "platform/SingleInstance.h"
+#include "platform/SoundPlayer.h"
 #include "platform/TerminationSignals.h"
 #include "records/Trace.h"
 #include "station/FormMain.h"
@@ -9,8 +10,12 @@
 #include "widgets/ApplicationSetup.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
-int main(int argc, char** argv)
+namespace {
+
+int RunProgram(int argc, char** argv)
 {
     QApplication app(argc, argv);
     SetUpApplication();
@@ -47,5 +52,21 @@ int main(int argc, char** argv)
         result = app.exec();
     }
     DestroyStationForms();
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int result = RunProgram(argc, argv);
+    // Everything is closed and saved. A sound server that stopped answering holds up the sound
+    // thread, which was left running when the application went; the audio library's clean-up
+    // at exit frees the locks that thread still waits on and aborts, so the program ends
+    // without that clean-up.
+    if (SoundPlayer::SoundThreadLeftRunning()) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
     return result;
 }

@@ -1,22 +1,24 @@
 // Playing on a real audio output: a PulseAudio server of its own with a null sink, started
 // here on a private socket and stopped at the end.
+#include "PulseAudioPeer.h"
 #include "TestGuards.h"
 #include "platform/SoundPlayer.h"
 #include "sound_wav_fixture.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QMediaDevices>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <sys/types.h>
+#include <thread>
 
 namespace {
 
@@ -40,71 +42,61 @@ class SoundDevice : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(dir->isValid());
-        const QString pulse = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        ASSERT_FALSE(pulse.isEmpty()) << "pulseaudio is not installed (scripts/install-deps.sh)";
-        QDir(dir->path()).mkpath(QStringLiteral("run"));
-        QDir(dir->path()).mkpath(QStringLiteral("home"));
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir->filePath(QStringLiteral("run")));
-        env.insert(QStringLiteral("HOME"), dir->filePath(QStringLiteral("home")));
-        env.remove(QStringLiteral("PULSE_SERVER"));
-        server = new QProcess;
-        server->setProcessEnvironment(env);
-        server->setProcessChannelMode(QProcess::MergedChannels);
-        server->start(pulse, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"),
-                              QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
-                              QStringLiteral("--load=module-null-sink sink_name=nullsink"),
-                              QStringLiteral("--load=module-native-protocol-unix")});
-        ASSERT_TRUE(server->waitForStarted(5000)) << server->errorString().toStdString();
-        socket = dir->filePath(QStringLiteral("run/pulse/native"));
-        ASSERT_TRUE(waitFor([] { return QFileInfo::exists(socket); }, 10000))
-            << "pulseaudio did not come up: " << server->readAll().toStdString();
-        // Every client of this process (Qt's audio and pactl below) talks to this server only.
-        pulseServer = std::make_unique<EnvGuard>("PULSE_SERVER", QString(QStringLiteral("unix:") + socket));
+        server = std::make_unique<PulseAudioPeer>();
+        ASSERT_TRUE(server->Start()) << server->Error().toStdString();
+        // Every client of this process (Qt's audio and pactl) talks to this server only.
+        pulseServer = std::make_unique<EnvGuard>("PULSE_SERVER", server->Address());
     }
 
     static void TearDownTestSuite()
     {
         SoundPlayer::Stop();
-        QCoreApplication::processEvents();
-        if (server) {
-            server->terminate();
-            if (!server->waitForFinished(5000)) {
-                server->kill();
-                server->waitForFinished(5000);
-            }
-            delete server;
-            server = nullptr;
-        }
+        server.reset();
         pulseServer.reset();
-        dir.reset();
     }
 
     void TearDown() override
     {
+        server->Resume();
         SoundPlayer::Stop();
         waitFor([] { return streamCount() == 0; }, 5000);
     }
 
     // Playback streams the server holds right now.
-    static int streamCount()
+    static int streamCount() { return server->StreamCount(); }
+
+    static inline std::unique_ptr<PulseAudioPeer> server;
+    static inline std::unique_ptr<EnvGuard> pulseServer;
+};
+
+// Resumes a paused server after a while unless it goes first: a call that the hung server
+// holds up then returns, and the test fails instead of hanging.
+class ResumeLater
+{
+public:
+    ResumeLater(qint64 pid, int ms)
+        : FThread([this, pid, ms] {
+              std::unique_lock lock(FMutex);
+              if (!FGone.wait_for(lock, std::chrono::milliseconds(ms), [this] { return FDone; }))
+                  ::kill(static_cast<pid_t>(pid), SIGCONT);
+          })
     {
-        QProcess pactl;
-        pactl.start(QStringLiteral("pactl"),
-                    {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-        if (!pactl.waitForFinished(5000))
-            return -1;
-        const QByteArray out = pactl.readAllStandardOutput().trimmed();
-        return out.isEmpty() ? 0 : static_cast<int>(out.count('\n') + 1);
+    }
+    ~ResumeLater()
+    {
+        {
+            std::lock_guard lock(FMutex);
+            FDone = true;
+        }
+        FGone.notify_all();
+        FThread.join();
     }
 
-    static inline std::unique_ptr<QTemporaryDir> dir;
-    static inline QProcess* server = nullptr;
-    static inline QString socket;
-    static inline std::unique_ptr<EnvGuard> pulseServer;
+private:
+    std::mutex FMutex;
+    std::condition_variable FGone;
+    bool FDone = false;
+    std::thread FThread;
 };
 
 TEST_F(SoundDevice, PlaysAsynchronouslyUntilStopped)
@@ -144,6 +136,41 @@ TEST_F(SoundDevice, NewSoundReplacesOneStillPlaying)
     EXPECT_FALSE(PlaySoundStream(QByteArray()));
     EXPECT_FALSE(SoundPlayer::IsPlaying());
     EXPECT_TRUE(waitFor([] { return streamCount() == 0; }, 5000));
+}
+
+// The server stops answering (SIGSTOP) while a sound plays. Every call still returns at once:
+// the held-up sound thread keeps only the newest request, and plays it once the server answers
+// again.
+TEST_F(SoundDevice, HungServerHoldsUpNoCaller)
+{
+    ASSERT_TRUE(PlaySoundStream(toneWav(10000)));
+    ASSERT_TRUE(waitFor([] { return streamCount() == 1; }, 5000));
+
+    const QByteArray stereo = toneWav(10000, 2, 44100);
+    const QByteArray beep = toneWav(300);
+    const QByteArray tone = toneWav(10000);
+    ResumeLater failSafe(server->ProcessId(), 10000);
+    ASSERT_TRUE(server->Pause());
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(PlaySoundStream(stereo));
+    SoundPlayer::Stop();
+    EXPECT_FALSE(SoundPlayer::IsPlaying());
+    EXPECT_TRUE(PlaySoundStream(beep));
+    EXPECT_TRUE(PlaySoundStream(tone));
+    EXPECT_TRUE(SoundPlayer::IsPlaying());
+    // Far below the fail-safe's ten seconds, which a call waiting for the server would take.
+    EXPECT_LT(timer.elapsed(), 3000) << "a call waited for the hung server";
+
+    // Still hung a while later: the sound waits, nothing is lost on the caller's side.
+    waitFor([] { return false; }, 1000);
+    EXPECT_TRUE(SoundPlayer::IsPlaying());
+
+    ASSERT_TRUE(server->Resume());
+    EXPECT_TRUE(waitFor([] { return streamCount() == 1; }, 10000));
+    waitFor([] { return false; }, 500);
+    EXPECT_EQ(streamCount(), 1); // the newest sound only
+    EXPECT_TRUE(SoundPlayer::IsPlaying());
 }
 
 } // namespace

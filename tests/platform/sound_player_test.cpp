@@ -3,10 +3,10 @@
 #include "platform/SoundPlayer.h"
 #include "sound_wav_fixture.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -99,23 +99,43 @@ TEST(ParseWav, RejectsWhatCannotBePlayed)
         EXPECT_FALSE(SoundPlayer::ParseWav(c.wav).has_value()) << c.name;
 }
 
+// Polls without running this thread's event loop: what the sound thread does needs none.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 TEST(PlaySoundStream, SilentAndImmediateWithoutAudioOutput)
 {
     const QByteArray wav = toneWav(3000);
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(PlaySoundStream(wav));
-    EXPECT_FALSE(PlaySoundStream(wav)); // a second sound replaces the first, still silently
-    EXPECT_LT(timer.elapsed(), 2500);   // far less than the sound lasts
+    EXPECT_TRUE(PlaySoundStream(wav)); // handed on; the sound thread finds no output
+    EXPECT_TRUE(PlaySoundStream(wav)); // a second sound replaces the first, still silently
+    EXPECT_LT(timer.elapsed(), 2500);  // far less than the sound lasts
+    EXPECT_TRUE(waitFor([] { return !SoundPlayer::IsPlaying(); }, 2500));
+
+    // What cannot be played is refused at once and stops the sound that was handed on.
+    EXPECT_TRUE(PlaySoundStream(wav));
+    EXPECT_FALSE(PlaySoundStream(QByteArray()));
+    EXPECT_FALSE(SoundPlayer::IsPlaying());
+    EXPECT_TRUE(PlaySoundStream(wav));
+    EXPECT_FALSE(PlaySoundStream(QByteArray("garbage")));
     EXPECT_FALSE(SoundPlayer::IsPlaying());
 
-    EXPECT_FALSE(PlaySoundStream(QByteArray()));
-    EXPECT_FALSE(PlaySoundStream(QByteArray("garbage")));
+    EXPECT_TRUE(PlaySoundStream(wav));
     SoundPlayer::Stop();
     EXPECT_FALSE(SoundPlayer::IsPlaying());
 }
 
-TEST(PlaySoundStream, CallFromAnotherThreadIsHandedToTheApplicationThread)
+TEST(PlaySoundStream, CallFromAnotherThreadIsHandedToTheSoundThread)
 {
     // Atomic: the end of QThread::wait orders the two threads, but ThreadSanitizer cannot see
     // inside Qt.
@@ -125,9 +145,8 @@ TEST(PlaySoundStream, CallFromAnotherThreadIsHandedToTheApplicationThread)
     ASSERT_TRUE(worker->wait(5000));
     delete worker;
     EXPECT_TRUE(accepted.load());
-    // The queued request runs here and finds no output.
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(SoundPlayer::IsPlaying());
+    // The sound thread finds no output and ends the sound.
+    EXPECT_TRUE(waitFor([] { return !SoundPlayer::IsPlaying(); }, 2500));
 }
 
 } // namespace

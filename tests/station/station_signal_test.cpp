@@ -1,7 +1,9 @@
 // The real program asked to end by the system (SIGTERM at shutdown, SIGHUP when the session
 // goes, SIGINT from a terminal) does its closing work without asking: the notice still queued
 // goes to the mail server, or is recorded as failed when the server cannot be reached (so a
-// later run retries it), and the data file is saved.
+// later run retries it), and the data file is saved. A sound server that stopped answering
+// costs the sounds only: the station goes on stamping and still ends on the signal.
+#include "PulseAudioPeer.h"
 #include "TestGuards.h"
 #include "records/ThTimeRecorder.h"
 #include "station_process.h"
@@ -166,6 +168,73 @@ TEST(StationSignalEnd, FailingFinalSaveIsTracedAndTheProgramEndsOnTheFirstSignal
         QStringLiteral("^warning tallyport: error while ending: \\w+ save Failed$"),
         QRegularExpression::MultilineOption);
     EXPECT_TRUE(traced.match(QString::fromUtf8(station.Log())).hasMatch()) << log;
+}
+
+// Lays a card on the reader until the station has saved its stamp as the count-th record, then
+// takes it off.
+bool Touch(StationProcess& station, const QString& card, int count)
+{
+    QFile file(station.CardFile());
+    if (!file.open(QIODevice::WriteOnly) || file.write(card.toLatin1()) != card.size())
+        return false;
+    file.close();
+    const bool stamped = WaitFor(
+        [&] {
+            auto stored = Load(station.DataFile());
+            return stored && stored->ThWorkTimeInfoManager()->Count() == count;
+        },
+        20000);
+    QFile::remove(station.CardFile());
+    return stamped;
+}
+
+// The sound server hangs (stopped with SIGSTOP: its socket stays, nothing answers) after the
+// station's first sound. The next cards are still stamped, and SIGTERM still ends the program
+// with the closing work done.
+TEST(StationSignalEnd, HungSoundServerCostsOnlyTheSound)
+{
+    LogRulesGuard quiet(QStringLiteral("tallyport.debug=false"));
+    ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << kProgram.toStdString();
+    PulseAudioPeer pulse;
+    ASSERT_TRUE(pulse.Start()) << pulse.Error().toStdString();
+
+    const QString cards[] = {QStringLiteral("0000000000000002"), QStringLiteral("0000000000000003")};
+    StationProcess station;
+    station.Environment().insert(QStringLiteral("PULSE_SERVER"), pulse.Address());
+    ASSERT_TRUE(station.WriteRegister([&cards](TThTimeRecorder& recorder) {
+        int number = 2;
+        for (const QString& card : cards) {
+            auto user = std::make_unique<TThUserInfo>();
+            user->SetUserID(QStringLiteral("U00%1").arg(number++));
+            user->SetUserName(QStringLiteral("利用者"));
+            user->SetCardID(card);
+            recorder.ThUserInfoManager()->Add(std::move(user));
+        }
+    }));
+    ASSERT_TRUE(station.Start());
+    ASSERT_TRUE(station.StampEntry()) << station.Log().toStdString();
+    // The first sound has reached the server: the station is one of its clients.
+    ASSERT_TRUE(WaitFor([&] { return pulse.Clients().contains(QStringLiteral("tallyport")); }, 10000))
+        << pulse.Clients().join(u',').toStdString();
+
+    ASSERT_TRUE(pulse.Pause());
+    // The second card's sound meets the hung server; the third card shows the station still reads.
+    ASSERT_TRUE(Touch(station, cards[0], 2));
+    ASSERT_TRUE(Touch(station, cards[1], 3)) << "the station stopped reading cards";
+
+    ASSERT_TRUE(station.Signal(SIGTERM));
+    ASSERT_TRUE(station.WaitForEnd(20000)) << "the program did not end on SIGTERM\n"
+                                           << station.Log().toStdString();
+    const std::string log = station.Log().toStdString();
+    EXPECT_EQ(station.Process().exitStatus(), QProcess::NormalExit) << log;
+    EXPECT_EQ(station.Process().exitCode(), 0) << log;
+    auto stored = Load(station.DataFile());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->ThWorkTimeInfoManager()->Count(), 3);
+    // The closing work saved once more after the signal.
+    const qsizetype signalAt = station.Log().indexOf("signal 15 received");
+    ASSERT_GE(signalAt, 0) << log;
+    EXPECT_GT(station.Log().indexOf("Save Complete", signalAt), signalAt) << log;
 }
 
 } // namespace
