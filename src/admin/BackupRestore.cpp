@@ -178,7 +178,8 @@ bool LoadBackup(TThTimeRecorder& loaded, const QString& file, QString& otherKey)
     try {
         return loaded.LoadFromFile(file);
     } catch (const ECipherKeyMismatch&) {
-        qCWarning(lcTallyport).noquote() << QStringLiteral("backup written under another cipher key: ") + file;
+        qCWarning(lcTallyport).noquote()
+            << QStringLiteral("backup written under another cipher key: ") + file;
         otherKey = ExceptionText();
     } catch (...) {
         qCWarning(lcTallyport).noquote() << QStringLiteral("backup not read: ") + ExceptionText();

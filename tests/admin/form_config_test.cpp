@@ -591,7 +591,15 @@ TEST_F(ReloadTest, FileUnderAnotherCipherKeyEndsTheProgramWithoutTheQuestion)
     }
     const QByteArray bytes = ReadBytes(DataFile());
     ShowCounter shown(FormConfig);
+    // A window that opens on the file is closed again: the test fails instead of hanging.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (FormConfig->isVisible())
+            FormConfig->done(2);
+    });
+    closer.start(10);
     QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton);
+    closer.stop();
     EXPECT_EQ(shown.Shows, 0);
     ASSERT_EQ(Seam().Messages().size(), 1);
     EXPECT_EQ(Seam().Messages().first().kind, TMessageKind::Error);
