@@ -1,5 +1,6 @@
 #include "admin/BackupRestore.h"
 
+#include "records/CryptUtils.h"
 #include "records/DateTime.h"
 #include "records/TallyportError.h"
 #include "records/ThConfigInfo.h"
@@ -170,6 +171,22 @@ bool LoadQuietly(TThTimeRecorder& recorder, const QString& file)
     }
 }
 
+// The backup read into a data set of its own; false when it cannot be used. otherKey gets the
+// message of one written under another cipher key, which is no damage.
+bool LoadBackup(TThTimeRecorder& loaded, const QString& file, QString& otherKey)
+{
+    try {
+        return loaded.LoadFromFile(file);
+    } catch (const ECipherKeyMismatch&) {
+        qCWarning(lcTallyport).noquote()
+            << QStringLiteral("backup written under another cipher key: ") + file;
+        otherKey = ExceptionText();
+    } catch (...) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("backup not read: ") + ExceptionText();
+    }
+    return false;
+}
+
 // The data set read on the side takes the place of the one in memory.
 void TakeOver(TThTimeRecorder& recorder, TThTimeRecorder& loaded)
 {
@@ -287,7 +304,13 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
     }
     const TThConfigInfo& config = *recorder.ThConfigInfo();
     TThTimeRecorder loaded(config.DefaultMailSubject(), config.DefaultMailContent());
-    if (!LoadQuietly(loaded, backupFile)) {
+    QString otherKey;
+    if (!LoadBackup(loaded, backupFile, otherKey)) {
+        if (!otherKey.isEmpty()) {
+            // Nothing is damaged and nothing was touched: memory stays as it is as well.
+            hooks.ShowMessage(otherKey);
+            return false;
+        }
         hooks.ShowMessage(kLoadFailed);
         reloadLive();
         return false;
@@ -392,6 +415,11 @@ bool LoadLiveDataFile(TThTimeRecorder& recorder, const QString& liveFile)
         bool complete = false;
         try {
             complete = recorder.LoadFromFile(oldFile);
+        } catch (const ECipherKeyMismatch&) {
+            // Not damage: the start says so and ends, the copy stays as it is.
+            qCWarning(lcTallyport).noquote()
+                << QStringLiteral("safety copy written under another cipher key, left as it is: ") + oldFile;
+            throw;
         } catch (...) {
             qCWarning(lcTallyport).noquote() << QStringLiteral("safety copy not read: ") + ExceptionText();
         }

@@ -58,7 +58,9 @@ QString RestoreSafetyCopyPath(const QString& liveFile);
 
 // Replaces the live data file and the data in memory by the backup. The backup is read first
 // into a data set of its own: a backup that is missing or unreadable leaves the live file
-// untouched and reloads memory from it. Otherwise the live file is kept as the safety copy
+// untouched and reloads memory from it; one written under another cipher key is reported
+// with ECipherKeyMismatch's text and changes nothing, memory included.
+// Otherwise the live file is kept as the safety copy
 // under a second name (it never leaves its own), the backup copied over it in one step and the
 // data already read take over memory; any failure after the copy puts the previous file back
 // and reloads it. So a complete data file stands at the live name at every moment, whenever
@@ -77,6 +79,7 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
 // restore cut short left beside it loads whole, the safety copy becomes the live file again
 // (traced) and its data are in recorder: the register does not start empty while its data lie
 // unseen in the ".old" file. A safety copy that does not load is left as it is and the load
-// fails, as for a damaged live file (recorder holds what was read). Otherwise returns and
-// raises as TThTimeRecorder::LoadFromFile does for the live file.
+// fails, as for a damaged live file (recorder holds what was read); one written under another
+// cipher key raises ECipherKeyMismatch and stays as it is too. Otherwise returns and raises as
+// TThTimeRecorder::LoadFromFile does for the live file.
 bool LoadLiveDataFile(TThTimeRecorder& recorder, const QString& liveFile);

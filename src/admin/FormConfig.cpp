@@ -9,6 +9,7 @@
 #include "admin/TabSheetWorkTime.h"
 #include "platform/AppPaths.h"
 #include "platform/DamagedFileAside.h"
+#include "records/CryptUtils.h"
 #include "records/InstallSettings.h"
 #include "records/TallyportError.h"
 #include "records/ThConfigInfo.h"
@@ -241,15 +242,27 @@ void TFormConfig::LoadAllTabsOrRecover()
 
     const QString dataFile = StationAccess().GetSaveFilePath();
     bool reloaded = false;
+    QString otherKey;
     {
         TThLockHolder lock(FThTimeRecorder->DataLock());
         try {
             reloaded = FThTimeRecorder->LoadFromFile(dataFile);
+        } catch (const ECipherKeyMismatch&) {
+            qCWarning(lcTallyport).noquote()
+                << QStringLiteral("administrator window: data file written under another cipher key");
+            otherKey = ExceptionText();
         } catch (const std::exception&) {
             qCWarning(lcTallyport).noquote()
                 << QStringLiteral("administrator window: reload failed: ") + ExceptionText();
             reloaded = false;
         }
+    }
+    if (!otherKey.isEmpty()) {
+        // A file under another key is no damage: no question to clear the data, nothing kept
+        // aside or written; the program ends as at a start with that file.
+        ShowErrorMessage(otherKey + QStringLiteral("\r\n\r\nプログラムを終了します。"), this);
+        FProgramEnding = true;
+        return;
     }
     if (!reloaded) {
         const QString question = DataLoadFailedQuestion();

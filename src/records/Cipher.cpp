@@ -171,6 +171,17 @@ int TCrypt::Decode(std::uint8_t* data, int size)
     return size - data[size - 1];
 }
 
+bool TCrypt::PaddingIsValid(const std::uint8_t* plain, int size) const
+{
+    const int bs = BlockSize();
+    if (size < bs || size % bs != 0)
+        return false;
+    const int pad = plain[size - 1];
+    if (pad < 1 || pad > bs)
+        return false;
+    return std::all_of(plain + size - pad, plain + size, [pad](std::uint8_t b) { return b == pad; });
+}
+
 void TCryptCBC::EncodeBlock(const std::uint8_t* src, std::uint8_t* dst)
 {
     const int bs = BlockSize();

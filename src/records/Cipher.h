@@ -87,6 +87,11 @@ public:
     // taken from the last byte); a size that is not a multiple of the block size throws
     // ECryptAssertion.
     int Decode(std::uint8_t* data, int size);
+    // Whether size deciphered bytes end in the padding Encode writes (PKCS#5: the last byte p
+    // is 1 to the block size and the last p bytes all equal p). Decode takes the pad value on
+    // trust; bytes enciphered under another key or IV fail this but for a chance of about one
+    // in 256 per text.
+    bool PaddingIsValid(const std::uint8_t* plain, int size) const;
 
 protected:
     virtual void EncodeBlock(const std::uint8_t* src, std::uint8_t* dst) = 0;

@@ -35,3 +35,28 @@ QByteArray DecryptString(const QByteArray& cipher)
     copy.truncate(plainLength);
     return copy;
 }
+
+bool DecryptStringChecked(const QByteArray& cipher, QByteArray& plain)
+{
+    plain.clear();
+    const int n = static_cast<int>(cipher.size());
+    if (n == 0)
+        return true;
+    auto crypt = makeCrypt();
+    QByteArray copy = cipher;
+    auto* data = reinterpret_cast<std::uint8_t*>(copy.data());
+    const int plainLength = crypt->Decode(data, n);
+    if (!crypt->PaddingIsValid(data, n))
+        return false;
+    copy.truncate(plainLength);
+    plain = copy;
+    return true;
+}
+
+ECipherKeyMismatch::ECipherKeyMismatch()
+    : ETallyportError(
+          QStringLiteral("データファイルは別の暗号キーで書き込まれているため、読み込めません。\r\n\r\n"
+                         "install.ini の CipherKey と CipherIV を、このデータファイルを書き込んだときの値に"
+                         "戻してください。"))
+{
+}

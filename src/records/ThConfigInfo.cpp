@@ -15,9 +15,16 @@ void writeEnc(TStream& fs, const QString& text)
     WriteStringToStream(EncryptString(CodePage932::FromUnicode(text)), fs);
 }
 
-QString readEnc(TStream& fs)
+// A stored password; one that does not decipher under the installation's key is counted in
+// otherKey and reads as empty.
+QString readEnc(TStream& fs, int& otherKey)
 {
-    return CodePage932::ToUnicode(DecryptString(ReadStringFromStream(fs)));
+    QByteArray plain;
+    if (!DecryptStringChecked(ReadStringFromStream(fs), plain)) {
+        ++otherKey;
+        return {};
+    }
+    return CodePage932::ToUnicode(plain);
 }
 
 // The version is carried in the last three characters of the tag.
@@ -156,12 +163,15 @@ bool TThConfigInfo::SaveToStream(TStream& fs)
 
 bool TThConfigInfo::LoadFromStream(TStream& fs)
 {
-    try {
+    // Every password is checked, and the section read to its end first: a section that is also
+    // damaged is damage, which the start answers with its question.
+    int otherKey = 0;
+    const auto read = [&]() -> bool {
         int version = 0;
         if (!tagVersion(ReadTag(fs), version))
             return false;
         FUseAdminPasswordFlg = ReadBool(fs);
-        FAdminPassword = readEnc(fs);
+        FAdminPassword = readEnc(fs, otherKey);
         FUseLogoFlg = ReadBool(fs);
         FUseAppBGColorFlg = ReadBool(fs);
         FAppBGColor = ReadI32(fs);
@@ -180,13 +190,13 @@ bool TThConfigInfo::LoadFromStream(TStream& fs)
         FSmtpUseSSLFlg = ReadBool(fs);
         FUseSMTPAuthFlg = ReadBool(fs);
         FSmtpAccount = ReadText(fs);
-        FSmtpPassword = readEnc(fs);
+        FSmtpPassword = readEnc(fs, otherKey);
         FUsePopBeforeSmtpFlg = ReadBool(fs);
         FPop3Server = ReadText(fs);
         FPop3PortNo = ReadI32(fs);
         FPop3UseSslFlg = ReadBool(fs);
         FPop3Account = ReadText(fs);
-        FPop3Password = readEnc(fs);
+        FPop3Password = readEnc(fs, otherKey);
         FMailSubject = ReadText(fs);
         FMailContent = ReadText(fs);
         FSendRetryMailFlg = ReadBool(fs);
@@ -209,8 +219,20 @@ bool TThConfigInfo::LoadFromStream(TStream& fs)
         FWidthUserMail1 = ReadI32(fs);
         FWidthUserMail2 = ReadI32(fs);
         return true;
+    };
+    try {
+        if (!read())
+            return false;
     } catch (...) {
         qCWarning(lcTallyport).noquote() << QStringLiteral("settings section not read: ") + ExceptionText();
         return false;
     }
+    if (otherKey > 0) {
+        qCWarning(lcTallyport).noquote()
+            << QStringLiteral("settings section: %1 stored password(s) do not decipher under the "
+                              "installation's cipher key")
+                   .arg(otherKey);
+        throw ECipherKeyMismatch();
+    }
+    return true;
 }

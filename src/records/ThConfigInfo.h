@@ -20,6 +20,8 @@ public:
     // The settings section; false instead of an exception when anything fails. Saving empties
     // the administrator password first when the lock is off.
     bool SaveToStream(TStream& fs);
+    // One exception to that: a section read whole whose stored passwords do not decipher under
+    // the installation's key throws ECipherKeyMismatch (CryptUtils.h); the passwords read empty.
     bool LoadFromStream(TStream& fs);
 
     // The format version from which the column widths are stored.

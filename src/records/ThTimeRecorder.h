@@ -39,11 +39,14 @@ public:
     // Users, groups (group 0 again), settings and stamp records back to empty/defaults.
     void Clear();
     // Replaces the data set by the file's content. True when every section was read whole or
-    // no file exists; throws EFileError when an existing file cannot be opened.
+    // no file exists; throws EFileError when an existing file cannot be opened, and
+    // ECipherKeyMismatch when the file was written under another cipher key (the data set then
+    // holds part of it and must not be saved).
     bool LoadFromFile(const QString& fname);
     // The four sections read from / written to fs as the file holds them; the data set is not
     // cleared first. Loading gives false when a section could not be read whole (the later
-    // ones still run); saving throws ESaveError naming the section that failed.
+    // ones still run) and stops with ECipherKeyMismatch at a settings section written under
+    // another cipher key; saving throws ESaveError naming the section that failed.
     bool LoadFromStream(TStream& fs);
     void SaveToStream(TStream& fs);
     // Writes the whole data set. The file is replaced only once everything reached the disk,

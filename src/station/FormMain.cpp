@@ -9,6 +9,7 @@
 #include "platform/CardReader.h"
 #include "platform/DamagedFileAside.h"
 #include "platform/SoundPlayer.h"
+#include "records/CryptUtils.h"
 #include "records/InstallSettings.h"
 #include "records/TallyportError.h"
 #include "records/ThLockHolder.h"
@@ -191,7 +192,19 @@ void TFormMain::FormCreate()
     TThMailClientsImpl::Install(*FThTimeRecorder);
 
     InitSaveDir();
-    if (!OpenStationData(*FThTimeRecorder, FPaths)) {
+    bool opened = false;
+    try {
+        opened = OpenStationData(*FThTimeRecorder, FPaths);
+    } catch (const ECipherKeyMismatch&) {
+        // The file is whole, only its key differs from install.ini's: no question to clear the
+        // data, no copy kept aside, no write; the program ends so that install.ini can be put
+        // right and the data read as they are.
+        ShowErrorMessage(ExceptionText() + QStringLiteral("\r\n\r\nプログラムを終了します。"), this);
+        FTerminateRequested = true;
+        FSkipExitWork = true;
+        return;
+    }
+    if (!opened) {
         const QString question = DataLoadFailedQuestion();
         if (!AskYesNo(question, this)) {
             // The program ends as it found things: no mail server, no write of the data file.

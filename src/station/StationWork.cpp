@@ -4,6 +4,7 @@
 #include "mail/ExitMail.h"
 #include "platform/CardReader.h"
 #include "records/CodePage932.h"
+#include "records/CryptUtils.h"
 #include "records/TallyportError.h"
 #include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
@@ -56,6 +57,10 @@ bool OpenStationData(TThTimeRecorder& recorder, const TStationPaths& paths)
     TThLockHolder lock(recorder.DataLock());
     try {
         return LoadLiveDataFile(recorder, paths.SaveFile());
+    } catch (const ECipherKeyMismatch&) {
+        qCWarning(lcTallyport).noquote()
+            << QStringLiteral("data file written under another cipher key, not loaded: ") + paths.SaveFile();
+        throw;
     } catch (const std::exception&) {
         qCDebug(lcTallyport).noquote() << QStringLiteral("data file load: ") + ExceptionText();
         return false;

@@ -40,7 +40,9 @@ bool ProbeCardReader();
 // backup folders are removed, then the data file is read under the data lock; a missing one is
 // taken back from the safety copy a restore cut short left (LoadLiveDataFile). False when it
 // cannot be read (damaged, locked by another program), or when it is missing and that safety
-// copy is damaged; the reason is traced and the data set holds what was read.
+// copy is damaged; the reason is traced and the data set holds what was read. A data file (or
+// that safety copy) written under another cipher key is no damage: ECipherKeyMismatch is
+// raised and the data set must not be saved.
 bool OpenStationData(TThTimeRecorder& recorder, const TStationPaths& paths);
 
 // Records an entry or exit of user at dateTime in the given mode, as one operation under the

@@ -6,6 +6,7 @@
 #include "BackupPageFixture.h"
 #include "TestGuards.h"
 #include "records/DateTime.h"
+#include "records/InstallSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,7 +24,8 @@ enum class Backup
 {
     Good,
     Missing,
-    Unreadable
+    Unreadable,
+    OtherKey // whole, written under another cipher key of install.ini
 };
 enum class Fail
 {
@@ -71,6 +73,15 @@ TEST_P(RestoreCases, EndsAsTheFailureTableSays)
     if (c.backup == Backup::Unreadable) {
         ASSERT_TRUE(WriteBytes(backup, kGarbage));
     }
+    if (c.backup == Backup::OtherKey) {
+        auto data = NewRecorder();
+        ASSERT_TRUE(data->LoadFromFile(backup));
+        InstallSettings other = InstallSettings::Current();
+        other.SetCipherKey("another key text");
+        InstallSettingsGuard otherKey(other);
+        data->SaveToFile(backup);
+        FBackupBytes = ReadBytes(backup);
+    }
 
     FailingOps ops;
     const QString live = FHome.LiveFile();
@@ -108,12 +119,16 @@ TEST_P(RestoreCases, EndsAsTheFailureTableSays)
         EXPECT_FALSE(QFileInfo::exists(old));
     }
     EXPECT_TRUE(FilesIn(FHome.SaveDir(), QStringLiteral("*.tmp-*")).isEmpty());
-    if (c.backup == Backup::Good) {
+    if (c.backup == Backup::Good || c.backup == Backup::OtherKey) {
         EXPECT_EQ(ReadBytes(backup), FBackupBytes) << "the chosen file is only read";
     }
 }
 
 const QStringList kLiveUsers{QStringLiteral("L1")};
+const QString kOtherCipherKey =
+    QStringLiteral("データファイルは別の暗号キーで書き込まれているため、読み込めません。\r\n\r\n"
+                   "install.ini の CipherKey と CipherIV を、このデータファイルを書き込んだときの値に戻して"
+                   "ください。");
 const QStringList kUnchanged{QStringLiteral("L1"), QStringLiteral("NEW")};
 
 INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
@@ -143,6 +158,15 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
                                                        {kLoadFailed},
                                                        LiveAfter::Previous,
                                                        kLiveUsers,
+                                                       false},
+                                           RestoreCase{"BackupUnderAnotherCipherKey",
+                                                       Backup::OtherKey,
+                                                       false,
+                                                       false,
+                                                       Fail::None,
+                                                       {kOtherCipherKey},
+                                                       LiveAfter::Previous,
+                                                       kUnchanged,
                                                        false},
                                            RestoreCase{"UnreadableBackupAndDamagedLiveFile",
                                                        Backup::Unreadable,

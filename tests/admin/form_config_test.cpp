@@ -575,6 +575,46 @@ TEST_F(ReloadTest, NoEndsTheProgramWithoutTouchingTheFile)
     EXPECT_TRUE(QDir(SaveDir()).entryList({QStringLiteral("*.broken-*")}).isEmpty());
 }
 
+// A data file that another installation's key wrote while the station ran is no damage either:
+// no question, an error box naming install.ini's settings, and the program ends leaving the
+// file as it is, with no copy kept aside.
+TEST_F(ReloadTest, FileUnderAnotherCipherKeyEndsTheProgramWithoutTheQuestion)
+{
+    StartWithDamageAfterStart();
+    {
+        InstallSettings other;
+        other.SetCipherKey("another key text");
+        InstallSettingsGuard otherKey(other);
+        TThTimeRecorder written(QStringLiteral("s"), QStringLiteral("b"));
+        written.ThUserInfoManager()->Add(MakeUser("U1", "山田太郎", "01"));
+        written.SaveToFile(DataFile());
+    }
+    const QByteArray bytes = ReadBytes(DataFile());
+    ShowCounter shown(FormConfig);
+    // A window that opens on the file is closed again: the test fails instead of hanging.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (FormConfig->isVisible())
+            FormConfig->done(2);
+    });
+    closer.start(10);
+    QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton);
+    closer.stop();
+    EXPECT_EQ(shown.Shows, 0);
+    ASSERT_EQ(Seam().Messages().size(), 1);
+    EXPECT_EQ(Seam().Messages().first().kind, TMessageKind::Error);
+    EXPECT_EQ(
+        Seam().Messages().first().text,
+        QStringLiteral("データファイルは別の暗号キーで書き込まれているため、読み込めません。\r\n\r\n"
+                       "install.ini の CipherKey と CipherIV を、このデータファイルを書き込んだときの値に"
+                       "戻してください。\r\n\r\nプログラムを終了します。"));
+    EXPECT_TRUE(FormConfig->ProgramEnding());
+    EXPECT_TRUE(FormMain->SkipExitWork());
+    DestroyStationForms();
+    EXPECT_EQ(ReadBytes(DataFile()), bytes);
+    EXPECT_TRUE(QDir(SaveDir()).entryList({QStringLiteral("*.broken-*")}).isEmpty());
+}
+
 TEST_F(ReloadTest, YesKeepsTheDamagedFileAsideAndOpensOnClearedData)
 {
     StartWithDamageAfterStart();

@@ -163,3 +163,80 @@ TEST_F(CipherTest, KeyAndVectorComeFromTheInstallation)
     EXPECT_EQ(DecryptString(underOther), QByteArray("secret"));
     EXPECT_NE(DecryptString(underDefault), QByteArray("secret"));
 }
+
+// The check that tells a data file written under another key: the padding EncryptString writes
+// always passes, whatever the text; anything else in the last block fails.
+TEST_F(CipherTest, PaddingCheckAcceptsWhatEncodeWritesAndNothingElse)
+{
+    TCryptCBC crypt(QByteArray("key"), std::make_unique<TBlowFish>(), Hex("0001020304050607"), pmStandard);
+    struct Case
+    {
+        const char* plain; // deciphered bytes in hexadecimal
+        bool valid;
+    };
+    const Case cases[] = {
+        {"0808080808080808", true},                 // an empty text
+        {"4141414141414101", true},                 // seven bytes and one pad byte
+        {"41414141414141410808080808080808", true}, // a whole block of text, a block of pad
+        {"4141414141030303", true},
+        {"4141414141410303", false}, // fewer pad bytes than the pad value
+        {"4141414141040303", false},
+        {"4141414141414100", false}, // zero, and values past the block size
+        {"4141414141414109", false},
+        {"09090909090909090909090909090909", false},
+        {"41414141414141ff", false},
+        {"", false},
+        {"080808", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.plain);
+        const QByteArray plain = Hex(c.plain);
+        EXPECT_EQ(crypt.PaddingIsValid(U8(plain), static_cast<int>(plain.size())), c.valid);
+    }
+}
+
+TEST_F(CipherTest, CheckedDecryptionRefusesTextsEncipheredUnderAnotherKeyOrVector)
+{
+    // Every length a password has passes under the key it was written with; no cipher text at
+    // all is an empty password.
+    QByteArray plain;
+    for (int length = 0; length <= 24; ++length, plain.append(static_cast<char>(0x80 + length))) {
+        QByteArray back("x");
+        EXPECT_TRUE(DecryptStringChecked(EncryptString(plain), back)) << length;
+        EXPECT_EQ(back, plain);
+    }
+    QByteArray back("x");
+    EXPECT_TRUE(DecryptStringChecked(QByteArray(), back));
+    EXPECT_TRUE(back.isEmpty());
+    EXPECT_THROW(DecryptStringChecked(QByteArray(12, 'x'), back), ECryptAssertion);
+
+    const QByteArray texts[] = {QByteArray(), QByteArray("secret"), QByteArray("a password of 24 bytes!!")};
+    QList<QByteArray> underDefault;
+    for (const QByteArray& text : texts)
+        underDefault << EncryptString(text);
+    struct Other
+    {
+        const char* name;
+        QByteArray key;
+        QByteArray iv;
+        qsizetype texts; // how many of them fail: the vector reaches only the first block
+    };
+    const InstallSettings defaults;
+    const Other others[] = {
+        {"another key", QByteArray("another key text"), defaults.CipherIV(), 3},
+        {"empty key", QByteArray(), defaults.CipherIV(), 3},
+        {"another vector", defaults.CipherKey(), Hex("0001020304050607"), 2},
+    };
+    for (const Other& o : others) {
+        InstallSettings settings;
+        settings.SetCipherKey(o.key);
+        settings.SetCipherIV(o.iv);
+        FSettings.Set(settings);
+        for (qsizetype i = 0; i < o.texts; ++i) {
+            SCOPED_TRACE(std::string(o.name) + ", text " + std::to_string(i));
+            QByteArray result("x");
+            EXPECT_FALSE(DecryptStringChecked(underDefault.at(i), result));
+            EXPECT_TRUE(result.isEmpty());
+        }
+    }
+}

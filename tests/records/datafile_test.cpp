@@ -9,9 +9,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <vector>
 
 using namespace RecordsTest;
 
@@ -446,6 +448,77 @@ TEST_F(DataFileTest, PasswordFieldOfAnImpossibleLengthFailsTheSettings)
             EXPECT_EQ(rec.ThGroupInfoManager()->Count(), 2);
         }
     }
+}
+
+// The passwords tell a file written under another key of the installation: loaded, they would
+// read as padding and the next save would write them empty under the present key. Such a file
+// is refused with its own error, while every file written under the present key passes,
+// including a password field that holds no cipher text at all.
+TEST_F(DataFileTest, PasswordsUnderAnotherCipherKeyRefuseTheFileUnderTheirOwnKeyTheyLoad)
+{
+    const QByteArray fixture = Fixture();
+    const Sections s = FindSections(fixture);
+    const auto counted = [](const QString& plain) {
+        return Bytes().raw(EncryptString(CodePage932::FromUnicode(plain))).data();
+    };
+    const auto admin = [](const TThConfigInfo& c) { return c.AdminPassword(); };
+    const auto smtp = [](const TThConfigInfo& c) { return c.SmtpPassword(); };
+    const auto pop3 = [](const TThConfigInfo& c) { return c.Pop3Password(); };
+    const std::vector<std::pair<QString, std::function<QString(const TThConfigInfo&)>>> fields = {
+        {QStringLiteral("管理者pass"), admin},
+        {QStringLiteral("smtp-秘密!2024"), smtp},
+        {QString(), pop3},
+    };
+    InstallSettings otherKey;
+    otherKey.SetCipherKey("another key text");
+    InstallSettings emptyKey;
+    emptyKey.SetCipherKey(QByteArray());
+
+    for (const auto& [plain, read] : fields) {
+        SCOPED_TRACE(plain.toStdString());
+        const QByteArray field = counted(plain);
+        const qsizetype at = fixture.indexOf(field, s.settings);
+        ASSERT_GT(at, s.settings);
+        ASSERT_LT(at, s.records);
+
+        // No cipher text is an empty password, and the file loads.
+        QByteArray file = fixture;
+        file.replace(at, field.size(), Bytes().i32(0).data());
+        TThTimeRecorder empty(kSubject, kContent);
+        EXPECT_TRUE(empty.LoadFromFile(WriteFile(QStringLiteral("empty.dat"), file)));
+        EXPECT_TRUE(read(*empty.ThConfigInfo()).isEmpty());
+        EXPECT_EQ(empty.ThConfigInfo()->MailSubject(), QStringLiteral("【入退室】[NAME]さん"));
+
+        // This password alone enciphered under another key refuses the file.
+        m_settings.Set(otherKey);
+        const QByteArray foreign = counted(plain);
+        m_settings.Set(InstallSettings());
+        file = fixture;
+        file.replace(at, field.size(), foreign);
+        TThTimeRecorder mixed(kSubject, kContent);
+        EXPECT_THROW(mixed.LoadFromFile(WriteFile(QStringLiteral("mixed.dat"), file)), ECipherKeyMismatch);
+    }
+
+    // The reference files, written under the default key, read under a changed or emptied one.
+    for (const char* name : {"access_v113.dat", "access_v112.dat"}) {
+        for (const InstallSettings& other : {otherKey, emptyKey}) {
+            SCOPED_TRACE(std::string(name) + ", key \"" + other.CipherKey().toStdString() + "\"");
+            m_settings.Set(other);
+            TThTimeRecorder rec(kSubject, kContent);
+            try {
+                rec.LoadFromFile(FixturePath(QString::fromLatin1(name)));
+                ADD_FAILURE() << "loaded under another key";
+            } catch (const ECipherKeyMismatch& e) {
+                EXPECT_TRUE(e.Message().contains(QStringLiteral("install.ini の CipherKey と CipherIV")))
+                    << e.Message().toStdString();
+            }
+        }
+    }
+
+    // A settings section that is also cut short is damage, as any cut file.
+    m_settings.Set(otherKey);
+    TThTimeRecorder cut(kSubject, kContent);
+    EXPECT_FALSE(cut.LoadFromFile(WriteFile(QStringLiteral("cut.dat"), fixture.left(s.records - 6))));
 }
 
 TEST_F(DataFileTest, SavingWithTheLockOffForgetsTheAdministratorPassword)

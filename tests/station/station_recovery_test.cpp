@@ -3,10 +3,13 @@
 // is missing, and one that does not load is damage (the restore question); restores killed at
 // random moments leave the old or the restored data, never none and never a mix; and a damaged
 // password field is taken for damage (the restore question), not for an empty password that
-// would open the administrator window to anyone.
+// would open the administrator window to anyone; a data file written under another cipher key
+// ends the start with its own message and is not touched.
 #include "KillableChild.h"
 #include "records/CodePage932.h"
 #include "records/CryptUtils.h"
+#include "records/InstallSettings.h"
+#include "records/ThConfigInfo.h"
 #include "station/StationPaths.h"
 #include "station/StationWork.h"
 #include "station_fixture.h"
@@ -14,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <sys/stat.h>
 
 using namespace StationTest;
 
@@ -175,6 +179,90 @@ TEST_F(StationRecoveryTest, DamagedSafetyCopyAnsweredYesStartsEmptyAndKeepsIt)
     EXPECT_EQ(ReadBytes(old), QByteArray("not a data file"));
     EXPECT_EQ(LoadBack(DataFile())->ThUserInfoManager()->Count(), 0);
 }
+
+// A data file written under another cipher key of install.ini is whole, not damaged: the start
+// says so in an error box and ends, without the damaged-data question, and the file (or the
+// safety copy of a restore cut short, when that is all there is) keeps its bytes, its inode and
+// its time, with nothing beside it. With install.ini put right every password is back.
+struct OtherKeyCase
+{
+    const char* name;
+    QByteArray key;
+    QByteArray iv;
+    bool safetyCopy; // the data lie only in access.old
+};
+
+class OtherCipherKeyStart : public StationFixture, public ::testing::WithParamInterface<OtherKeyCase>
+{
+};
+
+TEST_P(OtherCipherKeyStart, EndsWithItsOwnMessageAndLeavesTheFileAsItWas)
+{
+    const OtherKeyCase& c = GetParam();
+    WriteDataFile([](TThTimeRecorder& r) {
+        r.ThUserInfoManager()->Add(
+            MakeUser(QStringLiteral("U001"), QStringLiteral("山田太郎"), QStringLiteral("01")));
+        r.ThConfigInfo()->SetUseAdminPasswordFlg(true);
+        r.ThConfigInfo()->SetAdminPassword(QStringLiteral("ひみつ"));
+        r.ThConfigInfo()->SetSmtpPassword(QStringLiteral("smtp-pw"));
+    });
+    const QString file = c.safetyCopy ? SaveDir() + QStringLiteral("access.old") : DataFile();
+    if (c.safetyCopy) {
+        ASSERT_TRUE(QFile::rename(DataFile(), file));
+    }
+    const QByteArray bytes = ReadBytes(file);
+    struct stat before
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+    InstallSettings other;
+    other.SetCipherKey(c.key);
+    other.SetCipherIV(c.iv);
+    FSettings.Set(other);
+    StartStation();
+    ASSERT_EQ(Seam().Messages().size(), 1) << Seam().MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Seam().Messages().first().kind, TMessageKind::Error);
+    EXPECT_EQ(
+        Seam().Messages().first().text,
+        QStringLiteral("データファイルは別の暗号キーで書き込まれているため、読み込めません。\r\n\r\n"
+                       "install.ini の CipherKey と CipherIV を、このデータファイルを書き込んだときの値に"
+                       "戻してください。\r\n\r\nプログラムを終了します。"));
+    EXPECT_TRUE(FormMain->TerminateRequested());
+    EXPECT_TRUE(FormMain->SkipExitWork());
+    EXPECT_FALSE(FormMain->TimerCardReader().Enabled());
+    DestroyStationForms();
+
+    EXPECT_EQ(ReadBytes(file), bytes);
+    struct stat after
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(QDir(SaveDir()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(file).fileName()});
+    EXPECT_TRUE(QDir(SaveDir() + QStringLiteral("backup")).isEmpty());
+
+    FSettings.Set(InstallSettings());
+    Seam().Clear();
+    StartStation();
+    EXPECT_TRUE(Seam().Messages().isEmpty()) << Seam().MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Recorder().ThUserInfoManager()->Count(), 1);
+    EXPECT_EQ(Recorder().ThConfigInfo()->AdminPassword(), QStringLiteral("ひみつ"));
+    EXPECT_EQ(Recorder().ThConfigInfo()->SmtpPassword(), QStringLiteral("smtp-pw"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, OtherCipherKeyStart,
+    ::testing::Values(OtherKeyCase{"AnotherKey", QByteArray("another key text"), InstallSettings().CipherIV(),
+                                   false},
+                      OtherKeyCase{"EmptiedKey", QByteArray(), InstallSettings().CipherIV(), false},
+                      OtherKeyCase{"AnotherVector", InstallSettings().CipherKey(),
+                                   QByteArray::fromHex("0001020304050607"), false},
+                      OtherKeyCase{"SafetyCopyOfARestoreCutShort", QByteArray("another key text"),
+                                   InstallSettings().CipherIV(), true}),
+    [](const ::testing::TestParamInfo<OtherKeyCase>& info) { return std::string(info.param.name); });
 
 namespace {
 
