@@ -337,15 +337,7 @@ TEST_F(WorkTimePageTest, TabLeavesTheListAndArrowsMoveInIt)
 {
     Run([&](TTabSheetWorkTime& page) {
         QTableView& list = *page.LVWorkTimeInfoList;
-        ASSERT_GE(list.model()->rowCount(), 3);
-        for (const Qt::KeyboardModifiers modifiers :
-             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
-            SCOPED_TRACE(modifiers ? "Shift+Tab" : "Tab");
-            EXPECT_NE(AdminTest::FocusAfterKey(list, Qt::Key_Tab, modifiers), &list);
-            EXPECT_EQ(list.currentIndex(), list.model()->index(1, 1));
-        }
-        EXPECT_EQ(AdminTest::FocusAfterKey(list, Qt::Key_Down), &list);
-        EXPECT_EQ(list.currentIndex().row(), 2);
+        AdminTest::ExpectTabLeavesAndArrowsMove(list);
     });
 }
 

@@ -3,6 +3,7 @@
 #include "PrintTestSupport.h"
 #include "PrinterSetupGuard.h"
 #include "WidgetGuards.h"
+#include "XDisplay.h"
 #include "output/FormPreviewMetafileList.h"
 #include "output/FormPrintMenu.h"
 #include "output/PrintPages.h"
@@ -129,51 +130,6 @@ TEST(PrintMenu, PreviewBuildsThePagesWithTheBoxAsItStands)
     // The box stays as left for the next opening.
     EXPECT_FALSE(menu.CBPrintPageNumber->isChecked());
 }
-
-namespace {
-
-// A private X display (Xvfb) on the first free display number; it stops with the test.
-class XDisplay
-{
-public:
-    XDisplay()
-    {
-        FServer.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp")});
-        if (!FServer.waitForStarted(5000))
-            return;
-        // Xvfb writes its display number once it accepts clients.
-        QByteArray out;
-        const QDeadlineTimer deadline(15000);
-        while (!out.contains('\n') && FServer.state() == QProcess::Running && !deadline.hasExpired()) {
-            FServer.waitForReadyRead(50);
-            out += FServer.readAllStandardOutput();
-        }
-        if (out.contains('\n'))
-            FName = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
-    }
-    ~XDisplay()
-    {
-        FServer.terminate();
-        if (!FServer.waitForFinished(5000)) {
-            FServer.kill();
-            FServer.waitForFinished(2000);
-        }
-    }
-    XDisplay(const XDisplay&) = delete;
-    XDisplay& operator=(const XDisplay&) = delete;
-
-    // ":N", empty when no display could be started.
-    QString Name() const { return FName; }
-
-private:
-    QProcess FServer;
-    QString FName;
-};
-
-} // namespace
 
 // The preview belongs to the print dialog in the window system, as every other dialog belongs to
 // its opener: transient for it, and of a window type the window system keeps an owner for (X11

@@ -1,6 +1,7 @@
 // The built program's windows as a desktop shows them: started on a display of its own (Xvfb),
 // each window it maps carries exactly its caption as the title the window list shows, after
 // whatever set-up the program runs, with no application name added.
+#include "XDisplay.h"
 #include "station_process.h"
 
 #include <QProcess>
@@ -12,78 +13,30 @@ using namespace StationProcessTest;
 
 namespace {
 
-// A private X display (Xvfb); it takes the first free display number and stops with the test.
-class XDisplay
+// The titles (_NET_WM_NAME) of the program's windows on show, sorted.
+QStringList ShownTitles(const XDisplay& display)
 {
-public:
-    XDisplay()
-    {
-        FServer.start(QStringLiteral("Xvfb"),
-                      {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                       QStringLiteral("0"), QStringLiteral("1280x900x24"), QStringLiteral("-nolisten"),
-                       QStringLiteral("tcp")});
-        if (!FServer.waitForStarted(5000))
-            return;
-        QByteArray out;
-        WaitFor(
-            [&] {
-                FServer.waitForReadyRead(50);
-                out += FServer.readAllStandardOutput();
-                return out.contains('\n') || FServer.state() != QProcess::Running;
-            },
-            15000);
-        if (out.contains('\n'))
-            FName = QLatin1Char(':') + QString::fromLatin1(out.trimmed());
+    QStringList titles;
+    // Qt's own helper windows carry no class; the program's windows carry its name.
+    static const QRegularExpression window(
+        QStringLiteral(R"re(^\s*(0x[0-9a-f]+) .*\("tallyport" "tallyport"\))re"),
+        QRegularExpression::MultilineOption);
+    static const QRegularExpression name(QStringLiteral(R"re(^_NET_WM_NAME\(UTF8_STRING\) = "(.*)"$)re"),
+                                         QRegularExpression::MultilineOption);
+    auto windows = window.globalMatch(
+        display.Run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}));
+    while (windows.hasNext()) {
+        const QString id = windows.next().captured(1);
+        if (!display.Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})
+                 .contains(QStringLiteral("IsViewable")))
+            continue;
+        const QRegularExpressionMatch title = name.match(display.Run(
+            QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME")}));
+        titles.append(title.hasMatch() ? title.captured(1) : QStringLiteral("<no title on %1>").arg(id));
     }
-    ~XDisplay()
-    {
-        FServer.terminate();
-        if (!FServer.waitForFinished(5000))
-            Stop(FServer);
-    }
-    // ":N", empty when no display could be started.
-    QString Name() const { return FName; }
-
-    // What a tool of the display (xwininfo, xprop) prints.
-    QString Run(const QString& tool, QStringList arguments) const
-    {
-        QProcess p;
-        arguments.prepend(FName);
-        arguments.prepend(QStringLiteral("-display"));
-        p.start(tool, arguments);
-        p.waitForFinished(10000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-
-    // The titles (_NET_WM_NAME) of the program's windows on show, sorted.
-    QStringList ShownTitles() const
-    {
-        QStringList titles;
-        // Qt's own helper windows carry no class; the program's windows carry its name.
-        static const QRegularExpression window(
-            QStringLiteral(R"re(^\s*(0x[0-9a-f]+) .*\("tallyport" "tallyport"\))re"),
-            QRegularExpression::MultilineOption);
-        static const QRegularExpression name(QStringLiteral(R"re(^_NET_WM_NAME\(UTF8_STRING\) = "(.*)"$)re"),
-                                             QRegularExpression::MultilineOption);
-        auto windows = window.globalMatch(
-            Run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")}));
-        while (windows.hasNext()) {
-            const QString id = windows.next().captured(1);
-            if (!Run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})
-                     .contains(QStringLiteral("IsViewable")))
-                continue;
-            const QRegularExpressionMatch title = name.match(
-                Run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_NAME")}));
-            titles.append(title.hasMatch() ? title.captured(1) : QStringLiteral("<no title on %1>").arg(id));
-        }
-        titles.sort();
-        return titles;
-    }
-
-private:
-    QProcess FServer;
-    QString FName;
-};
+    titles.sort();
+    return titles;
+}
 
 TEST(ProgramWindows, StationAndBackdropAreTitledWithTheProgramsCaption)
 {
@@ -104,7 +57,7 @@ TEST(ProgramWindows, StationAndBackdropAreTitledWithTheProgramsCaption)
     QStringList titles;
     const bool shown = WaitFor(
         [&] {
-            titles = display.ShownTitles();
+            titles = ShownTitles(display);
             return titles.size() >= 2 || station.Process().state() != QProcess::Running;
         },
         20000);

@@ -120,4 +120,17 @@ QWidget* FocusAfterKey(QAbstractItemView& list, Qt::Key key, Qt::KeyboardModifie
     return QApplication::focusWidget();
 }
 
+void ExpectTabLeavesAndArrowsMove(QAbstractItemView& list)
+{
+    ASSERT_GE(list.model()->rowCount(), 3);
+    for (const Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        SCOPED_TRACE(modifiers ? "Shift+Tab" : "Tab");
+        EXPECT_NE(FocusAfterKey(list, Qt::Key_Tab, modifiers), &list);
+        EXPECT_EQ(list.currentIndex(), list.model()->index(1, 1));
+    }
+    EXPECT_EQ(FocusAfterKey(list, Qt::Key_Down), &list);
+    EXPECT_EQ(list.currentIndex().row(), 2);
+}
+
 } // namespace AdminTest

@@ -78,4 +78,8 @@ void RunInAdminWindow(TFormConfig& form, TThTimeRecorder& recorder, const std::f
 // has the focus after it.
 QWidget* FocusAfterKey(QAbstractItemView& list, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
 
+// Tab and Shift+Tab take the focus out of list and leave its current cell; Down moves a row
+// inside it. list needs three rows or more.
+void ExpectTabLeavesAndArrowsMove(QAbstractItemView& list);
+
 } // namespace AdminTest
