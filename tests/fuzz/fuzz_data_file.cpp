@@ -1,7 +1,9 @@
 // The data-file loader on any bytes: it never crashes, never allocates more than the input
-// can hold, and what it accepted (whole or in part) saves, and that file loads whole and saves
+// can hold, refuses a file whose passwords are under another cipher key by its own error, and
+// what it accepted (whole or in part) saves, and that file loads whole and saves
 // to the same bytes again.
 #include "TestGuards.h"
+#include "records/CryptUtils.h"
 #include "records/NkBufferedStream.h"
 #include "records/ThTimeRecorder.h"
 
@@ -27,10 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TThTimeRecorder rec(QStringLiteral("subject"), QStringLiteral("body"));
     TMemoryStream file(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
-    {
+    try {
         // A small buffer, so that fields also straddle refills.
         TNkBufferedStream fs(file, 61);
         rec.LoadFromStream(fs);
+    } catch (const ECipherKeyMismatch&) {
+        return 0; // passwords under another key: the file is refused whole, nothing is kept
     }
 
     const QByteArray saved = Save(rec);
