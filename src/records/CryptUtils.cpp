@@ -22,35 +22,40 @@ QByteArray EncryptString(const QByteArray& plain)
     return out;
 }
 
-QByteArray DecryptString(const QByteArray& cipher)
+namespace {
+// Deciphers cipher; paddingValid tells whether its plain bytes end in the padding EncryptString
+// writes. Empty cipher text is an empty plain text with valid padding.
+QByteArray Decipher(const QByteArray& cipher, bool& paddingValid)
 {
+    paddingValid = true;
     const int n = static_cast<int>(cipher.size());
     if (n == 0)
         return {};
     auto crypt = makeCrypt();
     QByteArray copy = cipher;
-    const int plainLength = crypt->Decode(reinterpret_cast<std::uint8_t*>(copy.data()), n);
+    auto* data = reinterpret_cast<std::uint8_t*>(copy.data());
+    const int plainLength = crypt->Decode(data, n);
+    paddingValid = crypt->PaddingIsValid(data, n);
     if (plainLength <= 0)
         return {};
     copy.truncate(plainLength);
     return copy;
 }
+} // namespace
+
+QByteArray DecryptString(const QByteArray& cipher)
+{
+    bool paddingValid = false;
+    return Decipher(cipher, paddingValid);
+}
 
 bool DecryptStringChecked(const QByteArray& cipher, QByteArray& plain)
 {
-    plain.clear();
-    const int n = static_cast<int>(cipher.size());
-    if (n == 0)
-        return true;
-    auto crypt = makeCrypt();
-    QByteArray copy = cipher;
-    auto* data = reinterpret_cast<std::uint8_t*>(copy.data());
-    const int plainLength = crypt->Decode(data, n);
-    if (!crypt->PaddingIsValid(data, n))
-        return false;
-    copy.truncate(plainLength);
-    plain = copy;
-    return true;
+    bool paddingValid = false;
+    plain = Decipher(cipher, paddingValid);
+    if (!paddingValid)
+        plain.clear();
+    return paddingValid;
 }
 
 ECipherKeyMismatch::ECipherKeyMismatch()

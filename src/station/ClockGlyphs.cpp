@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 
@@ -75,13 +74,7 @@ void LoadCharImage(const QString& imgDir, QImage& glyph, QChar ch, int size)
     const QString path = imgDir + QString::fromLatin1(kPrefixes[size]) + name;
     if (!QFileInfo::exists(path))
         return;
-    QImageReader reader(path, "PNG");
-    const QImage loaded = reader.read();
-    if (loaded.isNull()) {
-        throw ETallyportError(
-            QStringLiteral("画像を読み込めません: %1 (%2)").arg(path, PictureReasonText(reader)));
-    }
-    glyph = loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    glyph = ReadPicture(path, "PNG").convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void CreateTextImage(const QString& imgDir, const QString& text, QPixmap& png, int size)

@@ -58,9 +58,7 @@ bool OpenStationData(TThTimeRecorder& recorder, const TStationPaths& paths)
     try {
         return LoadLiveDataFile(recorder, paths.SaveFile());
     } catch (const ECipherKeyMismatch&) {
-        qCWarning(lcTallyport).noquote()
-            << QStringLiteral("data file written under another cipher key, not loaded: ") + paths.SaveFile();
-        throw;
+        throw; // no damage: the start answers it with its own message (traced where it was found)
     } catch (const std::exception&) {
         qCDebug(lcTallyport).noquote() << QStringLiteral("data file load: ") + ExceptionText();
         return false;
