@@ -260,7 +260,7 @@ void TFormConfig::LoadAllTabsOrRecover()
     if (!otherKey.isEmpty()) {
         // A file under another key is no damage: no question to clear the data, nothing kept
         // aside or written; the program ends as at a start with that file.
-        ShowErrorMessage(otherKey + QStringLiteral("\r\n\r\nプログラムを終了します。"), this);
+        ShowErrorMessage(ProgramEndsMessage(otherKey), this);
         FProgramEnding = true;
         return;
     }

@@ -199,7 +199,7 @@ void TFormMain::FormCreate()
         // The file is whole, only its key differs from install.ini's: no question to clear the
         // data, no copy kept aside, no write; the program ends so that install.ini can be put
         // right and the data read as they are.
-        ShowErrorMessage(ExceptionText() + QStringLiteral("\r\n\r\nプログラムを終了します。"), this);
+        ShowErrorMessage(ProgramEndsMessage(ExceptionText()), this);
         FTerminateRequested = true;
         FSkipExitWork = true;
         return;

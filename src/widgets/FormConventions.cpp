@@ -228,3 +228,8 @@ QString DataLoadFailedQuestion()
            QStringLiteral(
                "保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
 }
+
+QString ProgramEndsMessage(const QString& reason)
+{
+    return reason + QStringLiteral("\r\n\r\nプログラムを終了します。");
+}

@@ -82,3 +82,8 @@ void SelectSectionOnClick(QDateTimeEdit* picker);
 // The question after the data file could not be read, at start-up and when the administrator
 // window's reload fails: Yes clears the data, No ends the program without writing the file.
 QString DataLoadFailedQuestion();
+
+// The error box of a data file that cannot be read as it stands (written under another cipher
+// key): reason, then that the program ends. The station's start and the administrator window's
+// reload say it alike.
+QString ProgramEndsMessage(const QString& reason);
