@@ -78,13 +78,13 @@ public:
             if (FRebuiltThisStep)
                 return nullptr;
         }
-        rebuild(users);
+        Rebuild(users);
         const int place = FPlaces.value(userID, -1);
         return place < 0 ? nullptr : users.GetItem(place);
     }
 
 private:
-    void rebuild(const TThUserInfoManager& users)
+    void Rebuild(const TThUserInfoManager& users)
     {
         FPlaces.clear();
         FPlaces.reserve(users.Count());
@@ -118,20 +118,20 @@ public:
     // Where the anchor stands now; -1 when it is gone.
     int Find(const TThWorkTimeInfoManager& works) const
     {
-        if (FIndex < works.Count() && isAnchor(*works.GetItem(FIndex)))
+        if (FIndex < works.Count() && IsAnchor(*works.GetItem(FIndex)))
             return FIndex; // nothing moved it (the usual case)
         // Records inserted below it move it up, deleted ones down, mostly by a few places.
         for (int i = FIndex + 1; i < works.Count(); ++i)
-            if (isAnchor(*works.GetItem(i)))
+            if (IsAnchor(*works.GetItem(i)))
                 return i;
         for (int i = std::min(FIndex, works.Count()) - 1; i >= 0; --i)
-            if (isAnchor(*works.GetItem(i)))
+            if (IsAnchor(*works.GetItem(i)))
                 return i;
         return -1;
     }
 
 private:
-    bool isAnchor(const TThWorkTimeInfo& w) const
+    bool IsAnchor(const TThWorkTimeInfo& w) const
     {
         return &w == FRecord && w.UserID() == FUserID && w.WorkStartDateTime() == FEntryTime;
     }
