@@ -247,10 +247,10 @@ void TFormConfig::LoadAllTabsOrRecover()
         TThLockHolder lock(FThTimeRecorder->DataLock());
         try {
             reloaded = FThTimeRecorder->LoadFromFile(dataFile);
-        } catch (const ECipherKeyMismatch&) {
+        } catch (const ECipherKeyMismatch& e) {
             qCWarning(lcTallyport).noquote()
                 << QStringLiteral("administrator window: data file written under another cipher key");
-            otherKey = ExceptionText();
+            otherKey = e.TextWithBackupFolder(StationAccess().GetAutoBackupDir());
         } catch (const std::exception&) {
             qCWarning(lcTallyport).noquote()
                 << QStringLiteral("administrator window: reload failed: ") + ExceptionText();

@@ -89,8 +89,9 @@ public:
     int Decode(std::uint8_t* data, int size);
     // Whether size deciphered bytes end in the padding Encode writes (PKCS#5: the last byte p
     // is 1 to the block size and the last p bytes all equal p). Decode takes the pad value on
-    // trust; bytes enciphered under another key or IV fail this but for a chance of about one
-    // in 256 per text.
+    // trust. Bytes enciphered under another key fail this but for a chance of about one in 256
+    // per text. Under the same key and another IV only the first block deciphers wrong, so only
+    // a text of one block (fewer than 8 plain bytes) fails, with the same chance of passing.
     bool PaddingIsValid(const std::uint8_t* plain, int size) const;
 
 protected:

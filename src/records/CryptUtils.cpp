@@ -43,12 +43,6 @@ QByteArray Decipher(const QByteArray& cipher, bool& paddingValid)
 }
 } // namespace
 
-QByteArray DecryptString(const QByteArray& cipher)
-{
-    bool paddingValid = false;
-    return Decipher(cipher, paddingValid);
-}
-
 bool DecryptStringChecked(const QByteArray& cipher, QByteArray& plain)
 {
     bool paddingValid = false;
@@ -58,10 +52,30 @@ bool DecryptStringChecked(const QByteArray& cipher, QByteArray& plain)
     return paddingValid;
 }
 
-ECipherKeyMismatch::ECipherKeyMismatch()
-    : ETallyportError(
-          QStringLiteral("データファイルは別の暗号キーで書き込まれているため、読み込めません。\r\n\r\n"
-                         "install.ini の CipherKey と CipherIV を、このデータファイルを書き込んだときの値に"
-                         "戻してください。"))
+namespace {
+QString CipherKeyRefusalText(ECipherKeyMismatch::Cause cause, const QString& backupDir)
 {
+    if (cause == ECipherKeyMismatch::Cause::OtherKey)
+        return QStringLiteral(
+            "データファイルは別の暗号キーで書き込まれているため、読み込めません。\r\n\r\n"
+            "install.ini の CipherKey と CipherIV を、このデータファイルを書き込んだときの値に"
+            "戻してください。");
+    const QString folder = backupDir.isEmpty() ? QStringLiteral("バックアップフォルダー")
+                                               : QStringLiteral("バックアップフォルダー %1 ").arg(backupDir);
+    return QStringLiteral("データファイルに保存されたパスワードを読み込めません。install.ini の CipherKey か "
+                          "CipherIV がこのデータファイルを書き込んだときの値と違うか、データファイルが"
+                          "破損しています。\r\n\r\n"
+                          "install.ini の CipherKey と CipherIV を書き込んだときの値に戻すか、") +
+           folder + QStringLiteral("のバックアップをデータファイルとしてコピーしてください。");
+}
+} // namespace
+
+ECipherKeyMismatch::ECipherKeyMismatch(Cause cause)
+    : ETallyportError(CipherKeyRefusalText(cause, QString())), FCause(cause)
+{
+}
+
+QString ECipherKeyMismatch::TextWithBackupFolder(const QString& backupDir) const
+{
+    return CipherKeyRefusalText(FCause, backupDir);
 }

@@ -10,23 +10,6 @@ using namespace DataFileIO;
 
 namespace {
 
-void writeEnc(TStream& fs, const QString& text)
-{
-    WriteStringToStream(EncryptString(CodePage932::FromUnicode(text)), fs);
-}
-
-// A stored password; one that does not decipher under the installation's key is counted in
-// otherKey and reads as empty.
-QString readEnc(TStream& fs, int& otherKey)
-{
-    QByteArray plain;
-    if (!DecryptStringChecked(ReadStringFromStream(fs), plain)) {
-        ++otherKey;
-        return {};
-    }
-    return CodePage932::ToUnicode(plain);
-}
-
 // The version is carried in the last three characters of the tag.
 bool tagVersion(const QByteArray& tag, int& version)
 {
@@ -48,8 +31,32 @@ TThConfigInfo::TThConfigInfo(const QString& defaultMailSubject, const QString& d
     Clear();
 }
 
+QString TThConfigInfo::ReadPassword(TStream& fs, TReadPassword& read)
+{
+    read = TReadPassword();
+    read.cipher = ReadStringFromStream(fs);
+    QByteArray plain;
+    read.deciphered = DecryptStringChecked(read.cipher, plain);
+    read.text = read.deciphered ? CodePage932::ToUnicode(plain) : QString();
+    read.read = true;
+    return read.text;
+}
+
+void TThConfigInfo::WritePassword(TStream& fs, const QString& text, const TReadPassword& read)
+{
+    // The text a password deciphered to under another IV, or the empty text of a damaged field,
+    // enciphered again would replace the stored password for good.
+    if (read.read && text == read.text)
+        WriteStringToStream(read.cipher, fs);
+    else
+        WriteStringToStream(EncryptString(CodePage932::FromUnicode(text)), fs);
+}
+
 void TThConfigInfo::Clear()
 {
+    FAdminPasswordRead = TReadPassword();
+    FSmtpPasswordRead = TReadPassword();
+    FPop3PasswordRead = TReadPassword();
     FUseAdminPasswordFlg = false;
     FAdminPassword = QString();
     FUseLogoFlg = false;
@@ -101,6 +108,14 @@ void TThConfigInfo::ResetAdminPassword()
 {
     FUseAdminPasswordFlg = false;
     FAdminPassword.clear();
+    FAdminPasswordRead = TReadPassword();
+}
+
+bool TThConfigInfo::AdminPasswordMatches(const QString& typed) const
+{
+    const bool damagedUnchanged = FAdminPasswordRead.read && !FAdminPasswordRead.deciphered &&
+                                  FAdminPassword == FAdminPasswordRead.text;
+    return !damagedUnchanged && typed == FAdminPassword;
 }
 
 bool TThConfigInfo::SaveToStream(TStream& fs)
@@ -110,7 +125,7 @@ bool TThConfigInfo::SaveToStream(TStream& fs)
             FAdminPassword.clear();
         WriteTag(fs);
         WriteBool(fs, FUseAdminPasswordFlg);
-        writeEnc(fs, FAdminPassword);
+        WritePassword(fs, FAdminPassword, FAdminPasswordRead);
         WriteBool(fs, FUseLogoFlg);
         WriteBool(fs, FUseAppBGColorFlg);
         WriteI32(fs, FAppBGColor);
@@ -129,13 +144,13 @@ bool TThConfigInfo::SaveToStream(TStream& fs)
         WriteBool(fs, FSmtpUseSSLFlg);
         WriteBool(fs, FUseSMTPAuthFlg);
         WriteText(fs, FSmtpAccount);
-        writeEnc(fs, FSmtpPassword);
+        WritePassword(fs, FSmtpPassword, FSmtpPasswordRead);
         WriteBool(fs, FUsePopBeforeSmtpFlg);
         WriteText(fs, FPop3Server);
         WriteI32(fs, FPop3PortNo);
         WriteBool(fs, FPop3UseSslFlg);
         WriteText(fs, FPop3Account);
-        writeEnc(fs, FPop3Password);
+        WritePassword(fs, FPop3Password, FPop3PasswordRead);
         WriteText(fs, FMailSubject);
         WriteText(fs, FMailContent);
         WriteBool(fs, FSendRetryMailFlg);
@@ -165,13 +180,12 @@ bool TThConfigInfo::LoadFromStream(TStream& fs)
 {
     // Every password is checked, and the section read to its end first: a section that is also
     // damaged is damage, which the start answers with its question.
-    int otherKey = 0;
     const auto read = [&]() -> bool {
         int version = 0;
         if (!tagVersion(ReadTag(fs), version))
             return false;
         FUseAdminPasswordFlg = ReadBool(fs);
-        FAdminPassword = readEnc(fs, otherKey);
+        FAdminPassword = ReadPassword(fs, FAdminPasswordRead);
         FUseLogoFlg = ReadBool(fs);
         FUseAppBGColorFlg = ReadBool(fs);
         FAppBGColor = ReadI32(fs);
@@ -190,13 +204,13 @@ bool TThConfigInfo::LoadFromStream(TStream& fs)
         FSmtpUseSSLFlg = ReadBool(fs);
         FUseSMTPAuthFlg = ReadBool(fs);
         FSmtpAccount = ReadText(fs);
-        FSmtpPassword = readEnc(fs, otherKey);
+        FSmtpPassword = ReadPassword(fs, FSmtpPasswordRead);
         FUsePopBeforeSmtpFlg = ReadBool(fs);
         FPop3Server = ReadText(fs);
         FPop3PortNo = ReadI32(fs);
         FPop3UseSslFlg = ReadBool(fs);
         FPop3Account = ReadText(fs);
-        FPop3Password = readEnc(fs, otherKey);
+        FPop3Password = ReadPassword(fs, FPop3PasswordRead);
         FMailSubject = ReadText(fs);
         FMailContent = ReadText(fs);
         FSendRetryMailFlg = ReadBool(fs);
@@ -227,12 +241,38 @@ bool TThConfigInfo::LoadFromStream(TStream& fs)
         qCWarning(lcTallyport).noquote() << QStringLiteral("settings section not read: ") + ExceptionText();
         return false;
     }
-    if (otherKey > 0) {
-        qCWarning(lcTallyport).noquote()
-            << QStringLiteral("settings section: %1 stored password(s) do not decipher under the "
-                              "installation's cipher key")
-                   .arg(otherKey);
-        throw ECipherKeyMismatch();
+    struct Field
+    {
+        const char* name;
+        const TReadPassword& read;
+    };
+    const Field fields[] = {
+        {"administrator", FAdminPasswordRead}, {"SMTP", FSmtpPasswordRead}, {"POP3", FPop3PasswordRead}};
+    int stored = 0;
+    int failed = 0;
+    for (const Field& f : fields) {
+        if (f.read.cipher.isEmpty())
+            continue; // no cipher text: an empty password, which tells nothing of the key
+        ++stored;
+        if (!f.read.deciphered)
+            ++failed;
     }
+    if (failed == 0)
+        return true;
+    if (failed == stored) {
+        qCWarning(lcTallyport).noquote()
+            << QStringLiteral("settings section: no stored password deciphers under the installation's "
+                              "cipher key (%1 stored)")
+                   .arg(stored);
+        throw ECipherKeyMismatch(stored == 1 ? ECipherKeyMismatch::Cause::OtherKeyOrDamage
+                                             : ECipherKeyMismatch::Cause::OtherKey);
+    }
+    // Another password deciphers, so the key is right and this field is damaged: it reads as
+    // empty and keeps its bytes until a new password is set.
+    for (const Field& f : fields)
+        if (!f.read.deciphered)
+            qCWarning(lcTallyport).noquote()
+                << QStringLiteral("settings section: the stored %1 password is damaged; its bytes are kept")
+                       .arg(QLatin1String(f.name));
     return true;
 }

@@ -16,12 +16,20 @@ public:
     void Clear();
     // Switches the administrator lock off and forgets the password.
     void ResetAdminPassword();
+    // Whether typed opens the administrator window. A stored password that did not decipher
+    // (a damaged field) reads as empty but opens it for nothing typed until a new one is set.
+    bool AdminPasswordMatches(const QString& typed) const;
 
     // The settings section; false instead of an exception when anything fails. Saving empties
-    // the administrator password first when the lock is off.
+    // the administrator password first when the lock is off. A password that is what it was
+    // read as is written back as the bytes it was read from, never enciphered again: a file
+    // read under another IV, or with one damaged password field, keeps its passwords whole for
+    // when install.ini is put right or the field is set anew.
     bool SaveToStream(TStream& fs);
-    // One exception to that: a section read whole whose stored passwords do not decipher under
-    // the installation's key throws ECipherKeyMismatch (CryptUtils.h); the passwords read empty.
+    // One exception to that: a section read whole none of whose stored passwords (fields
+    // holding cipher text) decipher under the installation's key throws ECipherKeyMismatch
+    // (CryptUtils.h). When some do, the key is right: each one that does not is traced as
+    // damaged and reads as empty.
     bool LoadFromStream(TStream& fs);
 
     // The format version from which the column widths are stored.
@@ -121,6 +129,21 @@ public:
     const QString& DefaultMailContent() const { return FDefaultMailContent; }
 
 private:
+    // A password field as it was read: its cipher bytes, the text they gave, and whether they
+    // deciphered at all. Not read (cleared, reset): the password is enciphered on saving.
+    struct TReadPassword
+    {
+        QByteArray cipher;
+        QString text;
+        bool read = false;
+        bool deciphered = false;
+    };
+    static QString ReadPassword(TStream& fs, TReadPassword& read);
+    static void WritePassword(TStream& fs, const QString& text, const TReadPassword& read);
+
+    TReadPassword FAdminPasswordRead;
+    TReadPassword FSmtpPasswordRead;
+    TReadPassword FPop3PasswordRead;
     bool FUseAdminPasswordFlg = false;
     QString FAdminPassword;
     bool FUseLogoFlg = false;

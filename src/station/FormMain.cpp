@@ -195,11 +195,11 @@ void TFormMain::FormCreate()
     bool opened = false;
     try {
         opened = OpenStationData(*FThTimeRecorder, FPaths);
-    } catch (const ECipherKeyMismatch&) {
+    } catch (const ECipherKeyMismatch& e) {
         // The file is whole, only its key differs from install.ini's: no question to clear the
         // data, no copy kept aside, no write; the program ends so that install.ini can be put
         // right and the data read as they are.
-        ShowErrorMessage(ProgramEndsMessage(ExceptionText()), this);
+        ShowErrorMessage(ProgramEndsMessage(e.TextWithBackupFolder(FPaths.AutoBackupDir())), this);
         FTerminateRequested = true;
         FSkipExitWork = true;
         return;

@@ -116,7 +116,7 @@ void TFormPasswordAuth::ImgBtnOKClick()
         config->ResetAdminPassword();
         ShowMessage(QStringLiteral("パスワードを初期化しました"), this);
         BtnOK->click();
-    } else if (typed != config->AdminPassword()) {
+    } else if (!config->AdminPasswordMatches(typed)) {
         ShowMessage(QStringLiteral("パスワードが違います"), this);
     } else {
         BtnOK->click();

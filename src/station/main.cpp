@@ -8,6 +8,8 @@
 #include "station/FormMain.h"
 #include "station/StationForms.h"
 #include "widgets/ApplicationSetup.h"
+#include "widgets/FormConventions.h"
+#include "widgets/MessageDialogs.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -23,10 +25,15 @@ int RunProgram(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A second start on the same data folder hands over to the running copy and ends without
-    // any window; the guard's lock is taken before the station reads the data file.
+    // any window; the guard's lock is taken before the station reads the data file. A lock that
+    // cannot be had where one could be ends the program before anything is read or saved.
     SingleInstanceGuard guard(InitSaveDirs());
-    if (!guard.IsFirstInstance())
-        return 0;
+    if (!guard.IsFirstInstance()) {
+        if (guard.Refusal().isEmpty())
+            return 0;
+        ShowErrorMessage(ProgramEndsMessage(guard.Refusal()), nullptr);
+        return 1;
+    }
 
     CreateStationForms();
     QObject::connect(&guard, &SingleInstanceGuard::raiseRequested, FormMain, [] {

@@ -5,6 +5,7 @@
 
 #include "BackupPageFixture.h"
 #include "TestGuards.h"
+#include "records/CryptUtils.h"
 #include "records/DateTime.h"
 #include "records/InstallSettings.h"
 
@@ -79,6 +80,11 @@ TEST_P(RestoreCases, EndsAsTheFailureTableSays)
         InstallSettings other = InstallSettings::Current();
         other.SetCipherKey("another key text");
         InstallSettingsGuard otherKey(other);
+        // Passwords kept as read would keep their bytes: new ones are enciphered under this key.
+        data->ThConfigInfo()->SetUseAdminPasswordFlg(true);
+        data->ThConfigInfo()->SetAdminPassword(QStringLiteral("admin-under-another-key"));
+        data->ThConfigInfo()->SetSmtpPassword(QStringLiteral("smtp-under-another-key"));
+        data->ThConfigInfo()->SetPop3Password(QStringLiteral("pop3-under-another-key"));
         data->SaveToFile(backup);
         FBackupBytes = ReadBytes(backup);
     }
@@ -125,10 +131,7 @@ TEST_P(RestoreCases, EndsAsTheFailureTableSays)
 }
 
 const QStringList kLiveUsers{QStringLiteral("L1")};
-const QString kOtherCipherKey =
-    QStringLiteral("データファイルは別の暗号キーで書き込まれているため、読み込めません。\r\n\r\n"
-                   "install.ini の CipherKey と CipherIV を、このデータファイルを書き込んだときの値に戻して"
-                   "ください。");
+const QString kOtherCipherKey = ECipherKeyMismatch().Message();
 const QStringList kUnchanged{QStringLiteral("L1"), QStringLiteral("NEW")};
 
 INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,

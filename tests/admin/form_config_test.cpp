@@ -16,9 +16,11 @@
 #include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
 #include "platform/TerminationSignals.h"
+#include "records/CryptUtils.h"
 #include "records/InstallSettings.h"
 #include "records/ThLockHolder.h"
 #include "station_admin_fixture.h"
+#include "widgets/FormConventions.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -603,11 +605,7 @@ TEST_F(ReloadTest, FileUnderAnotherCipherKeyEndsTheProgramWithoutTheQuestion)
     EXPECT_EQ(shown.Shows, 0);
     ASSERT_EQ(Seam().Messages().size(), 1);
     EXPECT_EQ(Seam().Messages().first().kind, TMessageKind::Error);
-    EXPECT_EQ(
-        Seam().Messages().first().text,
-        QStringLiteral("データファイルは別の暗号キーで書き込まれているため、読み込めません。\r\n\r\n"
-                       "install.ini の CipherKey と CipherIV を、このデータファイルを書き込んだときの値に"
-                       "戻してください。\r\n\r\nプログラムを終了します。"));
+    EXPECT_EQ(Seam().Messages().first().text, ProgramEndsMessage(ECipherKeyMismatch().Message()));
     EXPECT_TRUE(FormConfig->ProgramEnding());
     EXPECT_TRUE(FormMain->SkipExitWork());
     DestroyStationForms();

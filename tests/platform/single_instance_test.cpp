@@ -14,9 +14,11 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -67,6 +69,29 @@ private:
     QObject m_context;
     int m_count = 0;
 };
+
+// The account of nobody, as which a copy runs for another account.
+constexpr unsigned kNobody = 65534;
+
+int FileMode(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 bool waitForExit(QProcess& peer)
 {
@@ -137,7 +162,9 @@ TEST_F(SingleInstanceTest, SecondStartEndsAtOnceAndRaisesTheRunningCopy)
                                               QLatin1Char('-')))
         << guard.ServerPath().toStdString();
     EXPECT_EQ(guard.LockPath(), m_data.path() + QLatin1Char('/') + m_name + QStringLiteral(".lock"));
-    EXPECT_EQ(QFileInfo(guard.LockPath()).permissions() & kOthers, QFileDevice::Permissions()); // 0600
+    // Readable by whoever may use the folder, so that every account takes the same lock.
+    EXPECT_EQ(QFileInfo(guard.LockPath()).permissions() & kOthers,
+              QFileDevice::ReadGroup | QFileDevice::ReadOther); // 0644
     RaiseCounter raised(guard);
 
     startPeer(m_second);
@@ -277,9 +304,9 @@ TEST_F(SingleInstanceTest, CopiesOnOtherDataFoldersRunSideBySide)
 }
 
 // Another local user can write the system's temporary folder or a careless runtime folder:
-// a socket or lock planted there must not keep the station from starting, so neither goes
-// into a folder others can write.
-TEST_F(SingleInstanceTest, SocketAndLockOnlyInFoldersNoOneElseCanWrite)
+// a socket planted there must not keep the station from starting, so none goes into a folder
+// others can write. The lock goes into the data folder whatever its mode.
+TEST_F(SingleInstanceTest, SocketOnlyInFoldersNoOneElseCanWriteLockInTheDataFolder)
 {
     QString socketName;
     {
@@ -308,8 +335,8 @@ TEST_F(SingleInstanceTest, SocketAndLockOnlyInFoldersNoOneElseCanWrite)
         {"no runtime folder", std::nullopt, m_data.path(), m_data.path(), true},
         {"runtime folder missing", m_runtime.path() + QStringLiteral("/gone"), m_data.path(), m_data.path(),
          true},
-        {"data folder others can write", m_runtime.path(), sharedData.path(), m_runtime.path(), false},
-        {"no private folder at all", shared.path(), sharedData.path(), QString(), false},
+        {"data folder others can write", m_runtime.path(), sharedData.path(), m_runtime.path(), true},
+        {"no private folder at all", shared.path(), sharedData.path(), QString(), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -327,6 +354,141 @@ TEST_F(SingleInstanceTest, SocketAndLockOnlyInFoldersNoOneElseCanWrite)
         EXPECT_EQ(QFileInfo::exists(guard.LockPath()), c.locked);
         QFile::remove(guard.LockPath());
     }
+}
+
+// A data folder made by hand or copied back under a umask of 002, shared with a group, or open
+// to all: every copy on it takes the one lock, and a later one ends.
+TEST_F(SingleInstanceTest, EveryDataFolderModeKeepsToOneCopy)
+{
+    struct UmaskGuard
+    {
+        mode_t old = ::umask(002);
+        ~UmaskGuard() { ::umask(old); }
+    } umaskGuard;
+    for (const int mode : {0700, 0750, 0770, 0775, 0777, 01777}) {
+        SCOPED_TRACE(QString::number(mode, 8).toStdString());
+        QTemporaryDir data;
+        ASSERT_TRUE(data.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(data.path()).constData(), static_cast<mode_t>(mode)), 0);
+        SingleInstanceGuard guard(data.path(), m_name);
+        ASSERT_TRUE(guard.IsFirstInstance());
+        EXPECT_TRUE(guard.Refusal().isEmpty());
+        EXPECT_EQ(FileMode(guard.LockPath()), 0644);
+
+        startPeer(m_second, data.path());
+        ASSERT_TRUE(waitForExit(m_second)) << "the later copy did not end";
+        EXPECT_EQ(m_second.exitCode(), 0);
+        EXPECT_FALSE(m_second.readAllStandardOutput().contains("first"));
+    }
+}
+
+// What stands at the lock file's name when it is no regular file: the program does not run
+// unguarded on data it could save, it ends naming the file; a link is never followed.
+TEST_F(SingleInstanceTest, LockNameThatIsNoRegularFileEndsTheProgram)
+{
+    const QString lock = m_data.path() + QLatin1Char('/') + m_name + QStringLiteral(".lock");
+    const QString target = m_data.path() + QStringLiteral("/target");
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> make;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"a folder", [&] { return QDir().mkdir(lock); }, QStringLiteral("ファイルではなくフォルダーです")},
+        {"a link to a file", [&] { return WriteFile(target, "kept") && QFile::link(target, lock); },
+         QStringLiteral("シンボリックリンクです")},
+        {"a dangling link", [&] { return QFile::link(m_data.path() + QStringLiteral("/nothing"), lock); },
+         QStringLiteral("シンボリックリンクです")},
+        {"a pipe", [&] { return ::mkfifo(QFile::encodeName(lock).constData(), 0644) == 0; },
+         QStringLiteral("通常のファイルではありません")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.make());
+        {
+            SingleInstanceGuard guard(m_data.path(), m_name);
+            EXPECT_FALSE(guard.IsFirstInstance());
+            EXPECT_EQ(guard.Refusal(),
+                      QStringLiteral("ロックファイル %1 を使用できません: %2").arg(lock, c.reason));
+        }
+        EXPECT_FALSE(QFileInfo::exists(m_data.path() + QStringLiteral("/nothing")));
+        if (QFileInfo(lock).isDir())
+            QDir().rmdir(lock);
+        else
+            QFile::remove(lock);
+    }
+    EXPECT_EQ(ReadFile(target), QByteArray("kept"));
+}
+
+// A second account on the same folder (a group member, or root with a teacher's data folder):
+// the lock file holds nothing secret, and flock needs no write access, so both take the same
+// lock. A lock file that account cannot open at all ends it; a folder it cannot write in holds
+// no data it could save, and it runs. The other account is nobody's, so the test needs root.
+TEST_F(SingleInstanceTest, AnotherAccountTakesTheSameLock)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "starting a copy as another account needs root";
+    const QStringList asNobody{QStringLiteral("--reuid=%1").arg(kNobody),
+                               QStringLiteral("--regid=%1").arg(kNobody), QStringLiteral("--clear-groups"),
+                               peerProgram()};
+    QProcess probe;
+    probe.start(QStringLiteral("setpriv"), asNobody);
+    if (!probe.waitForFinished(kWaitMs) || probe.exitCode() != 2)
+        GTEST_SKIP() << "the peer cannot run as another account from this build folder";
+
+    QTemporaryDir data;
+    ASSERT_TRUE(data.isValid());
+    const QByteArray folder = QFile::encodeName(data.path());
+    const QString lock = data.path() + QLatin1Char('/') + m_name + QStringLiteral(".lock");
+    ASSERT_EQ(::chmod(folder.constData(), 0777), 0);
+    const auto runAsNobody = [&](QProcess& peer) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        peer.setProcessEnvironment(env);
+        peer.start(QStringLiteral("setpriv"), asNobody + QStringList{m_name, data.path()});
+    };
+
+    {
+        SingleInstanceGuard guard(data.path(), m_name);
+        ASSERT_TRUE(guard.IsFirstInstance());
+        runAsNobody(m_second);
+        ASSERT_TRUE(waitForExit(m_second));
+        EXPECT_EQ(m_second.exitCode(), 0) << m_second.readAllStandardOutput().constData();
+    }
+
+    // The other way round: nobody's copy runs, and this account's later one ends.
+    ASSERT_TRUE(QFile::remove(lock));
+    runAsNobody(m_first);
+    QByteArray seen;
+    ASSERT_TRUE(waitForLine(m_first, "first", seen)) << seen.constData();
+    {
+        SingleInstanceGuard guard(data.path(), m_name);
+        EXPECT_FALSE(guard.IsFirstInstance());
+        EXPECT_TRUE(guard.Refusal().isEmpty());
+    }
+    m_first.closeWriteChannel();
+    ASSERT_TRUE(waitForExit(m_first));
+
+    // A lock file only its owner may read (as an earlier version made it).
+    ASSERT_TRUE(QFile::remove(lock));
+    ASSERT_TRUE(WriteFile(lock, QByteArray()));
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0600), 0);
+    runAsNobody(m_second);
+    ASSERT_TRUE(waitForExit(m_second));
+    EXPECT_EQ(m_second.exitCode(), 3);
+    EXPECT_TRUE(
+        QString::fromUtf8(m_second.readAllStandardOutput())
+            .contains(
+                QStringLiteral("ロックファイル %1 を使用できません: アクセスが拒否されました").arg(lock)));
+
+    // A folder nobody's copy cannot write: it could save nothing, so it runs without the lock.
+    ASSERT_TRUE(QFile::remove(lock));
+    ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+    runAsNobody(m_first);
+    seen.clear();
+    EXPECT_TRUE(waitForLine(m_first, "first", seen)) << seen.constData();
+    EXPECT_FALSE(QFileInfo::exists(lock));
 }
 
 } // namespace

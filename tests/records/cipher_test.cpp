@@ -14,6 +14,13 @@ QByteArray Hex(const char* h)
     return QByteArray::fromHex(h);
 }
 
+// The plain bytes of cipher text that passes the padding check; "refused" for one that fails.
+QByteArray Decrypted(const QByteArray& cipher)
+{
+    QByteArray plain;
+    return DecryptStringChecked(cipher, plain) ? plain : QByteArray("refused");
+}
+
 const auto* U8(const QByteArray& b)
 {
     return reinterpret_cast<const std::uint8_t*>(b.constData());
@@ -109,47 +116,38 @@ TEST_F(CipherTest, EncryptStringLengthsAndRoundTrips)
         EXPECT_EQ(cipher.size(), 8 * (c.length / 8 + 1));
         EXPECT_EQ(cipher.toHex(), QByteArray(c.cipher));
         EXPECT_EQ(EncryptString(plain), cipher); // no salt: the same bytes every time
-        EXPECT_EQ(DecryptString(cipher), plain);
+        EXPECT_EQ(Decrypted(cipher), plain);
     }
 
     // Any byte values survive, zero bytes and invalid Shift_JIS included.
     QByteArray all;
     for (int i = 0; i < 256; ++i)
         all.append(static_cast<char>(i));
-    EXPECT_EQ(DecryptString(EncryptString(all)), all);
-    EXPECT_EQ(DecryptString(EncryptString(QByteArray("\0\0\x81", 3))), QByteArray("\0\0\x81", 3));
+    EXPECT_EQ(Decrypted(EncryptString(all)), all);
+    EXPECT_EQ(Decrypted(EncryptString(QByteArray("\0\0\x81", 3))), QByteArray("\0\0\x81", 3));
 }
 
-TEST_F(CipherTest, DamagedCipherTextIsRefusedOrGivesEmptyTextOrOtherBytes)
+TEST_F(CipherTest, DamagedCipherTextIsRefused)
 {
-    EXPECT_TRUE(DecryptString(QByteArray()).isEmpty());
+    EXPECT_TRUE(Decrypted(QByteArray()).isEmpty());
     // A length EncryptString never makes is refused, so a damaged field cannot read as an
     // empty password.
     for (int n : {1, 7, 9, 12, 15})
-        EXPECT_THROW(DecryptString(QByteArray(n, 'x')), ECryptAssertion) << n;
+        EXPECT_THROW(Decrypted(QByteArray(n, 'x')), ECryptAssertion) << n;
 
     // Choose the last plain byte by enciphering a block that ends in it: a pad value larger
-    // than the data, exactly the data, and zero.
-    for (int pad : {0x20, 0xff, 16, 17}) {
+    // than the data, exactly the data, zero, and one whose pad bytes do not repeat it.
+    for (int pad : {0x20, 0xff, 16, 17, 0, 3}) {
         SCOPED_TRACE(pad);
         QByteArray plain(15, 'p');
         plain.append(static_cast<char>(pad));
-        QByteArray cipher = EncryptString(plain).left(16); // drop the pad block
-        const QByteArray result = DecryptString(cipher);
-        EXPECT_TRUE(result.isEmpty());
+        EXPECT_EQ(Decrypted(EncryptString(plain).left(16)), QByteArray("refused")); // pad block dropped
     }
-    QByteArray zeroPad(15, 'p');
-    zeroPad.append('\0');
-    EXPECT_EQ(DecryptString(EncryptString(zeroPad).left(16)), zeroPad); // nothing cut
 
-    QByteArray shortPad(15, 'p');
-    shortPad.append('\x03');
-    EXPECT_EQ(DecryptString(EncryptString(shortPad).left(16)), QByteArray(13, 'p'));
-
-    // Damaged bytes decipher to other bytes; no error is detected.
+    // A damaged byte in the first block spoils the text and, through the chain, the pad block.
     QByteArray cipher = EncryptString("password");
     cipher[0] = static_cast<char>(cipher[0] ^ 1);
-    EXPECT_NE(DecryptString(cipher), QByteArray("password"));
+    EXPECT_EQ(Decrypted(cipher), QByteArray("refused"));
 }
 
 TEST_F(CipherTest, KeyAndVectorComeFromTheInstallation)
@@ -160,8 +158,8 @@ TEST_F(CipherTest, KeyAndVectorComeFromTheInstallation)
     FSettings.Set(other);
     const QByteArray underOther = EncryptString("secret");
     EXPECT_NE(underOther, underDefault);
-    EXPECT_EQ(DecryptString(underOther), QByteArray("secret"));
-    EXPECT_NE(DecryptString(underDefault), QByteArray("secret"));
+    EXPECT_EQ(Decrypted(underOther), QByteArray("secret"));
+    EXPECT_NE(Decrypted(underDefault), QByteArray("secret"));
 }
 
 // The check that tells a data file written under another key: the padding EncryptString writes

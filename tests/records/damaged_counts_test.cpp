@@ -67,19 +67,6 @@ void* realloc(void* p, size_t n)
 
 namespace {
 
-struct Sections
-{
-    qsizetype groups, settings, records;
-};
-
-Sections Find(const QByteArray& file)
-{
-    const qsizetype g = file.indexOf("TLPT_113", 12) - 4;
-    const qsizetype s = file.indexOf("TLPT_113", g + 12) - 4;
-    const qsizetype r = file.indexOf("TLPT_113", s + 12) - 4;
-    return {g, s, r};
-}
-
 QByteArray I32(std::int32_t v)
 {
     return Bytes().i32(v).data();
@@ -92,7 +79,7 @@ TEST(DamagedCounts, HugeCountsFailTheSectionWithoutLargeAllocations)
     InstallSettingsGuard installation;
     LogRulesGuard quiet(QStringLiteral("tallyport.debug=false"));
     const QByteArray fixture = ReadAll(FixturePath(QStringLiteral("access_v113.dat")));
-    const Sections s = Find(fixture);
+    const Sections s = FindSections(fixture);
     // Offsets of single fields of the reference file.
     const qsizetype usersCount = 12;
     const qsizetype firstUserId = 16;

@@ -13,6 +13,7 @@
 #include "station/StationPaths.h"
 #include "station/StationWork.h"
 #include "station_fixture.h"
+#include "widgets/FormConventions.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -223,11 +224,7 @@ TEST_P(OtherCipherKeyStart, EndsWithItsOwnMessageAndLeavesTheFileAsItWas)
     StartStation();
     ASSERT_EQ(Seam().Messages().size(), 1) << Seam().MessageTexts().join(u'\n').toStdString();
     EXPECT_EQ(Seam().Messages().first().kind, TMessageKind::Error);
-    EXPECT_EQ(
-        Seam().Messages().first().text,
-        QStringLiteral("データファイルは別の暗号キーで書き込まれているため、読み込めません。\r\n\r\n"
-                       "install.ini の CipherKey と CipherIV を、このデータファイルを書き込んだときの値に"
-                       "戻してください。\r\n\r\nプログラムを終了します。"));
+    EXPECT_EQ(Seam().Messages().first().text, ProgramEndsMessage(ECipherKeyMismatch().Message()));
     EXPECT_TRUE(FormMain->TerminateRequested());
     EXPECT_TRUE(FormMain->SkipExitWork());
     EXPECT_FALSE(FormMain->TimerCardReader().Enabled());
@@ -251,6 +248,113 @@ TEST_P(OtherCipherKeyStart, EndsWithItsOwnMessageAndLeavesTheFileAsItWas)
     EXPECT_EQ(Recorder().ThUserInfoManager()->Count(), 1);
     EXPECT_EQ(Recorder().ThConfigInfo()->AdminPassword(), QStringLiteral("ひみつ"));
     EXPECT_EQ(Recorder().ThConfigInfo()->SmtpPassword(), QStringLiteral("smtp-pw"));
+}
+
+// Another IV in install.ini with passwords of a block or more, or one damaged byte in the SMTP
+// password while the others decipher: the key is right, so the station runs (no box). Its save
+// at the end keeps every stored password's bytes, so with install.ini put right, or the SMTP
+// password set anew, nothing was lost.
+TEST_F(StationRecoveryTest, WrongVectorOrOneDamagedPasswordRunsAndKeepsEveryPassword)
+{
+    const QString admin = QStringLiteral("adminpass1");
+    const QString pop3 = QStringLiteral("poppass123");
+    const QString smtp = QStringLiteral("smtp-password");
+    struct Case
+    {
+        const char* name;
+        bool otherVector;
+        bool damageSmtp;
+    };
+    for (const Case& c : {Case{"another IV", true, false}, Case{"damaged SMTP password", false, true}}) {
+        SCOPED_TRACE(c.name);
+        WriteDataFile([&](TThTimeRecorder& r) {
+            r.ThUserInfoManager()->Add(
+                MakeUser(QStringLiteral("U001"), QStringLiteral("山田太郎"), QStringLiteral("01")));
+            r.ThConfigInfo()->SetUseAdminPasswordFlg(true);
+            r.ThConfigInfo()->SetAdminPassword(admin);
+            r.ThConfigInfo()->SetSmtpPassword(smtp);
+            r.ThConfigInfo()->SetPop3Password(pop3);
+        });
+        QByteArray bytes = ReadBytes(DataFile());
+        const QByteArray field = Counted(EncryptString(CodePage932::FromUnicode(smtp)));
+        QByteArray damaged;
+        if (c.damageSmtp) {
+            const qsizetype at = bytes.indexOf(field);
+            ASSERT_GT(at, 0);
+            QByteArray plain;
+            for (int x = 1; x < 256; ++x) {
+                bytes[at + field.size() - 2] = static_cast<char>(field[field.size() - 2] ^ x);
+                if (!DecryptStringChecked(bytes.mid(at + 4, field.size() - 4), plain))
+                    break;
+            }
+            damaged = bytes.mid(at, field.size());
+            WriteBytes(DataFile(), bytes);
+        }
+        if (c.otherVector) {
+            InstallSettings other;
+            other.SetCipherIV(QByteArray::fromHex("0001020304050607"));
+            FSettings.Set(other);
+        }
+        TraceGuard traces;
+        Seam().Clear();
+        StartStation();
+        EXPECT_TRUE(Seam().Messages().isEmpty()) << Seam().MessageTexts().join(u'\n').toStdString();
+        EXPECT_FALSE(FormMain->TerminateRequested());
+        EXPECT_EQ(Recorder().ThUserInfoManager()->Count(), 1);
+        if (c.damageSmtp) {
+            EXPECT_EQ(Recorder().ThConfigInfo()->AdminPassword(), admin);
+            EXPECT_TRUE(traces.All().contains(QStringLiteral("the stored SMTP password is damaged")));
+        } else {
+            EXPECT_NE(Recorder().ThConfigInfo()->AdminPassword(), admin);
+        }
+        DestroyStationForms(); // the closing work saves the data file
+
+        FSettings.Set(InstallSettings());
+        const auto back = LoadBack(DataFile());
+        EXPECT_EQ(back->ThConfigInfo()->AdminPassword(), admin);
+        EXPECT_EQ(back->ThConfigInfo()->Pop3Password(), pop3);
+        if (c.damageSmtp) {
+            EXPECT_TRUE(ReadBytes(DataFile()).contains(damaged));
+        } else {
+            EXPECT_EQ(back->ThConfigInfo()->SmtpPassword(), smtp);
+        }
+        QFile::remove(DataFile());
+    }
+}
+
+// A data file holding one stored password only, which does not decipher: another key or a
+// damaged field, nobody can tell; the box names both, and the backup folder to copy from.
+TEST_F(StationRecoveryTest, OnlyStoredPasswordFailingNamesBothCausesAndTheBackupFolder)
+{
+    WriteDataFile([](TThTimeRecorder& r) { r.ThConfigInfo()->SetSmtpPassword(QStringLiteral("smtp-pw")); });
+    QByteArray bytes = ReadBytes(DataFile());
+    const QByteArray empty = Counted(EncryptString(QByteArray()));
+    // The administrator's and POP3's fields without cipher text, as an empty password may be.
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype at = bytes.indexOf(empty);
+        ASSERT_GT(at, 0);
+        bytes.replace(at, empty.size(), Counted(QByteArray()));
+    }
+    const QByteArray field = Counted(EncryptString(QByteArray("smtp-pw")));
+    const qsizetype at = bytes.indexOf(field);
+    ASSERT_GT(at, 0);
+    InstallSettings other;
+    other.SetCipherKey("another key text");
+    FSettings.Set(other);
+    bytes.replace(at, field.size(), Counted(EncryptString(QByteArray("smtp-pw"))));
+    FSettings.Set(InstallSettings());
+    WriteBytes(DataFile(), bytes);
+
+    StartStation();
+    ASSERT_EQ(Seam().Messages().size(), 1);
+    EXPECT_EQ(Seam().Messages().first().kind, TMessageKind::Error);
+    EXPECT_EQ(Seam().Messages().first().text,
+              ProgramEndsMessage(ECipherKeyMismatch(ECipherKeyMismatch::Cause::OtherKeyOrDamage)
+                                     .TextWithBackupFolder(SaveDir() + QStringLiteral("backup/"))));
+    EXPECT_TRUE(Seam().Messages().first().text.contains(SaveDir() + QStringLiteral("backup/")));
+    EXPECT_TRUE(FormMain->TerminateRequested());
+    DestroyStationForms();
+    EXPECT_EQ(ReadBytes(DataFile()), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

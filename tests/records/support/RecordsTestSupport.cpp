@@ -92,4 +92,17 @@ Bytes& Bytes::sjis(const QString& s)
     return raw(CodePage932::FromUnicode(s));
 }
 
+Sections FindSections(const QByteArray& file, const QByteArray& tag)
+{
+    Sections s;
+    qsizetype from = 4 + tag.size();
+    qsizetype* slots[] = {&s.groups, &s.settings, &s.records};
+    for (qsizetype* slot : slots) {
+        const qsizetype at = file.indexOf(tag, from);
+        *slot = at - 4;
+        from = at + tag.size();
+    }
+    return s;
+}
+
 } // namespace RecordsTest

@@ -24,6 +24,16 @@ bool MakeFolder(const QString& path, int mode, unsigned ownerID);
 // does; false when it cannot be made or given away.
 bool MakeLinkOwnedBy(const QString& target, const QString& link, unsigned ownerID);
 
+// Offsets where the groups, settings and stamp-record sections of a file start: each begins
+// with its I32-counted tag.
+struct Sections
+{
+    qsizetype groups = -1;
+    qsizetype settings = -1;
+    qsizetype records = -1;
+};
+Sections FindSections(const QByteArray& file, const QByteArray& tag = "TLPT_113");
+
 // Builds data-file bytes field by field, independently of the writer under test.
 class Bytes
 {

@@ -1,7 +1,8 @@
 // A copy of the program's start as far as the single-instance guard goes (arguments: the
 // guard's name and the data folder): a later copy on the same data folder ends at once with
-// exit code 0; the first prints "first", then "raised" for every later start,
-// and ends when its standard input closes (or it is killed).
+// exit code 0; one that cannot use the lock file prints "refused: " and why, and ends with exit
+// code 3; the first prints "first", then "raised" for every later start, and ends when its
+// standard input closes (or it is killed).
 #include "platform/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,12 @@ int main(int argc, char** argv)
         return 2;
     }
     SingleInstanceGuard guard(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[1]));
-    if (!guard.IsFirstInstance())
-        return 0;
+    if (!guard.IsFirstInstance()) {
+        if (guard.Refusal().isEmpty())
+            return 0;
+        std::printf("refused: %s\n", guard.Refusal().toUtf8().constData());
+        return 3;
+    }
 
     std::printf("first\n");
     std::fflush(stdout);
