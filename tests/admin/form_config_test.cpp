@@ -12,6 +12,7 @@
 #include "admin/TabSheetMailContent.h"
 #include "admin/TabSheetUserInfo.h"
 #include "admin/TabSheetWorkTime.h"
+#include "mail/ThMailClients.h"
 #include "output/FormPreviewMetafileList.h"
 #include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
@@ -27,6 +28,7 @@
 #include <QHeaderView>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
@@ -573,6 +575,37 @@ TEST_F(ReloadTest, NoEndsTheProgramWithoutTouchingTheFile)
     DestroyStationForms();
     EXPECT_EQ(ReadBytes(DataFile()), FDamaged);
     EXPECT_TRUE(QDir(SaveDir()).entryList({QStringLiteral("*.broken-*")}).isEmpty());
+}
+
+// A sending thread started before uses the recorder until its run ends: the program ended by
+// the reload waits for it (here on a server that never greets) before the recorder goes.
+TEST_F(ReloadTest, EndingTheProgramWaitsForTheSendingThread)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    StartWithDamageAfterStart();
+    TThConfigInfo* config = Recorder().ThConfigInfo();
+    config->SetUseSendMailFlg(true);
+    config->SetSmtpServer(QStringLiteral("127.0.0.1"));
+    config->SetSmtpPortNo(silent.serverPort());
+    TThMailClientsImpl::Of(Recorder()).SetReplyTimeout(2000);
+    {
+        TThLockHolder lock(Recorder().DataLock());
+        Recorder().ReserveSendStampMail(*Recorder().ThUserInfoManager()->GetItem(0),
+                                        DateTime::FromQDateTime(FNow), smWorkStart);
+    }
+    TraceGuard traces;
+    FormMain->TimerForSendMailTimer();
+    ASSERT_TRUE(FormMain->SendMailThreadRunning());
+    ASSERT_TRUE(WaitUntil([&] { return silent.hasPendingConnections(); }, 5000));
+
+    Seam().QueueAnswers({false});
+    QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton);
+    ASSERT_TRUE(FormMain->SkipExitWork());
+    DestroyStationForms();
+    // The thread's failed connection is traced before the end of its run.
+    EXPECT_TRUE(traces.All().contains(QStringLiteral("MailServerAuthAndConnect: no SMTP connection")))
+        << "the recorder went while the sending thread still ran";
 }
 
 // A data file that another installation's key wrote while the station ran is no damage either:
