@@ -57,7 +57,7 @@ TEST(RetryWalk, CollectsNoNoticeTwiceWhateverChangesBetweenSteps)
         {"a touch appends a record",
          [&](TThTimeRecorder& r) { AddRecord(r, QStringLiteral("u1"), hoursAgo(1), 0, rsWorkStartFail); },
          "u4@4 u3@8 u2@12 u1@16 u0@20"},
-        // u4's record, collected already, moves below the walk: as like a new record as can be.
+        // u4's record, collected already, comes back below the walk as an edited copy.
         {"the record dialog moves a collected record below the walk",
          [&](TThTimeRecorder& r) {
              EditEntryAsTheRecordDialogDoes(r, *FindRecord(r, QStringLiteral("u4"), hoursAgo(4)),
