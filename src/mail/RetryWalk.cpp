@@ -6,20 +6,20 @@
 // lock back after every few thousand records (and every few hundred notices copied), and lets
 // a waiting thread in before it goes on.
 //
-// While the lock is given back, the main thread may insert records (a touch, at the end or,
-// with the clock set back, anywhere; the record dialog anywhere), replace one by an edited
-// copy, delete records or users with their records, or restore a whole data set. The walk
-// goes by index and keeps the last record it visited as its anchor. After retaking the lock
-// it goes on just below the anchor wherever the anchor now stands, so records inserted or
-// deleted below it are walked as they now are, and those above it, visited or new, are not
-// walked again: no notice is collected twice. When the anchor itself is gone, the walk ends
-// with what it has found; the failed notices it did not reach are still failed on the next
-// run, a minute later, while resuming at a guessed place could collect one twice. The anchor
-// is known by its address together with its user and entry time: the address alone could
-// be that of a new record made where a deleted one was. It is never read through, and
-// nothing else read in a step is used after it. The user lookups go through an index of the
-// user list kept across steps and checked on every use, since the administrator may add or
-// delete users meanwhile.
+// While the lock is given back, the main thread may append records (a touch), insert them
+// anywhere (a touch with the clock set back, the record dialog), replace one by an edited copy
+// that may land anywhere, delete records or users with their records, or restore a whole data
+// set. The walk goes by index, newest first. After retaking the lock it goes on at the next
+// index only when the list has at most grown at its end meanwhile (its PlaceChanges count is
+// the same): the records below that index are then those that stood there, and the appended
+// ones lie above it. After any other change the walk ends with what it has found. It could not
+// tell a new record below it from an edited copy of one it has already collected, and a
+// remembered record to resume at is no firmer ground: once deleted, its address may be that of
+// a new record. The failed notices it did not reach are still failed on the next run, a minute
+// later. So each record is visited once at most and gives one notice at most: no notice is
+// collected twice in one walk. Nothing read in a step is used after it. The user lookups go
+// through an index of the user list kept across steps and checked on every use, since the
+// administrator may add or delete users meanwhile.
 
 #include "mail/RetryWalk.h"
 
@@ -35,6 +35,7 @@
 #include <QHash>
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <thread>
 #include <utility>
 
@@ -48,13 +49,8 @@ constexpr int kStepNotices = 512;
 constexpr std::chrono::microseconds kPauseBetweenSteps{50};
 
 // The test seam (set by tests only, before any walk runs).
-int gStepRecords = 0;
-std::function<void()> gBetweenSteps;
-
-bool hasAddress(const TThUserInfo& user)
-{
-    return !user.Mail_1().isEmpty() || !user.Mail_2().isEmpty();
-}
+int g_stepRecords = 0;
+std::function<void()> g_betweenSteps;
 
 // The users by ID as their places in the user list: built on first use, then kept across
 // steps and checked on every use; a stale place (another user there, the list shorter) or an
@@ -102,50 +98,10 @@ private:
     bool FRebuiltThisStep = false;
 };
 
-// The last record a step visited, by its address, user and entry time (copies: the record
-// may be gone when the next step looks for it).
-class TWalkAnchor
-{
-public:
-    void Set(const TThWorkTimeInfo& w, int index)
-    {
-        FRecord = &w;
-        FUserID = w.UserID();
-        FEntryTime = w.WorkStartDateTime();
-        FIndex = index;
-    }
-
-    // Where the anchor stands now; -1 when it is gone.
-    int Find(const TThWorkTimeInfoManager& works) const
-    {
-        if (FIndex < works.Count() && IsAnchor(*works.GetItem(FIndex)))
-            return FIndex; // nothing moved it (the usual case)
-        // Records inserted below it move it up, deleted ones down, mostly by a few places.
-        for (int i = FIndex + 1; i < works.Count(); ++i)
-            if (IsAnchor(*works.GetItem(i)))
-                return i;
-        for (int i = std::min(FIndex, works.Count()) - 1; i >= 0; --i)
-            if (IsAnchor(*works.GetItem(i)))
-                return i;
-        return -1;
-    }
-
-private:
-    bool IsAnchor(const TThWorkTimeInfo& w) const
-    {
-        return &w == FRecord && w.UserID() == FUserID && w.WorkStartDateTime() == FEntryTime;
-    }
-
-    const TThWorkTimeInfo* FRecord = nullptr;
-    QString FUserID;
-    TDateTime FEntryTime = 0;
-    int FIndex = -1;
-};
-
 // The direction whose failed notice a record has left to retry; false when none. The entry
 // notice goes first; a record whose both notices failed has its exit notice retried by a
 // later run, once the entry notice has gone out.
-bool dueDirection(const TThWorkTimeInfo& w, int limit, thStampMode& mode)
+bool DueDirection(const TThWorkTimeInfo& w, int limit, thStampMode& mode)
 {
     const thResultSendMail state = w.ResultSendMail();
     if ((state == rsWorkStartFail || state == rsWorkBothFail) && w.RetryMailCountWorkStart() < limit) {
@@ -159,25 +115,25 @@ bool dueDirection(const TThWorkTimeInfo& w, int limit, thStampMode& mode)
     return false;
 }
 
-void letWaitersIn()
+void LetWaitersIn()
 {
-    if (gBetweenSteps)
-        gBetweenSteps();
+    if (g_betweenSteps)
+        g_betweenSteps();
     std::this_thread::sleep_for(kPauseBetweenSteps);
 }
 
-std::vector<TRetryNotice> walk(TThTimeRecorder& recorder, bool firstOnly)
+std::vector<TRetryNotice> Walk(TThTimeRecorder& recorder, bool firstOnly)
 {
     std::vector<TRetryNotice> due;
-    const int stepRecords = gStepRecords > 0 ? gStepRecords : kStepRecords;
+    const int stepRecords = g_stepRecords > 0 ? g_stepRecords : kStepRecords;
     int limit = 0;
     TDateTime oldest = 0;
-    int next = -1; // the next record to visit
-    TWalkAnchor anchor;
+    int next = -1;                  // the next record to visit
+    std::uint64_t placeChanges = 0; // the list's count when the last step ended
     TUserIndex users;
     for (bool firstStep = true;; firstStep = false) {
         if (!firstStep)
-            letWaitersIn();
+            LetWaitersIn();
         TThLockHolder data(recorder.DataLock());
         const TThWorkTimeInfoManager& works = *recorder.ThWorkTimeInfoManager();
         if (firstStep) {
@@ -189,11 +145,8 @@ std::vector<TRetryNotice> walk(TThTimeRecorder& recorder, bool firstOnly)
             // at the first older record.
             oldest = DateTime::Now() - 1.0;
             next = works.Count() - 1;
-        } else {
-            const int anchorIndex = anchor.Find(works);
-            if (anchorIndex < 0)
-                return due;
-            next = anchorIndex - 1;
+        } else if (works.PlaceChanges() != placeChanges) {
+            return due;
         }
         users.NewStep();
         const int stepEnd = std::max(next - stepRecords, -1);
@@ -203,10 +156,10 @@ std::vector<TRetryNotice> walk(TThTimeRecorder& recorder, bool firstOnly)
             if (w.WorkStartDateTime() < oldest)
                 return due;
             thStampMode mode = smWorkStart;
-            if (!dueDirection(w, limit, mode))
+            if (!DueDirection(w, limit, mode))
                 continue;
             const TThUserInfo* user = users.Find(*recorder.ThUserInfoManager(), w.UserID());
-            if (!user || !hasAddress(*user))
+            if (!user || !HasAddress(*user))
                 continue;
             TRetryNotice retry;
             retry.User = user->Clone(); // copied only for a notice that is due
@@ -220,7 +173,7 @@ std::vector<TRetryNotice> walk(TThTimeRecorder& recorder, bool firstOnly)
         }
         if (next < 0)
             return due;
-        anchor.Set(*works.GetItem(next + 1), next + 1);
+        placeChanges = works.PlaceChanges();
     }
 }
 
@@ -228,16 +181,16 @@ std::vector<TRetryNotice> walk(TThTimeRecorder& recorder, bool firstOnly)
 
 std::vector<TRetryNotice> CollectDueRetries(TThTimeRecorder& recorder)
 {
-    return walk(recorder, false);
+    return Walk(recorder, false);
 }
 
 bool AnyRetryDue(TThTimeRecorder& recorder)
 {
-    return !walk(recorder, true).empty();
+    return !Walk(recorder, true).empty();
 }
 
 void SetRetryWalkStepSeam(int recordsPerStep, std::function<void()> betweenSteps)
 {
-    gStepRecords = recordsPerStep;
-    gBetweenSteps = std::move(betweenSteps);
+    g_stepRecords = recordsPerStep;
+    g_betweenSteps = std::move(betweenSteps);
 }

@@ -27,7 +27,9 @@ struct TRetryNotice
 // notice whose direction has retries left and whose user is listed with an address, at most
 // one per record (the entry notice before the exit notice). Nothing is changed. Takes the
 // data lock itself, in short steps (see RetryWalk.cpp), so a card touch waits for one step at
-// most; the caller must not hold it for the whole walk to stay short.
+// most; the caller must not hold it for the whole walk to stay short. A change of the list
+// between two steps other than records appended at its end ends the walk early, with the
+// notices found so far.
 std::vector<TRetryNotice> CollectDueRetries(TThTimeRecorder& recorder);
 // Whether the same walk finds at least one notice due; stops at the first.
 bool AnyRetryDue(TThTimeRecorder& recorder);

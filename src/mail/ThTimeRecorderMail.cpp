@@ -46,11 +46,6 @@ void trace(const QString& text)
     qCDebug(lcTallyport).noquote() << text;
 }
 
-bool hasAddress(const TThUserInfo& user)
-{
-    return !user.Mail_1().isEmpty() || !user.Mail_2().isEmpty();
-}
-
 QString messageIdDomain(const QString& senderAddress)
 {
     const qsizetype at = senderAddress.lastIndexOf(QLatin1Char('@'));
@@ -139,7 +134,7 @@ void compose(const TThTimeRecorder& recorder, TComposedNotice& notice)
 // then holds the data lock for microseconds rather than a walk over the whole list. Should
 // the search find none, as in a list out of order (a damaged file), the whole list is walked
 // from the newest record as before.
-TThWorkTimeInfo* findRetriedRecord(const TThWorkTimeInfoManager& works, const QString& userID,
+TThWorkTimeInfo* FindRetriedRecord(const TThWorkTimeInfoManager& works, const QString& userID,
                                    TDateTime entryTime)
 {
     const auto end = std::partition_point(works.begin(), works.end(), [entryTime](const auto& w) {
@@ -165,7 +160,7 @@ TThWorkTimeInfo* findRetriedRecord(const TThWorkTimeInfoManager& works, const QS
 void recordRetryOutcome(TThTimeRecorder& recorder, const TRetryNotice& retry, bool sent)
 {
     TThWorkTimeInfo* found =
-        findRetriedRecord(*recorder.ThWorkTimeInfoManager(), retry.User->UserID(), retry.EntryTime);
+        FindRetriedRecord(*recorder.ThWorkTimeInfoManager(), retry.User->UserID(), retry.EntryTime);
     if (!found)
         return;
     TThWorkTimeInfo& w = *found;
@@ -297,7 +292,7 @@ void drainQueue(TThTimeRecorder& recorder, SmtpClient& smtp)
     }
     for (TDrainItem& item : items) {
         bool sent = true;
-        if (hasAddress(*item.User)) {
+        if (HasAddress(*item.User)) {
             buildItem(sender, item); // from the copies: no lock held while composing
             if (item.Built) {
                 sent = sendBuilt(smtp, item.Message);
@@ -339,7 +334,7 @@ QString TThMailClientsImpl::ReplaceMailKeyword(const QString& str, const TThUser
 bool TThMailClientsImpl::SendStampMail(const TThUserInfo& userInfo, TDateTime workTime, thStampMode stampMode,
                                        bool doAuthAndConnectFlg)
 {
-    if (!hasAddress(userInfo))
+    if (!HasAddress(userInfo))
         return true;
 
     TComposedNotice notice;

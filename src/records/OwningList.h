@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,18 +32,32 @@ public:
     }
     virtual void Clear() { ClearItems(); }
 
+    // Goes up whenever an item is inserted before the end, removed, replaced or the items are
+    // exchanged, never on an append: while it stays the same, every item is the one that stood
+    // at its index before, though more may have been appended. A reader that gives the lock
+    // back between steps (the retry walk) can go on by index while it stays the same.
+    std::uint64_t PlaceChanges() const { return FPlaceChanges; }
+
     // Removes the item at index and frees it.
-    void Delete(int index) { FItems.erase(FItems.begin() + index); }
+    void Delete(int index)
+    {
+        FItems.erase(FItems.begin() + index);
+        ++FPlaceChanges;
+    }
     // Takes the item at index out of the list without freeing it.
     std::unique_ptr<T> Extract(int index)
     {
         std::unique_ptr<T> item = std::move(FItems.at(static_cast<size_t>(index)));
         FItems.erase(FItems.begin() + index);
+        ++FPlaceChanges;
         return item;
     }
     void Insert(int index, std::unique_ptr<T> item)
     {
+        const bool append = index == Count();
         FItems.insert(FItems.begin() + index, std::move(item));
+        if (!append)
+            ++FPlaceChanges;
     }
     // Frees and removes every item the predicate holds for, keeping the others in order.
     template <typename Pred> int RemoveIf(Pred pred)
@@ -51,12 +66,19 @@ public:
                                           [&](const std::unique_ptr<T>& item) { return pred(*item); });
         const int removed = static_cast<int>(FItems.end() - first);
         FItems.erase(first, FItems.end());
+        if (removed > 0)
+            ++FPlaceChanges;
         return removed;
     }
     void Reserve(size_t n) { FItems.reserve(n); }
     // Exchanges the items of two lists without copying or freeing any (a restore hands over a
     // data set loaded on the side in one step).
-    void SwapItems(TOwningList& other) noexcept { FItems.swap(other.FItems); }
+    void SwapItems(TOwningList& other) noexcept
+    {
+        FItems.swap(other.FItems);
+        ++FPlaceChanges;
+        ++other.FPlaceChanges;
+    }
 
     auto begin() const { return FItems.begin(); }
     auto end() const { return FItems.end(); }
@@ -64,9 +86,13 @@ public:
 protected:
     void ClearItems()
     {
+        if (FItems.empty())
+            return;
         while (!FItems.empty())
             FItems.pop_back();
+        ++FPlaceChanges;
     }
 
     std::vector<std::unique_ptr<T>> FItems;
+    std::uint64_t FPlaceChanges = 0;
 };

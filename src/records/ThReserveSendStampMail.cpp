@@ -7,6 +7,7 @@ TThReserveSendStampMailList::SetItem(int index, std::unique_ptr<TThReserveSendSt
 {
     std::unique_ptr<TThReserveSendStampMailInfo>& slot = FItems.at(static_cast<size_t>(index));
     std::swap(slot, notice);
+    ++FPlaceChanges;
     return notice;
 }
 

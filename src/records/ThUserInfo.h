@@ -34,3 +34,9 @@ private:
     QString FMail_1;
     QString FMail_2;
 };
+
+// Whether a notice to the user has anywhere to go: either of the two addresses is set.
+inline bool HasAddress(const TThUserInfo& user)
+{
+    return !user.Mail_1().isEmpty() || !user.Mail_2().isEmpty();
+}

@@ -576,15 +576,16 @@ void TFormMain::FormDestroy()
     FTimerUpdateDateTime->SetEnabled(false);
     FTimerCardReader->SetEnabled(false);
     FTimerForSendMail->SetEnabled(false);
+    // A sending thread uses the recorder for its whole run, so on every way out, the ones
+    // without the exit work too, the recorder must not go before the thread ends. Its network
+    // waits are bounded, so waiting for its end is bounded too. Waiting before the closing work
+    // takes the mail lock also covers a thread that was started but has not taken it yet.
+    if (FThSendMailThread)
+        FThSendMailThread->wait();
     if (FSkipExitWork || FExitWorkDone || !FThTimeRecorder)
         return;
     FExitWorkDone = true;
 
-    // A running sending thread holds the mail lock for its whole run; its network waits are
-    // bounded, so waiting for its end is bounded too. Waiting before the closing work takes the
-    // lock also covers a thread that was started but has not taken the lock yet.
-    if (FThSendMailThread)
-        FThSendMailThread->wait();
     const QString saveError = RunExitWork(*FThTimeRecorder, GetSaveFilePath());
     if (!saveError.isEmpty())
         ReportError(saveError);

@@ -12,6 +12,7 @@
 #include "admin/TabSheetMailContent.h"
 #include "admin/TabSheetUserInfo.h"
 #include "admin/TabSheetWorkTime.h"
+#include "mail/ThMailClients.h"
 #include "output/FormPreviewMetafileList.h"
 #include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
@@ -29,9 +30,12 @@
 #include <QHeaderView>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <atomic>
 #include <csignal>
 #include <stdexcept>
 
@@ -575,6 +579,70 @@ TEST_F(ReloadTest, NoEndsTheProgramWithoutTouchingTheFile)
     DestroyStationForms();
     EXPECT_EQ(ReadBytes(DataFile()), FDamaged);
     EXPECT_TRUE(QDir(SaveDir()).entryList({QStringLiteral("*.broken-*")}).isEmpty());
+}
+
+// The mail layer's own clients, which also note the thread that asks them for pending work (the
+// sending thread) and whether it still ran when they went, the first thing the recorder does
+// as it goes.
+namespace {
+
+class ThreadWatchingClients : public TThMailClientsImpl
+{
+public:
+    ThreadWatchingClients(TThTimeRecorder& recorder, std::atomic<int>& runningAtEnd)
+        : TThMailClientsImpl(recorder), FRunningAtEnd(runningAtEnd)
+    {
+    }
+    ~ThreadWatchingClients() override
+    {
+        const QThread* thread = FThread.load();
+        FRunningAtEnd = thread && thread->isRunning() ? 1 : 0;
+    }
+    bool HasReserveSendStampMail() override
+    {
+        FThread = QThread::currentThread();
+        return TThMailClientsImpl::HasReserveSendStampMail();
+    }
+
+private:
+    std::atomic<int>& FRunningAtEnd;
+    std::atomic<QThread*> FThread{nullptr};
+};
+
+} // namespace
+
+// A sending thread started before uses the recorder until its run ends: the program ended by
+// the reload waits for it (here on a server that never greets) before the recorder goes.
+TEST_F(ReloadTest, EndingTheProgramWaitsForTheSendingThread)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    StartWithDamageAfterStart();
+    std::atomic<int> runningAtEnd{-1};
+    {
+        TThLockHolder mail(Recorder().MailLock());
+        auto clients = std::make_unique<ThreadWatchingClients>(Recorder(), runningAtEnd);
+        clients->SetReplyTimeout(2000);
+        Recorder().SetMailClients(std::move(clients));
+    }
+    TThConfigInfo* config = Recorder().ThConfigInfo();
+    config->SetUseSendMailFlg(true);
+    config->SetSmtpServer(QStringLiteral("127.0.0.1"));
+    config->SetSmtpPortNo(silent.serverPort());
+    {
+        TThLockHolder lock(Recorder().DataLock());
+        Recorder().ReserveSendStampMail(*Recorder().ThUserInfoManager()->GetItem(0),
+                                        DateTime::FromQDateTime(FNow), smWorkStart);
+    }
+    FormMain->TimerForSendMailTimer();
+    ASSERT_TRUE(FormMain->SendMailThreadRunning());
+    ASSERT_TRUE(WaitUntil([&] { return silent.hasPendingConnections(); }, 5000));
+
+    Seam().QueueAnswers({false});
+    QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton);
+    ASSERT_TRUE(FormMain->SkipExitWork());
+    DestroyStationForms();
+    EXPECT_EQ(runningAtEnd, 0) << "the recorder began to go while the sending thread still ran";
 }
 
 // A data file that another installation's key wrote while the station ran is no damage either:

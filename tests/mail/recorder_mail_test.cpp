@@ -12,7 +12,9 @@
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
+#include <new>
 #include <thread>
+#include <utility>
 
 using namespace RecorderMail;
 
@@ -629,7 +631,7 @@ TEST_F(RetryRules, AnyStepSizeResendsTheSameNoticesNewestFirst)
     }
 }
 
-TEST_F(RetryRules, WalkGivesTheLockBackBetweenStepsAndWalksTheListAsItNowIs)
+TEST_F(RetryRules, WalkGivesTheLockBackBetweenStepsAndEndsWhereTheListChangedUnderIt)
 {
     const auto addressOf = [](const QString& id) -> QString { return id + QStringLiteral("@example.jp"); };
     for (const char* id : {"u0", "u1", "u2", "u3", "u4"})
@@ -639,7 +641,7 @@ TEST_F(RetryRules, WalkGivesTheLockBackBetweenStepsAndWalksTheListAsItNowIs)
         AddRecord(*recorder, QStringLiteral("u%1").arg(i), hoursAgo(20 - 4 * i), 0, rsWorkStartFail);
 
     // Each step visits one record. Between steps another thread takes the lock, as a touch or
-    // the administrator window would, and changes the list.
+    // the administrator window would, and changes the lists.
     int step = 0;
     bool lockHeld = false;
     const auto betweenSteps = [&] {
@@ -654,23 +656,23 @@ TEST_F(RetryRules, WalkGivesTheLockBackBetweenStepsAndWalksTheListAsItNowIs)
             TThUserInfoManager& users = *recorder->ThUserInfoManager();
             TThWorkTimeInfoManager& works = *recorder->ThWorkTimeInfoManager();
             switch (step) {
-            case 1: // u4 visited: a new user's record below it, another above it
-                AddUser(*recorder, QStringLiteral("n1"), QStringLiteral("n1"),
-                        addressOf(QStringLiteral("n1")));
-                AddRecord(*recorder, QStringLiteral("n1"), hoursAgo(6), 0, rsWorkStartFail);
+            case 1: // u4 visited: a touch appends a record, and the user u2 goes (its record stays)
                 AddRecord(*recorder, QStringLiteral("u0"), hoursAgo(2), 0, rsWorkStartFail);
-                break;
-            case 3: // u3 visited: u1's record goes, and the user u2 (its record stays)
-                works.Delete(works.IndexOf(FindRecord(*recorder, QStringLiteral("u1"), hoursAgo(16))));
                 for (int i = 0; i < users.Count(); ++i)
                     if (users.GetItem(i)->UserID() == QStringLiteral("u2"))
                         users.Delete(i--);
                 break;
-            case 4: // u2's record visited (skipped: no user): it goes, so the walk ends, and a
-                    // touch makes a record at once, likely where the deleted one was
-                works.Delete(works.IndexOf(FindRecord(*recorder, QStringLiteral("u2"), hoursAgo(12))));
-                AddRecord(*recorder, QStringLiteral("u3"), hoursAgo(1), 0, rsWorkStartFail);
+            case 3: { // u2's record visited (skipped: no user): it goes, and a touch makes a
+                      // record in the very storage it had, as the allocator may well do
+                const int index = works.IndexOf(FindRecord(*recorder, QStringLiteral("u2"), hoursAgo(12)));
+                TThWorkTimeInfo* storage = works.Extract(index).release();
+                storage->~TThWorkTimeInfo();
+                auto* touch = new (storage) TThWorkTimeInfo();
+                touch->SetUserID(QStringLiteral("u1"));
+                touch->SetWorkStartDateTime(hoursAgo(1));
+                works.Add(std::unique_ptr<TThWorkTimeInfo>(touch));
                 break;
+            }
             default:
                 break;
             }
@@ -680,19 +682,21 @@ TEST_F(RetryRules, WalkGivesTheLockBackBetweenStepsAndWalksTheListAsItNowIs)
     RetryWalkStepGuard steps(1, betweenSteps);
 
     // The thread's check for pending work stops at the first due record, u4, in the first
-    // step; then the resends walk.
+    // step; then the resends walk. The appended record lies above the walk, which goes on;
+    // the deletion ends it.
     ASSERT_TRUE(RunSendThread(*recorder).finished);
     EXPECT_FALSE(lockHeld) << "the walk held the data lock between steps";
-    EXPECT_EQ(step, 4);
-    // Each notice once; u0's, not reached when the walk ended, waits for the next run.
-    EXPECT_EQ(rcptsFrom(server, 0), "u4@example.jp n1@example.jp u3@example.jp");
+    EXPECT_EQ(step, 3);
+    // Each notice once; u1's and u0's, not reached when the walk ended, wait for the next run.
+    EXPECT_EQ(rcptsFrom(server, 0), "u4@example.jp u3@example.jp");
 
     ASSERT_TRUE(RunSendThread(*recorder).finished);
     EXPECT_FALSE(lockHeld);
-    EXPECT_EQ(rcptsFrom(server, 3), "u3@example.jp u0@example.jp u0@example.jp");
-    EXPECT_EQ(FindRecord(*recorder, QStringLiteral("u0"), hoursAgo(2))->ResultSendMail(), rsWorkStartSuccess);
-    EXPECT_EQ(FindRecord(*recorder, QStringLiteral("u0"), hoursAgo(20))->ResultSendMail(),
-              rsWorkStartSuccess);
+    EXPECT_EQ(rcptsFrom(server, 2), "u0@example.jp u1@example.jp u0@example.jp");
+    for (const auto& [id, entry] : {std::pair{"u0", 2.0}, std::pair{"u1", 16.0}, std::pair{"u0", 20.0}})
+        EXPECT_EQ(FindRecord(*recorder, QString::fromLatin1(id), hoursAgo(entry))->ResultSendMail(),
+                  rsWorkStartSuccess)
+            << id << " " << entry;
 
     // Nothing due: the thread's check walks all six records, in six steps, and connects to
     // nothing.
