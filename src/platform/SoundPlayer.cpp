@@ -61,8 +61,7 @@ struct Requests
     QRecursiveMutex mutex;
     std::optional<WavImage> sound; // to play next; nothing: only stop
     bool waiting = false;          // a request waits and the thread has been woken for it
-    quint64 number = 0;            // of the newest request: a sound's end counts for its own only
-    bool playing = false;          // the newest request is a sound that has not ended yet
+    quint64 number = 0;            // of the newest request
 };
 
 Requests& TheRequests()
@@ -96,17 +95,15 @@ public:
         // Stopping may have waited for the sound server; a newer request then has its turn.
         if (!sound || !IsNewest(number))
             return;
-        if (!Start(*sound, number))
-            Ended(number);
+        Start(*sound);
     }
 
 private:
-    bool Start(const WavImage& sound, quint64 number)
+    void Start(const WavImage& sound)
     {
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull())
-            return false;
-        FNumber = number;
+            return;
         FBuffer = new QBuffer(this);
         FBuffer->setData(sound.samples);
         FBuffer->open(QIODevice::ReadOnly);
@@ -114,17 +111,12 @@ private:
         QAudioSink* sink = FSink;
         connect(sink, &QAudioSink::stateChanged, this, [this, sink](QAudio::State state) {
             // Idle: every sample has been played. Stopped: the device gave up.
-            if (sink == FSink && (state == QAudio::IdleState || state == QAudio::StoppedState)) {
+            if (sink == FSink && (state == QAudio::IdleState || state == QAudio::StoppedState))
                 StopSound();
-                Ended(FNumber);
-            }
         });
         FSink->start(FBuffer);
-        if (!FSink || FSink->error() != QAudio::NoError) {
+        if (FSink && FSink->error() != QAudio::NoError)
             StopSound();
-            return false;
-        }
-        return true;
     }
 
     void StopSound()
@@ -149,17 +141,8 @@ private:
         return requests.number == number;
     }
 
-    static void Ended(quint64 number)
-    {
-        Requests& requests = TheRequests();
-        TThLockHolder lock(requests.mutex);
-        if (requests.number == number)
-            requests.playing = false;
-    }
-
     QAudioSink* FSink = nullptr;
     QBuffer* FBuffer = nullptr;
-    quint64 FNumber = 0;
 };
 
 // Long enough for a sound server that answers to close the sound that plays.
@@ -206,7 +189,6 @@ void EndSoundThread()
     TThLockHolder lock(requests.mutex);
     requests.sound.reset();
     requests.waiting = false;
-    requests.playing = false;
 }
 
 // Records a request (a sound, or nothing to stop) and wakes the sound thread for it unless it
@@ -232,7 +214,6 @@ bool Request(std::optional<WavImage> sound, bool create)
     {
         TThLockHolder lock(requests.mutex);
         ++requests.number;
-        requests.playing = player && sound.has_value();
         requests.sound = player ? std::move(sound) : std::nullopt;
         wake = player && !requests.waiting;
         if (wake)
@@ -316,18 +297,6 @@ std::optional<WavImage> ParseWav(const QByteArray& wav)
     image.format.setChannelCount(channels);
     image.format.setSampleRate(static_cast<int>(std::min<quint32>(rate, INT_MAX)));
     return image;
-}
-
-bool IsPlaying()
-{
-    Requests& requests = TheRequests();
-    TThLockHolder lock(requests.mutex);
-    return requests.playing;
-}
-
-void Stop()
-{
-    Request(std::nullopt, false);
 }
 
 bool SoundThreadLeftRunning()

@@ -11,8 +11,7 @@
 // and replaced; of the requests that wait for a held-up sound thread only the newest is kept.
 // True when the image was handed on to be played; false for an empty or unplayable image,
 // which stops the sound that plays and plays nothing, and without an application object. A
-// machine without an audio output plays nothing either: the sound then ends at once
-// (IsPlaying() turns false).
+// machine without an audio output plays nothing either: the sound then ends at once.
 bool PlaySoundStream(const QByteArray& wav);
 
 namespace SoundPlayer {
@@ -27,12 +26,6 @@ struct WavImage
 
 // nullopt when wav is not a RIFF WAVE image with a playable format chunk and a data chunk.
 std::optional<WavImage> ParseWav(const QByteArray& wav);
-
-// True from PlaySoundStream handing a sound on until it has played to its end, failed or been
-// stopped or replaced.
-bool IsPlaying();
-// Stops the sound that is playing, if any; returns at once.
-void Stop();
 
 // The sound thread ends when the application object goes, waited for a short while at most.
 // True when it was held up by the sound server beyond that and left running: the audio

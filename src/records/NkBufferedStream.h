@@ -33,6 +33,8 @@ public:
     void SetSize(std::int64_t newSize) override;
     // The inner size, counting bytes still waiting in the buffer; reading never settles.
     std::int64_t GetSize() override;
+    // The inner stream's: a transfer here falls short only when one of the inner stream did.
+    int LastError() const override { return FStream->LastError(); }
 
     // In write mode writes the waiting bytes and returns how many the inner stream took.
     int FlushBuffer();

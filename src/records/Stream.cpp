@@ -18,28 +18,37 @@ std::int64_t TStream::GetSize()
     return size;
 }
 
+namespace {
+
+// A short read at the end of the data has no reason: the text stays as it is.
+QString shortTransferText(const QString& text, int err)
+{
+    return err == 0 ? text : text + QStringLiteral(": ") + SystemReasonText(err);
+}
+
+QString fileFailureText(const QString& fileName, bool writing, int err)
+{
+    return (writing ? QStringLiteral("%1 に書き込めません: %2") : QStringLiteral("%1 を読み込めません: %2"))
+        .arg(fileName, SystemReasonText(err));
+}
+
+} // namespace
+
 void TStream::ReadBuffer(void* buffer, std::int64_t count)
 {
     if (count != 0 && Read(buffer, count) != count)
-        throw EStreamError(QStringLiteral("Stream read error"));
+        throw EStreamError(shortTransferText(QStringLiteral("Stream read error"), LastError()));
 }
 
 void TStream::WriteBuffer(const void* buffer, std::int64_t count)
 {
     if (count != 0 && Write(buffer, count) != count)
-        throw EStreamError(QStringLiteral("Stream write error"));
+        throw EStreamError(shortTransferText(QStringLiteral("Stream write error"), LastError()));
 }
 
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-QString systemError(int err)
-{
-    return QString::fromLocal8Bit(std::strerror(err));
-}
-} // namespace
-
-TFileStream::TFileStream(const QString& fileName, Mode mode) : FFileName(fileName)
+TFileStream::TFileStream(const QString& fileName, Mode mode) : FFileName(fileName), FWriting(mode == fmCreate)
 {
     const QByteArray path = QFile::encodeName(fileName);
     if (mode == fmOpenRead) {
@@ -54,7 +63,10 @@ TFileStream::TFileStream(const QString& fileName, Mode mode) : FFileName(fileNam
     }
 }
 
-TFileStream::TFileStream(int fd, const QString& fileName) : FFd(fd), FFileName(fileName) {}
+TFileStream::TFileStream(int fd, const QString& fileName)
+    : FFd(fd), FFileName(fileName), FWriting((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY)
+{
+}
 
 TFileStream::~TFileStream()
 {
@@ -64,6 +76,7 @@ TFileStream::~TFileStream()
 
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
 {
+    FLastError = 0;
     auto* p = static_cast<char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
@@ -83,6 +96,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
 
 std::int64_t TFileStream::Write(const void* buffer, std::int64_t count)
 {
+    FLastError = 0;
     const auto* p = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
@@ -103,14 +117,14 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
     const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
     const off_t r = ::lseek(FFd, static_cast<off_t>(offset), whence);
     if (r < 0)
-        throw EStreamError(QStringLiteral("Stream seek error: %1").arg(systemError(errno)));
+        throw EStreamError(fileFailureText(FFileName, FWriting, errno));
     return r;
 }
 
 void TFileStream::SetSize(std::int64_t newSize)
 {
     if (::ftruncate(FFd, static_cast<off_t>(newSize)) != 0)
-        throw EStreamError(QStringLiteral("Stream size error: %1").arg(systemError(errno)));
+        throw EStreamError(fileFailureText(FFileName, true, errno));
 }
 
 std::int64_t TFileStream::GetSize()
@@ -119,14 +133,14 @@ std::int64_t TFileStream::GetSize()
     {
     };
     if (::fstat(FFd, &st) != 0)
-        throw EStreamError(QStringLiteral("Stream size error: %1").arg(systemError(errno)));
+        throw EStreamError(fileFailureText(FFileName, FWriting, errno));
     return st.st_size;
 }
 
 void TFileStream::Sync()
 {
     if (::fsync(FFd) != 0)
-        throw EStreamError(QStringLiteral("%1 に書き込めません: %2").arg(FFileName, SystemReasonText(errno)));
+        throw EStreamError(fileFailureText(FFileName, true, errno));
 }
 
 // ---------------------------------------------------------------------------------------------

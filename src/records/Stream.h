@@ -47,7 +47,12 @@ public:
     void SetPosition(std::int64_t pos) { Seek(pos, soBeginning); }
     std::int64_t Size() { return GetSize(); }
 
-    // Whole transfers: "Stream read error" / "Stream write error" when fewer bytes move.
+    // The system's error of the last transfer that fell short, 0 when there was none or the
+    // stream has no system below it.
+    virtual int LastError() const { return 0; }
+
+    // Whole transfers: "Stream read error" / "Stream write error" when fewer bytes move, with
+    // the system's reason after it when the stream knows one (a full disk, a failing drive).
     void ReadBuffer(void* buffer, std::int64_t count);
     void WriteBuffer(const void* buffer, std::int64_t count);
 };
@@ -63,7 +68,7 @@ public:
     };
     // Opens an existing file for reading or creates (truncates) one with mode 0600.
     TFileStream(const QString& fileName, Mode mode);
-    // Takes over a descriptor opened elsewhere.
+    // Takes over a descriptor opened elsewhere; its errors name fileName.
     TFileStream(int fd, const QString& fileName);
     ~TFileStream() override;
 
@@ -77,12 +82,13 @@ public:
     void Sync();
     int Handle() const { return FFd; }
     const QString& FileName() const { return FFileName; }
-    // The system's error of the last short or failed transfer, 0 when none.
-    int LastError() const { return FLastError; }
+    int LastError() const override { return FLastError; }
 
 private:
     int FFd = -1;
     QString FFileName;
+    // Open for writing: a failed seek or size then reads as a failed write.
+    bool FWriting = false;
     int FLastError = 0;
 };
 

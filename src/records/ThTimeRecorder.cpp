@@ -191,20 +191,23 @@ bool TThTimeRecorder::SaveToFile(const QString& fname)
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0)
         throw EFileError(QStringLiteral("%1 を作成できません: %2").arg(fname, SystemReasonText(errno)));
-    const QString tmpName = QFile::decodeName(tmpl);
     ::fchmod(fd, 0600);
 
     try {
-        TFileStream file(fd, tmpName);
+        // Its errors name the data file: the temporary name means nothing to whoever reads them.
+        TFileStream file(fd, fname);
         {
             TNkBufferedStream fs(file, kBufferSize);
             SaveToStream(fs);
             // The last block is still in the buffer; a disk that does not take it fails the
-            // save like any other write.
+            // save like any other write, and the reason is traced beside the section's text.
             const std::int64_t expected = fs.Position();
             fs.FlushBuffer();
-            if (file.Position() != expected)
+            if (file.Position() != expected) {
+                qCWarning(lcTallyport).noquote()
+                    << QStringLiteral("last block not saved: ") + SystemReasonText(file.LastError());
                 throw ESaveError("workTimeInfo save Failed");
+            }
         }
         file.Sync();
     } catch (...) {

@@ -48,9 +48,12 @@ protected:
         pulseServer = std::make_unique<EnvGuard>("PULSE_SERVER", server->Address());
     }
 
+    // An empty image stops the sound that plays.
+    static void Silence() { PlaySoundStream(QByteArray()); }
+
     static void TearDownTestSuite()
     {
-        SoundPlayer::Stop();
+        Silence();
         server.reset();
         pulseServer.reset();
     }
@@ -58,7 +61,7 @@ protected:
     void TearDown() override
     {
         server->Resume();
-        SoundPlayer::Stop();
+        Silence();
         waitFor([] { return streamCount() == 0; }, 5000);
     }
 
@@ -106,19 +109,17 @@ TEST_F(SoundDevice, PlaysAsynchronouslyUntilStopped)
     timer.start();
     ASSERT_TRUE(PlaySoundStream(toneWav(10000)));
     EXPECT_LT(timer.elapsed(), 2000); // returns long before the ten seconds are over
-    EXPECT_TRUE(SoundPlayer::IsPlaying());
     EXPECT_TRUE(waitFor([] { return streamCount() == 1; }, 5000));
 
-    SoundPlayer::Stop();
-    EXPECT_FALSE(SoundPlayer::IsPlaying());
+    Silence();
     EXPECT_TRUE(waitFor([] { return streamCount() == 0; }, 5000));
 }
 
 TEST_F(SoundDevice, ShortSoundEndsOnItsOwn)
 {
-    ASSERT_TRUE(PlaySoundStream(toneWav(300, 2, 44100)));
-    EXPECT_TRUE(SoundPlayer::IsPlaying());
-    EXPECT_TRUE(waitFor([] { return !SoundPlayer::IsPlaying(); }, 5000));
+    // Long enough for its stream to be seen on the server.
+    ASSERT_TRUE(PlaySoundStream(toneWav(1500, 2, 44100)));
+    ASSERT_TRUE(waitFor([] { return streamCount() == 1; }, 5000));
     EXPECT_TRUE(waitFor([] { return streamCount() == 0; }, 5000));
 }
 
@@ -130,11 +131,9 @@ TEST_F(SoundDevice, NewSoundReplacesOneStillPlaying)
     // Give a leftover stream time to show; only the new sound may remain.
     waitFor([] { return false; }, 500);
     EXPECT_EQ(streamCount(), 1);
-    EXPECT_TRUE(SoundPlayer::IsPlaying());
 
     // An empty image replaces it with silence.
     EXPECT_FALSE(PlaySoundStream(QByteArray()));
-    EXPECT_FALSE(SoundPlayer::IsPlaying());
     EXPECT_TRUE(waitFor([] { return streamCount() == 0; }, 5000));
 }
 
@@ -154,23 +153,19 @@ TEST_F(SoundDevice, HungServerHoldsUpNoCaller)
     QElapsedTimer timer;
     timer.start();
     EXPECT_TRUE(PlaySoundStream(stereo));
-    SoundPlayer::Stop();
-    EXPECT_FALSE(SoundPlayer::IsPlaying());
+    EXPECT_FALSE(PlaySoundStream(QByteArray()));
     EXPECT_TRUE(PlaySoundStream(beep));
     EXPECT_TRUE(PlaySoundStream(tone));
-    EXPECT_TRUE(SoundPlayer::IsPlaying());
     // Far below the fail-safe's ten seconds, which a call waiting for the server would take.
     EXPECT_LT(timer.elapsed(), 3000) << "a call waited for the hung server";
 
-    // Still hung a while later: the sound waits, nothing is lost on the caller's side.
+    // Still hung a while later: the newest request waits for the server to answer again.
     waitFor([] { return false; }, 1000);
-    EXPECT_TRUE(SoundPlayer::IsPlaying());
 
     ASSERT_TRUE(server->Resume());
     EXPECT_TRUE(waitFor([] { return streamCount() == 1; }, 10000));
     waitFor([] { return false; }, 500);
     EXPECT_EQ(streamCount(), 1); // the newest sound only
-    EXPECT_TRUE(SoundPlayer::IsPlaying());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Saving is all or nothing: a write that the disk refuses (here a real EFBIG from a file-size
-// limit) fails the save with the text of the section being written, and the previous data
-// file stays as it was, loadable, with no temporary file left beside it.
+// limit) fails the save with the text of the section being written, traces the system's reason
+// beside it, and the previous data file stays as it was, loadable, with no temporary file left
+// beside it.
 #include "RecordsTestSupport.h"
 #include "records/ThTimeRecorder.h"
 
@@ -77,6 +78,11 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
                               users + groups + settings + records};
     const char* texts[] = {"UserInfomanager save Failed", "GroupInfomanager save Failed",
                            "ConfigClass save Failed", "workTimeInfo save Failed"};
+    const QString tooLarge = QStringLiteral("Stream write error: ファイルが大きすぎます");
+    const QString traces[] = {QStringLiteral("users section not saved: ") + tooLarge,
+                              QStringLiteral("groups section not saved: ") + tooLarge,
+                              QStringLiteral("settings section not saved: ") + tooLarge,
+                              QStringLiteral("stamp-record section not saved: ") + tooLarge};
 
     // With the limit at the first byte of a section, the block that holds that byte is the
     // first write to fail, and it is written while that section is: whatever the buffer's
@@ -86,7 +92,9 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
         const qsizetype start = section == 0 ? 0 : ends[section - 1];
         ASSERT_GT(ends[section] - start, kLargestBuffer) << "section too small for the test";
         std::string what;
+        QStringList traced;
         {
+            TraceGuard trace;
             FileSizeLimitGuard limit(static_cast<rlim_t>(start));
             ASSERT_TRUE(limit.Ok());
             try {
@@ -95,8 +103,10 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
             } catch (const ESaveError& e) {
                 what = e.what();
             }
+            traced = trace.Lines();
         }
         EXPECT_EQ(what, texts[section]);
+        EXPECT_EQ(traced, QStringList{traces[section]});
         EXPECT_EQ(ReadAll(target), before);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("access.dat")});
@@ -105,9 +115,11 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
     // The last block, written only after the last section, counts too.
     {
         const qsizetype total = ends[3];
+        TraceGuard trace;
         FileSizeLimitGuard limit(static_cast<rlim_t>(total - 1));
         ASSERT_TRUE(limit.Ok());
         EXPECT_THROW(rec.SaveToFile(target), ESaveError);
+        EXPECT_EQ(trace.Lines(), QStringList{QStringLiteral("last block not saved: ファイルが大きすぎます")});
     }
     EXPECT_EQ(ReadAll(target), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
