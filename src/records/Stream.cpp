@@ -21,12 +21,12 @@ std::int64_t TStream::GetSize()
 namespace {
 
 // A short read at the end of the data has no reason: the text stays as it is.
-QString shortTransferText(const QString& text, int err)
+QString ShortTransferText(const QString& text, int err)
 {
     return err == 0 ? text : text + QStringLiteral(": ") + SystemReasonText(err);
 }
 
-QString fileFailureText(const QString& fileName, bool writing, int err)
+QString FileFailureText(const QString& fileName, bool writing, int err)
 {
     return (writing ? QStringLiteral("%1 に書き込めません: %2") : QStringLiteral("%1 を読み込めません: %2"))
         .arg(fileName, SystemReasonText(err));
@@ -37,13 +37,13 @@ QString fileFailureText(const QString& fileName, bool writing, int err)
 void TStream::ReadBuffer(void* buffer, std::int64_t count)
 {
     if (count != 0 && Read(buffer, count) != count)
-        throw EStreamError(shortTransferText(QStringLiteral("Stream read error"), LastError()));
+        throw EStreamError(ShortTransferText(QStringLiteral("Stream read error"), LastError()));
 }
 
 void TStream::WriteBuffer(const void* buffer, std::int64_t count)
 {
     if (count != 0 && Write(buffer, count) != count)
-        throw EStreamError(shortTransferText(QStringLiteral("Stream write error"), LastError()));
+        throw EStreamError(ShortTransferText(QStringLiteral("Stream write error"), LastError()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -117,14 +117,14 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
     const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
     const off_t r = ::lseek(FFd, static_cast<off_t>(offset), whence);
     if (r < 0)
-        throw EStreamError(fileFailureText(FFileName, FWriting, errno));
+        throw EStreamError(FileFailureText(FFileName, FWriting, errno));
     return r;
 }
 
 void TFileStream::SetSize(std::int64_t newSize)
 {
     if (::ftruncate(FFd, static_cast<off_t>(newSize)) != 0)
-        throw EStreamError(fileFailureText(FFileName, true, errno));
+        throw EStreamError(FileFailureText(FFileName, true, errno));
 }
 
 std::int64_t TFileStream::GetSize()
@@ -133,14 +133,14 @@ std::int64_t TFileStream::GetSize()
     {
     };
     if (::fstat(FFd, &st) != 0)
-        throw EStreamError(fileFailureText(FFileName, FWriting, errno));
+        throw EStreamError(FileFailureText(FFileName, FWriting, errno));
     return st.st_size;
 }
 
 void TFileStream::Sync()
 {
     if (::fsync(FFd) != 0)
-        throw EStreamError(fileFailureText(FFileName, true, errno));
+        throw EStreamError(FileFailureText(FFileName, true, errno));
 }
 
 // ---------------------------------------------------------------------------------------------
