@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <sys/stat.h>
@@ -264,6 +265,31 @@ TEST_F(AdminConfigTest, LogoFromRealPictureFilesAndGifRefused)
         EXPECT_TRUE(Seam().FileDialogs().last().filter.startsWith(
             QStringLiteral("対応ファイル (*.png *.jpg *.jpeg *.bmp)")));
     });
+}
+
+// The station shows centred on the screen; the logo's layout makes it wider or narrower when the
+// administrator window closes, and it stays centred either way.
+TEST_F(AdminConfigTest, TheStationStaysCentredWhenTheLogoSettingChangesItsWidth)
+{
+    StartStation();
+    FormMain->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FormMain));
+    const QPoint screenMiddle = FormMain->screen()->availableGeometry().center();
+    auto offCentre = [&] { return (FormMain->frameGeometry().center() - screenMiddle).manhattanLength(); };
+    EXPECT_LE(offCentre(), 2) << "centred when it first shows";
+    const QString logo = MakePicture(QStringLiteral("logo.png"), QSize(40, 20), "png", Qt::blue);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "logo on" : "logo off");
+        OnSettingsPage([&] {
+            if (on) {
+                Seam().QueueFiles({logo});
+                QTest::mouseClick(Page()->ImgBtnLoadLogo, Qt::LeftButton);
+            }
+            Page()->ChkBUseLogo->setChecked(on);
+        });
+        EXPECT_EQ(FormMain->width(), on ? 878 : 677);
+        EXPECT_LE(offCentre(), 2) << FormMain->x() << "," << FormMain->y();
+    }
 }
 
 TEST_F(AdminConfigTest, DeletingTheLogoAsksOnlyWhenThereIsOne)
