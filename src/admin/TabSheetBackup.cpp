@@ -94,6 +94,9 @@ TTabSheetBackup::TTabSheetBackup(TFormConfig& owner, QWidget* parent) : QWidget(
     LVBackupFileList->setSelectionBehavior(QAbstractItemView::SelectRows);
     LVBackupFileList->setSelectionMode(QAbstractItemView::SingleSelection);
     LVBackupFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list of rows, not a sheet of cells: Tab and Shift+Tab go on to the next control, the
+    // arrow keys move inside the list.
+    LVBackupFileList->setTabKeyNavigation(false);
     LVBackupFileList->setFixedWidth(250 + 2 * LVBackupFileList->frameWidth() + 18);
     KeepSelectionVisible(LVBackupFileList);
 

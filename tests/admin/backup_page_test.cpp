@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -36,6 +37,29 @@ TEST_F(BackupPage, ListsTheAutomaticBackupsOldestFirstByNameWithoutExtension)
     });
     EXPECT_EQ(rows, (QStringList{QStringLiteral("2023_12_01"), QStringLiteral("2024_05_06"),
                                  QStringLiteral("2024_05_31")}));
+}
+
+// Tab and Shift+Tab do not walk the list of backups row by row, one press per row without end:
+// they go on to the next control as in the other lists (this page has no other control that
+// takes the focus, so the focus stays on the list), and the arrow keys move from row to row.
+TEST_F(BackupPage, TabDoesNotWalkTheListAndArrowsMoveInIt)
+{
+    for (const QString& name : {QStringLiteral("2024_05_29.dat"), QStringLiteral("2024_05_30.dat"),
+                                QStringLiteral("2024_05_31.dat")})
+        ASSERT_TRUE(WriteBytes(FHome.BackupDir() + name, "x"));
+    InWindow([&](TFormConfig& form) {
+        form.PCConfig->setCurrentWidget(form.TabSheetBackup);
+        form.TabSheetBackup->RefreshAutoBackupList();
+        QTableWidget& list = *form.TabSheetBackup->LVBackupFileList;
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+            SCOPED_TRACE(modifiers ? "Shift+Tab" : "Tab");
+            AdminTest::FocusAfterKey(list, Qt::Key_Tab, modifiers);
+            EXPECT_EQ(list.currentIndex().row(), 1);
+        }
+        EXPECT_EQ(AdminTest::FocusAfterKey(list, Qt::Key_Down), &list);
+        EXPECT_EQ(list.currentIndex().row(), 2);
+    });
 }
 
 TEST_F(BackupPage, MissingBackupFolderGivesAnEmptyListAndTheButtonsAskForASelection)
