@@ -260,10 +260,11 @@ TEST_F(AdminConfigTest, LogoFromRealPictureFilesAndGifRefused)
         }
         // Loading a logo does not tick the logo box.
         EXPECT_FALSE(Page()->ChkBUseLogo->isChecked());
-        // The picture dialog offers the four kinds of file.
+        // The picture dialog offers the four kinds of file, each named in Japanese.
         ASSERT_FALSE(Seam().FileDialogs().isEmpty());
-        EXPECT_TRUE(Seam().FileDialogs().last().filter.startsWith(
-            QStringLiteral("対応ファイル (*.png *.jpg *.jpeg *.bmp)")));
+        EXPECT_EQ(Seam().FileDialogs().last().filter,
+                  QStringLiteral("対応ファイル (*.png *.jpg *.jpeg *.bmp);;PNG イメージファイル (*.png);;"
+                                 "JPEG イメージファイル (*.jpg *.jpeg);;ビットマップ (*.bmp)"));
     });
 }
 
