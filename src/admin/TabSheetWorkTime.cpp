@@ -154,7 +154,7 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
     LVWorkTimeInfoList = new QTableView(this);
     LVWorkTimeInfoList->setObjectName(QStringLiteral("LVWorkTimeInfoList"));
     // The cells' padding takes room the system's list does not: a slightly smaller face shows a
-    // whole date and time in the designed column width.
+    // whole date and time in the column's width of the page's layout.
     LVWorkTimeInfoList->setFont(DialogFont(18));
     LVWorkTimeInfoList->setHorizontalHeader(new TListHeaderView(LVWorkTimeInfoList));
     WorkTimeListModel = new TWorkTimeListModel(owner, LVWorkTimeInfoList);
