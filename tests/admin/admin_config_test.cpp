@@ -3,7 +3,7 @@
 // dialog's checks; logos from real picture files (PNG, JPEG, bitmap accepted by extension in any
 // letter case, GIF refused with the old logo kept); deleting the logo; the background colour
 // through the colour dialog; the normalisation of the settings the page does not show.
-#include "RecordsTestSupport.h"
+#include "TestGuards.h"
 #include "admin/TabSheetAdminConfig.h"
 #include "station_admin_fixture.h"
 
@@ -17,7 +17,6 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <cerrno>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace StationAdminTest;
@@ -382,9 +381,7 @@ TEST_F(AdminConfigTest, TheLogoIsNotWrittenThroughAnotherUsersLinkInASharedFolde
     StartStation();
     const QString small = MakePicture(QStringLiteral("small.png"), QSize(10, 10), "png", Qt::red);
     const QString theirs = FPictures.filePath(QStringLiteral("theirs.png"));
-    RecordsTest::WriteAll(theirs, "their own");
-    ASSERT_EQ(::chmod(QFile::encodeName(SaveDir()).constData(), 01777), 0);
-    ASSERT_TRUE(RecordsTest::MakeLinkOwnedBy(theirs, LogoFile(), RecordsTest::kOtherUserID));
+    ASSERT_TRUE(PlantOtherUsersLink(LogoFile(), theirs, "their own"));
     OnSettingsPage([&] {
         Seam().Clear();
         Seam().QueueFiles({small});

@@ -3,6 +3,7 @@
 // restore routine itself, its failures and roll-backs are in backup_restore_test.
 
 #include "BackupPageFixture.h"
+#include "TestGuards.h"
 #include "records/DateTime.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
@@ -219,12 +220,9 @@ TEST_F(BackupPage, ManualBackupOverAnotherUsersLinkInASharedFolderFails)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "links of another user need root to be made";
-    const QString shared = FHome.Root() + QStringLiteral("/shared");
-    ASSERT_TRUE(RecordsTest::MakeFolder(shared, 01777, ::geteuid()));
     const QString theirs = FHome.Root() + QStringLiteral("/theirs.dat");
-    ASSERT_TRUE(WriteBytes(theirs, "their own"));
-    const QString planted = shared + QStringLiteral("/b.dat");
-    ASSERT_TRUE(RecordsTest::MakeLinkOwnedBy(theirs, planted, RecordsTest::kOtherUserID));
+    const QString planted = FHome.Root() + QStringLiteral("/shared/b.dat");
+    ASSERT_TRUE(PlantOtherUsersLink(planted, theirs, "their own"));
     InWindow([&](TFormConfig& form) {
         FSeam.QueueFiles({planted});
         form.TabSheetBackup->ImgBtnBackupToFileClick();
