@@ -238,7 +238,7 @@ void TTabSheetAdminConfig::ImgBtnLoadLogoClick()
     RunShowingErrors(this, [&] {
         const QString fileName = GetOpenFileNameDialog(
             this, QString(), StationAccess().GetMyDocumentPath(),
-            QStringLiteral("対応ファイル (*.png *.jpg *.jpeg *.bmp);;Portable Network Graphics (*.png);;"
+            QStringLiteral("対応ファイル (*.png *.jpg *.jpeg *.bmp);;PNG イメージファイル (*.png);;"
                            "JPEG イメージファイル (*.jpg *.jpeg);;ビットマップ (*.bmp)"));
         if (fileName.isEmpty())
             return;

@@ -32,7 +32,7 @@ const QString kRestoreQuestion =
     QStringLiteral("復元を行うと現在のデータは、全て上書きされます。\r\n処理を続行しますか？");
 
 // name with ".dat" in place of its extension, or added when it has none.
-QString withDatExtension(const QString& path)
+QString WithDatExtension(const QString& path)
 {
     const QFileInfo info(path);
     const QString name = info.fileName();
@@ -41,7 +41,7 @@ QString withDatExtension(const QString& path)
     return info.path() + QLatin1Char('/') + base + QStringLiteral(".dat");
 }
 
-TImageButton* makeButton(const QString& name, const QString& baseName, QWidget* parent)
+TImageButton* MakeButton(const QString& name, const QString& baseName, QWidget* parent)
 {
     auto* button = new TImageButton(baseName, parent);
     button->setObjectName(name);
@@ -50,7 +50,7 @@ TImageButton* makeButton(const QString& name, const QString& baseName, QWidget* 
     return button;
 }
 
-QLabel* makeNote(const QString& text, QWidget* parent)
+QLabel* MakeNote(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
@@ -68,17 +68,17 @@ TTabSheetBackup::TTabSheetBackup(TFormConfig& owner, QWidget* parent) : QWidget(
     auto* manual = new QGroupBox(QStringLiteral("手動バックアップ"), this);
     manual->setObjectName(QStringLiteral("GBManualBackup"));
     ImgBtnBackupToFile =
-        makeButton(QStringLiteral("ImgBtnBackupToFile"), QStringLiteral("btn_config_backup_to"), manual);
-    ImgBtnRestoreFromFile = makeButton(QStringLiteral("ImgBtnRestoreFromFile"),
+        MakeButton(QStringLiteral("ImgBtnBackupToFile"), QStringLiteral("btn_config_backup_to"), manual);
+    ImgBtnRestoreFromFile = MakeButton(QStringLiteral("ImgBtnRestoreFromFile"),
                                        QStringLiteral("btn_config_restore_from"), manual);
     auto* manualGrid = new QGridLayout(manual);
     manualGrid->setContentsMargins(16, 16, 16, 16);
     manualGrid->setHorizontalSpacing(16);
     manualGrid->setVerticalSpacing(12);
     manualGrid->addWidget(ImgBtnBackupToFile, 0, 0);
-    manualGrid->addWidget(makeNote(QStringLiteral("現在のデータをファイルに保存します"), manual), 0, 1);
+    manualGrid->addWidget(MakeNote(QStringLiteral("現在のデータをファイルに保存します"), manual), 0, 1);
     manualGrid->addWidget(ImgBtnRestoreFromFile, 1, 0);
-    manualGrid->addWidget(makeNote(QStringLiteral("保存したファイルからデータを復元します"), manual), 1, 1);
+    manualGrid->addWidget(MakeNote(QStringLiteral("保存したファイルからデータを復元します"), manual), 1, 1);
     manualGrid->setColumnStretch(1, 1);
 
     auto* automatic = new QGroupBox(QStringLiteral("自動バックアップ"), this);
@@ -94,20 +94,23 @@ TTabSheetBackup::TTabSheetBackup(TFormConfig& owner, QWidget* parent) : QWidget(
     LVBackupFileList->setSelectionBehavior(QAbstractItemView::SelectRows);
     LVBackupFileList->setSelectionMode(QAbstractItemView::SingleSelection);
     LVBackupFileList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A list of rows, not a sheet of cells: Tab and Shift+Tab go on to the next control, the
+    // arrow keys move inside the list.
+    LVBackupFileList->setTabKeyNavigation(false);
     LVBackupFileList->setFixedWidth(250 + 2 * LVBackupFileList->frameWidth() + 18);
     KeepSelectionVisible(LVBackupFileList);
 
-    ImgBtnRestoreFromAutoBackup = makeButton(QStringLiteral("ImgBtnRestoreFromAutoBackup"),
+    ImgBtnRestoreFromAutoBackup = MakeButton(QStringLiteral("ImgBtnRestoreFromAutoBackup"),
                                              QStringLiteral("btn_config_restore_select"), automatic);
-    ImgBtnDeleteSelectedAutoBackup = makeButton(QStringLiteral("ImgBtnDeleteSelectedAutoBackup"),
+    ImgBtnDeleteSelectedAutoBackup = MakeButton(QStringLiteral("ImgBtnDeleteSelectedAutoBackup"),
                                                 QStringLiteral("btn_config_delete_select"), automatic);
     auto* autoButtons = new QVBoxLayout;
     autoButtons->setSpacing(12);
     autoButtons->addWidget(
-        makeNote(QStringLiteral("一覧から選択したバックアップでデータを復元します"), automatic));
+        MakeNote(QStringLiteral("一覧から選択したバックアップでデータを復元します"), automatic));
     autoButtons->addWidget(ImgBtnRestoreFromAutoBackup);
     autoButtons->addSpacing(12);
-    autoButtons->addWidget(makeNote(QStringLiteral("一覧から選択したバックアップを削除します"), automatic));
+    autoButtons->addWidget(MakeNote(QStringLiteral("一覧から選択したバックアップを削除します"), automatic));
     autoButtons->addWidget(ImgBtnDeleteSelectedAutoBackup);
     autoButtons->addStretch(1);
     auto* autoRow = new QHBoxLayout(automatic);
@@ -171,7 +174,7 @@ void TTabSheetBackup::ImgBtnBackupToFileClick()
     if (chosen.isEmpty())
         return;
     FSaveDialogFileName = chosen;
-    const QString fileName = withDatExtension(chosen);
+    const QString fileName = WithDatExtension(chosen);
     // The dialog asked about the name as chosen; a different file that the extension rule
     // lands on is not overwritten unasked.
     if (fileName != chosen && TBackupFileOps::Current().FileExists(fileName) &&

@@ -154,7 +154,7 @@ TTabSheetWorkTime::TTabSheetWorkTime(TFormConfig& owner, QWidget* parent) : QWid
     LVWorkTimeInfoList = new QTableView(this);
     LVWorkTimeInfoList->setObjectName(QStringLiteral("LVWorkTimeInfoList"));
     // The cells' padding takes room the system's list does not: a slightly smaller face shows a
-    // whole date and time in the designed column width.
+    // whole date and time in the column's width of the page's layout.
     LVWorkTimeInfoList->setFont(DialogFont(18));
     LVWorkTimeInfoList->setHorizontalHeader(new TListHeaderView(LVWorkTimeInfoList));
     WorkTimeListModel = new TWorkTimeListModel(owner, LVWorkTimeInfoList);
@@ -556,9 +556,15 @@ void TTabSheetWorkTime::ImgBtnWorkTimePrintClick()
     thOutputType outputType = otCalculation;
     if (FormSelectOutputType->ShowModal(outputType, otPrinter) != mrOk)
         return;
-    // The dialog prints the lines of a copy, in the order the list shows.
-    const std::unique_ptr<TThWorkTimeInfoManager> copy = listed.Clone();
     QStringList lines;
-    MakeWorkTimeInfoCsv(*recorder, outputType, *copy, lines);
+    {
+        // The lines of a long list take seconds: the box is gone and the window behind it painted
+        // again before they are made, and the wait cursor shows meanwhile.
+        TWaitCursor wait;
+        window()->repaint();
+        // The dialog prints the lines of a copy, in the order the list shows.
+        const std::unique_ptr<TThWorkTimeInfoManager> copy = listed.Clone();
+        MakeWorkTimeInfoCsv(*recorder, outputType, *copy, lines);
+    }
     FormPrintMenu->ShowModal(outputType, lines);
 }

@@ -33,17 +33,18 @@ int RoundEven(double value)
 
 constexpr double kSheetRatio = 1.414;
 
-// The page label between the page buttons, as designed, and the gaps around it.
+// Where the window's layout puts the page label between the page buttons, and the gaps
+// around it.
 constexpr int kPageLabelLeft = 260;
 constexpr int kPageLabelWidth = 95;
 constexpr int kNextButtonGap = 5;     // from the label to the next-page button
 constexpr int kPanelRightMargin = 13; // from the next-page button to the window's edge
 constexpr int kMinimumWidth = 484;
 
-// The zoom list was drawn for a face with narrower digits: with IPA P Gothic the design's width
-// leaves no room for "200%", and the open list cut every entry to "1…%". The closed list grows
-// until its widest entry shows whole (the label is drawn one pixel in from either side of the
-// text field), and the open list is at least as wide as its widest entry asks.
+// The zoom list's width in the window's layout suits a face with narrower digits: with IPA P
+// Gothic it leaves no room for "200%", and the open list cut every entry to "1…%". The closed
+// list grows until its widest entry shows whole (the label is drawn one pixel in from either
+// side of the text field), and the open list is at least as wide as its widest entry asks.
 void FitZoomListToItsTexts(QComboBox* combo)
 {
     int widestText = 0;
@@ -101,7 +102,7 @@ TFormPreviewMetafileList::TFormPreviewMetafileList(QWidget* parent)
     CBPreviewRaito = new QComboBox(PanelMenu);
     CBPreviewRaito->setObjectName(QStringLiteral("CBPreviewRaito"));
     CBPreviewRaito->setGeometry(50, 8, 73, 30);
-    // The list is as narrow as the window's design: a slim arrow leaves room for "200%".
+    // The list keeps its narrow width in the window's layout: a slim arrow leaves room for "200%".
     CBPreviewRaito->setStyleSheet(
         QStringLiteral("QComboBox { padding: 0px 0px 0px 3px; } QComboBox::drop-down { width: 14px; }"));
     for (int percent = 100; percent <= 200; percent += 10)
@@ -180,9 +181,10 @@ void TFormPreviewMetafileList::showEvent(QShowEvent* event)
     SetFormTopMost(this);
 }
 
-// The design's label holds "(999 / 999)"; a class's records for a year run to thousands of pages.
-// The label grows to hold "(n / n)" for the page count n, every digit the widest, so no page's
-// label is cut; the next-page button moves along and the window widens to keep it in view.
+// At its width in the window's layout the label holds "(999 / 999)"; a class's records for a
+// year run to thousands of pages. The label grows to hold "(n / n)" for the page count n, every
+// digit the widest, so no page's label is cut; the next-page button moves along and the window
+// widens to keep it in view.
 void TFormPreviewMetafileList::FitPageLabel(int pageCount)
 {
     const QFontMetrics metrics = LblPages->fontMetrics();

@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
+#include <QScreen>
 
 void TFormMain::UpdateLayout()
 {
@@ -46,8 +47,17 @@ void TFormMain::UpdateLayout()
     static constexpr Lefts kPlain{677, 625, 1, 237, 1, 118, 84, 473, 575, 575};
     const Lefts& l = logoLayout ? kLogo : kPlain;
 
-    if (width() != l.width)
-        resize(l.width, height());
+    if (width() != l.width) {
+        if (FShownOnce && screen()) {
+            // Centred on the screen again in its new width, as it first shows. Where the window
+            // system last reported the window is no guide (a window manager that frames it can
+            // report it at the screen's top left), and a resize alone would take it there.
+            const QRect area = screen()->availableGeometry();
+            setGeometry(area.center().x() - l.width / 2, area.center().y() - height() / 2, l.width, height());
+        } else {
+            resize(l.width, height());
+        }
+    }
     if (LoadPictureIfExists(
             ImgBG, img + (logoLayout ? QStringLiteral("bgLogo.png") : QStringLiteral("bgNomal.png"))))
         ImgBG->resize(ImgBG->pixmap().size());

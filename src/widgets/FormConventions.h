@@ -38,7 +38,7 @@ void SetStoredText(QLineEdit* edit, const QString& text);
 // system's lists show it.
 void KeepSelectionVisible(QWidget* list);
 
-// Colours as the settings and the window designs give them: 0x00BBGGRR.
+// Colours as the settings and the windows' layouts give them: 0x00BBGGRR.
 QColor ColorFromBgr(int bgr);
 int BgrFromColor(const QColor& color);
 
@@ -47,7 +47,7 @@ QColor DialogBackgroundColor();
 QColor ButtonFaceColor();
 
 // The dialog font "ＭＳ Ｐゴシック" at a character height in pixels; IPA P Gothic, which has its
-// metrics, stands in where the original face is not installed.
+// metrics, stands in where that face is not installed.
 QFont DialogFont(int pixelSize = 20);
 // "ＭＳ ゴシック", the fixed-pitch face (IPA Gothic).
 QFont FixedDialogFont(int pixelSize = 20);

@@ -12,14 +12,19 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QTreeView>
 #include <algorithm>
 
@@ -68,15 +73,58 @@ QWidget* ParentFor(QWidget* parent)
 }
 
 // How wide a box must be for a window manager to show its whole title: the caption in a bold
-// title-bar font beside the window icon and three frame buttons (minimise, maximise, close),
-// with a margin at each end. A narrower box gets its title cut to "タ…ト".
+// title-bar face beside the window icon and three frame buttons (minimise, maximise, close),
+// with a margin at each end. Window managers draw titles in a face of their own, commonly larger
+// than the toolkit's, and square buttons as tall as a title bar: a box sized for the toolkit's
+// face alone still gets its title cut to "タリ…ト".
 int TitleWidth(const QWidget& box)
 {
+    constexpr int kTitlePixels = 16; // the title face's height on common desktops, at the least
+    constexpr int kFrameButton = 28; // a title bar's height, and so its buttons' width, at the least
     QFont font = QApplication::font("QMdiSubWindowTitleBar");
     font.setBold(true);
+    if (QFontInfo(font).pixelSize() < kTitlePixels)
+        font.setPixelSize(kTitlePixels);
     const QFontMetrics metrics(font);
-    const int frameButton = metrics.height() + 6;
+    const int frameButton = std::max(metrics.height() + 8, kFrameButton);
     return metrics.horizontalAdvance(box.windowTitle()) + 4 * frameButton + 2 * metrics.height();
+}
+
+// The characters of a sentence's end that may not stand alone on the last line of a wrapped
+// paragraph ("す。", "ました").
+constexpr int kLoneTail = 3;
+
+// Whether text, laid out as a word-wrapped label lays it out at width in font, leaves a
+// paragraph's last kLoneTail characters or fewer alone on its last line.
+bool LeavesLoneTail(const QString& text, const QFont& font, int width)
+{
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int lines = 0;
+        QTextLine last;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            last = line;
+            ++lines;
+        }
+        layout.endLayout();
+        if (lines > 1 && paragraph.mid(last.textStart(), last.textLength()).trimmed().size() <= kLoneTail)
+            return true;
+    }
+    return false;
+}
+
+// The width a label gives its word-wrapped text (its contents less its margin and indent).
+int LabelTextWidth(const QLabel& label)
+{
+    int width = label.contentsRect().width() - 2 * label.margin();
+    if (label.indent() > 0 && (label.alignment() & (Qt::AlignLeft | Qt::AlignRight)))
+        width -= label.indent();
+    return width;
 }
 
 // Qt's box works its size out only as it is shown, after its place was chosen from the size it
@@ -92,6 +140,7 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
+        FitText();
         FitTitle();
         CentreOverOwner();
     }
@@ -106,6 +155,28 @@ protected:
     }
 
 private:
+    // Qt wraps a long text at a width of its own, which can leave the last "す" or "ました" of a
+    // sentence alone on a line: the text's label widens until no paragraph ends so, as far as
+    // the screen allows, and the box is sized again around it.
+    void FitText()
+    {
+        auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (!label || !label->wordWrap())
+            return;
+        if (layout())
+            layout()->activate();
+        const int textWidth = LabelTextWidth(*label);
+        const int around = width() - textWidth;
+        const int limit = screen() ? screen()->availableGeometry().width() * 9 / 10 - around : textWidth;
+        int fitting = textWidth;
+        while (fitting < limit && LeavesLoneTail(label->text(), label->font(), fitting))
+            fitting += 4;
+        if (fitting == textWidth)
+            return;
+        label->setMinimumWidth(label->width() + fitting - textWidth);
+        setText(text()); // sizes the box again
+    }
+
     void FitTitle()
     {
         const int needed = TitleWidth(*this);

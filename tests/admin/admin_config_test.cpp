@@ -3,7 +3,7 @@
 // dialog's checks; logos from real picture files (PNG, JPEG, bitmap accepted by extension in any
 // letter case, GIF refused with the old logo kept); deleting the logo; the background colour
 // through the colour dialog; the normalisation of the settings the page does not show.
-#include "RecordsTestSupport.h"
+#include "TestGuards.h"
 #include "admin/TabSheetAdminConfig.h"
 #include "station_admin_fixture.h"
 
@@ -14,9 +14,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <cerrno>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace StationAdminTest;
@@ -259,11 +259,37 @@ TEST_F(AdminConfigTest, LogoFromRealPictureFilesAndGifRefused)
         }
         // Loading a logo does not tick the logo box.
         EXPECT_FALSE(Page()->ChkBUseLogo->isChecked());
-        // The picture dialog offers the four kinds of file.
+        // The picture dialog offers the four kinds of file, each named in Japanese.
         ASSERT_FALSE(Seam().FileDialogs().isEmpty());
-        EXPECT_TRUE(Seam().FileDialogs().last().filter.startsWith(
-            QStringLiteral("対応ファイル (*.png *.jpg *.jpeg *.bmp)")));
+        EXPECT_EQ(Seam().FileDialogs().last().filter,
+                  QStringLiteral("対応ファイル (*.png *.jpg *.jpeg *.bmp);;PNG イメージファイル (*.png);;"
+                                 "JPEG イメージファイル (*.jpg *.jpeg);;ビットマップ (*.bmp)"));
     });
+}
+
+// The station shows centred on the screen; the logo's layout makes it wider or narrower when the
+// administrator window closes, and it stays centred either way.
+TEST_F(AdminConfigTest, TheStationStaysCentredWhenTheLogoSettingChangesItsWidth)
+{
+    StartStation();
+    FormMain->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(FormMain));
+    const QPoint screenMiddle = FormMain->screen()->availableGeometry().center();
+    auto offCentre = [&] { return (FormMain->frameGeometry().center() - screenMiddle).manhattanLength(); };
+    EXPECT_LE(offCentre(), 2) << "centred when it first shows";
+    const QString logo = MakePicture(QStringLiteral("logo.png"), QSize(40, 20), "png", Qt::blue);
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "logo on" : "logo off");
+        OnSettingsPage([&] {
+            if (on) {
+                Seam().QueueFiles({logo});
+                QTest::mouseClick(Page()->ImgBtnLoadLogo, Qt::LeftButton);
+            }
+            Page()->ChkBUseLogo->setChecked(on);
+        });
+        EXPECT_EQ(FormMain->width(), on ? 878 : 677);
+        EXPECT_LE(offCentre(), 2) << FormMain->x() << "," << FormMain->y();
+    }
 }
 
 TEST_F(AdminConfigTest, DeletingTheLogoAsksOnlyWhenThereIsOne)
@@ -355,9 +381,7 @@ TEST_F(AdminConfigTest, TheLogoIsNotWrittenThroughAnotherUsersLinkInASharedFolde
     StartStation();
     const QString small = MakePicture(QStringLiteral("small.png"), QSize(10, 10), "png", Qt::red);
     const QString theirs = FPictures.filePath(QStringLiteral("theirs.png"));
-    RecordsTest::WriteAll(theirs, "their own");
-    ASSERT_EQ(::chmod(QFile::encodeName(SaveDir()).constData(), 01777), 0);
-    ASSERT_TRUE(RecordsTest::MakeLinkOwnedBy(theirs, LogoFile(), RecordsTest::kOtherUserID));
+    ASSERT_TRUE(PlantOtherUsersLink(LogoFile(), theirs, "their own"));
     OnSettingsPage([&] {
         Seam().Clear();
         Seam().QueueFiles({small});

@@ -3,12 +3,14 @@
 // restore routine itself, its failures and roll-backs are in backup_restore_test.
 
 #include "BackupPageFixture.h"
+#include "TestGuards.h"
 #include "records/DateTime.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -36,6 +38,29 @@ TEST_F(BackupPage, ListsTheAutomaticBackupsOldestFirstByNameWithoutExtension)
     });
     EXPECT_EQ(rows, (QStringList{QStringLiteral("2023_12_01"), QStringLiteral("2024_05_06"),
                                  QStringLiteral("2024_05_31")}));
+}
+
+// Tab and Shift+Tab do not walk the list of backups row by row, one press per row without end:
+// they go on to the next control as in the other lists (this page has no other control that
+// takes the focus, so the focus stays on the list), and the arrow keys move from row to row.
+TEST_F(BackupPage, TabDoesNotWalkTheListAndArrowsMoveInIt)
+{
+    for (const QString& name : {QStringLiteral("2024_05_29.dat"), QStringLiteral("2024_05_30.dat"),
+                                QStringLiteral("2024_05_31.dat")})
+        ASSERT_TRUE(WriteBytes(FHome.BackupDir() + name, "x"));
+    InWindow([&](TFormConfig& form) {
+        form.PCConfig->setCurrentWidget(form.TabSheetBackup);
+        form.TabSheetBackup->RefreshAutoBackupList();
+        QTableWidget& list = *form.TabSheetBackup->LVBackupFileList;
+        for (const Qt::KeyboardModifiers modifiers :
+             {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+            SCOPED_TRACE(modifiers ? "Shift+Tab" : "Tab");
+            AdminTest::FocusAfterKey(list, Qt::Key_Tab, modifiers);
+            EXPECT_EQ(list.currentIndex().row(), 1);
+        }
+        EXPECT_EQ(AdminTest::FocusAfterKey(list, Qt::Key_Down), &list);
+        EXPECT_EQ(list.currentIndex().row(), 2);
+    });
 }
 
 TEST_F(BackupPage, MissingBackupFolderGivesAnEmptyListAndTheButtonsAskForASelection)
@@ -195,12 +220,9 @@ TEST_F(BackupPage, ManualBackupOverAnotherUsersLinkInASharedFolderFails)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "links of another user need root to be made";
-    const QString shared = FHome.Root() + QStringLiteral("/shared");
-    ASSERT_TRUE(RecordsTest::MakeFolder(shared, 01777, ::geteuid()));
     const QString theirs = FHome.Root() + QStringLiteral("/theirs.dat");
-    ASSERT_TRUE(WriteBytes(theirs, "their own"));
-    const QString planted = shared + QStringLiteral("/b.dat");
-    ASSERT_TRUE(RecordsTest::MakeLinkOwnedBy(theirs, planted, RecordsTest::kOtherUserID));
+    const QString planted = FHome.Root() + QStringLiteral("/shared/b.dat");
+    ASSERT_TRUE(PlantOtherUsersLink(planted, theirs, "their own"));
     InWindow([&](TFormConfig& form) {
         FSeam.QueueFiles({planted});
         form.TabSheetBackup->ImgBtnBackupToFileClick();

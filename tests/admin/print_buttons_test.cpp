@@ -8,8 +8,11 @@
 #include "widgets/ImageButton.h"
 
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace WorkTimePage;
@@ -38,7 +41,9 @@ TEST(PrintButtons, StampRecordsGoToThePrintDialogAsListed)
         WhenDialogOpens([&] {
             askedFor = windows.Select->OutputTarget();
             windows.Select->RBCalculation->setChecked(true);
-            WhenDialogOpens([&] {
+            // The wait cursor between the two dialogs runs the event loop: the act waits for
+            // the print dialog itself.
+            OnModal<TFormPrintMenu>([&](TFormPrintMenu*) {
                 printed = print.PrintCsvList();
                 target = print.PrintTarget();
                 type = print.OutputType();
@@ -68,6 +73,63 @@ TEST(PrintButtons, StampRecordsGoToThePrintDialogAsListed)
     EXPECT_EQ(target, ptWorkTimeInfo);
     EXPECT_EQ(type, otCalculation);
     EXPECT_EQ(seam.MessageTexts(), QStringList{QStringLiteral("印刷対象がありません")});
+}
+
+// The lines of a long list take seconds to make after the output-type box's OK: by then the box
+// has gone, the window behind it is painted again and the wait cursor shows, all before the
+// print dialog opens; the print dialog opens with the usual cursor.
+TEST(PrintButtons, TheOutputTypeBoxClosesBeforeTheLinesAreMadeUnderTheWaitCursor)
+{
+    TWindows windows;
+    TFormPreviewMetafileList preview;
+    TFormPrintMenu print;
+    DialogGuard seam;
+    TThTimeRecorder recorder{QStringLiteral("s"), QStringLiteral("b")};
+    AddGroup(recorder, 1, QStringLiteral("一組"));
+    AddUser(recorder, QStringLiteral("A"), QStringLiteral("佐藤 花子"), 1);
+    AddRecord(recorder, QStringLiteral("A"), At(12, 14, 9, 0), 0);
+
+    // What the window behind the box shows on each paint from the OK on, and the cursor then.
+    struct Paint
+    {
+        bool boxShown;
+        bool printShown;
+        bool waitCursor;
+    };
+    QList<Paint> paints;
+    bool waitCursorAtPrint = true;
+    struct PaintWatch : QObject
+    {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                onPaint();
+            return QObject::eventFilter(watched, event);
+        }
+    } watch;
+    auto waitCursor = [] {
+        return QGuiApplication::overrideCursor() &&
+               QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
+    watch.onPaint = [&] { paints.append({windows.Select->isVisible(), print.isVisible(), waitCursor()}); };
+    InWindow(windows, recorder, [&](TTabSheetWorkTime& page) {
+        WhenDialogOpens([&] {
+            OnModal<TFormPrintMenu>([&](TFormPrintMenu*) {
+                waitCursorAtPrint = waitCursor();
+                QTest::mouseClick(print.ImgBtnCancel, Qt::LeftButton);
+            });
+            windows.Config->installEventFilter(&watch);
+            QTest::mouseClick(windows.Select->ImgBtnOK, Qt::LeftButton);
+        });
+        QTest::mouseClick(page.ImgBtnWorkTimePrint, Qt::LeftButton);
+        windows.Config->removeEventFilter(&watch);
+    });
+    EXPECT_TRUE(std::any_of(paints.cbegin(), paints.cend(), [](const Paint& p) {
+        return !p.boxShown && !p.printShown && p.waitCursor;
+    })) << "the window behind the box was not painted under the wait cursor before the print dialog";
+    EXPECT_FALSE(waitCursorAtPrint);
+    EXPECT_TRUE(seam.Messages().isEmpty());
 }
 
 TEST(PrintButtons, UsersGoToThePrintDialogAsListed)

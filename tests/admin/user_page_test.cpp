@@ -396,12 +396,9 @@ TEST_F(UserPageTest, CsvExportRefusesAnotherUsersLinkInASharedFolder)
         GTEST_SKIP() << "links of another user need root to be made";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString shared = dir.filePath(QStringLiteral("shared"));
-    ASSERT_TRUE(RecordsTest::MakeFolder(shared, 01777, ::geteuid()));
     const QString theirs = dir.filePath(QStringLiteral("theirs.txt"));
-    RecordsTest::WriteAll(theirs, "their own");
-    const QString planted = shared + QStringLiteral("/ユーザー情報.csv");
-    ASSERT_TRUE(RecordsTest::MakeLinkOwnedBy(theirs, planted, RecordsTest::kOtherUserID));
+    const QString planted = dir.filePath(QStringLiteral("shared/ユーザー情報.csv"));
+    ASSERT_TRUE(PlantOtherUsersLink(planted, theirs, "their own"));
     InsideConfig([&] {
         Seam->Clear();
         Seam->QueueFiles({planted});

@@ -7,7 +7,8 @@
 //
 // The guards of the upper layers live beside this file: PlatformGuards.h (card reader),
 // WidgetGuards.h (dialog answers, button pictures, top-most windows) and StationGuards.h
-// (sound, station timers, program folder). This header needs only Qt Core and records.
+// (sound, station timers, program folder). This header needs only Qt Core and records; the link
+// of another user that the tests of several layers plant is made here too.
 
 #include "records/DateTime.h"
 #include "records/InstallSettings.h"
@@ -16,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QString>
@@ -25,6 +27,8 @@
 #include <memory>
 #include <mutex>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 // One environment variable, set or unset while the guard lives, restored after (to its value
@@ -292,3 +296,29 @@ private:
             previous(type, context, message);
     }
 };
+
+// ---- files of another user --------------------------------------------------------------------
+
+// A user ID no test runs as (nobody's), for files of another user.
+constexpr unsigned kOtherUserID = 65534;
+
+// Another user's link in a shared folder, the trap a write of the program must not walk into:
+// link's folder is made shared (everyone may write, the sticky bit set: 01777; made first when
+// it is missing), theirs gets theirContent, and link becomes a symbolic link to theirs that
+// belongs to kOtherUserID. False when any step fails (giving a link away needs root).
+inline bool PlantOtherUsersLink(const QString& link, const QString& theirs, const QByteArray& theirContent)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(link).absolutePath());
+    if (!QFileInfo(link).absoluteDir().exists() && ::mkdir(folder.constData(), 0700) != 0)
+        return false;
+    if (::chmod(folder.constData(), 01777) != 0)
+        return false;
+    QFile file(theirs);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(theirContent) != theirContent.size())
+        return false;
+    file.close();
+    const QByteArray name = QFile::encodeName(link);
+    return ::symlink(QFile::encodeName(theirs).constData(), name.constData()) == 0 &&
+           ::lchown(name.constData(), kOtherUserID, kOtherUserID) == 0;
+}

@@ -437,11 +437,9 @@ TEST(CsvFile, AnotherUsersLinkInASharedFolderIsNotFollowed)
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString shared = dir.filePath(QStringLiteral("shared"));
-        ASSERT_TRUE(RecordsTest::MakeFolder(shared, 01777, ::geteuid()));
         const QString theirs = dir.filePath(QStringLiteral("theirs.txt"));
-        RecordsTest::WriteAll(theirs, "their own\n");
         const QString planted = shared + QStringLiteral("/ユーザー情報.csv");
-        ASSERT_TRUE(RecordsTest::MakeLinkOwnedBy(theirs, planted, RecordsTest::kOtherUserID));
+        ASSERT_TRUE(PlantOtherUsersLink(planted, theirs, "their own\n"));
 
         QString message;
         try {

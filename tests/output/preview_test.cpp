@@ -102,12 +102,12 @@ TEST(Preview, PageButtonsWrapAround)
 }
 
 // The page label shows its whole text for any page count, clear of both page buttons, and the
-// window keeps the next-page button in view; a later short list gets the design's layout back.
+// window keeps the next-page button in view; a later short list gets the window's own layout back.
 TEST(Preview, PageLabelHoldsTheLargestCount)
 {
     ImageFolderGuard skin{SkinFolder()};
     TFormPreviewMetafileList preview;
-    const QRect designLabel = preview.LblPages->geometry();
+    const QRect layoutLabel = preview.LblPages->geometry();
     for (const int count : {1008, 59004, 3}) {
         SCOPED_TRACE(count);
         TThPrintManager pages;
@@ -126,7 +126,7 @@ TEST(Preview, PageLabelHoldsTheLargestCount)
             preview.resize(300, 300);
             EXPECT_LE(preview.ImgBtnNext->geometry().right(), preview.PanelMenu->width()) << "never narrower";
             if (count < 1000) {
-                EXPECT_EQ(label->geometry(), designLabel);
+                EXPECT_EQ(label->geometry(), layoutLabel);
                 EXPECT_EQ(preview.ImgBtnNext->x(), 360);
             }
             preview.grab().save(ShotFolder() + QStringLiteral("/preview_page_label_%1.png").arg(count));

@@ -207,7 +207,7 @@ TEST_F(PasswordPromptTest, EnterChecksEscapeAndClosingDoNothingFieldStartsEmpty)
     EXPECT_EQ(Run([](TFormPasswordAuth* p) { QTest::mouseClick(p->ImgBtnCancel, Qt::LeftButton); }), 2);
 }
 
-TEST_F(PasswordPromptTest, LooksAsDesignedAndGoesOnTopWithTheBackdrop)
+TEST_F(PasswordPromptTest, KeepsItsLayoutAndGoesOnTopWithTheBackdrop)
 {
     EXPECT_EQ(FPrompt->windowTitle(), QStringLiteral("パスワード認証"));
     EXPECT_EQ(FPrompt->size(), QSize(362, 140));

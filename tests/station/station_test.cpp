@@ -791,7 +791,7 @@ TEST_F(StationTest_, LayoutFollowsTheLogoSettingAndTheLogoFile)
         EXPECT_EQ(FormMain->ImgBtnConfig->x(), c.logoLayout ? 674 : 473);
         EXPECT_EQ(FormMain->ImgBtnManual->x(), c.logoLayout ? 776 : 575);
         EXPECT_EQ(FormMain->ImgBtnQA->x(), c.logoLayout ? 776 : 575);
-        // Tops and sizes stay as designed.
+        // Tops and sizes stay as the window lays them out.
         EXPECT_EQ(FormMain->ImgBtnWorkStart->geometry().size(), QSize(236, 268));
         EXPECT_EQ(FormMain->ImgBtnWorkStart->y(), 335);
         EXPECT_EQ(FormMain->height(), 604);

@@ -3,23 +3,33 @@
 #include "TestGuards.h"
 #include "WidgetGuards.h"
 #include "WidgetTestTools.h"
+#include "widgets/FormConventions.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QColorDialog>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QTimer>
 #include <QTreeView>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -231,6 +241,104 @@ TEST(MessageDialogs, RealBoxesFitTheirTitleAndOpenCentredOverTheirOwner)
         EXPECT_GE(shown.width(), titleNeeds);
         EXPECT_LE((QRectF(shown).center() - QRectF(owner.frameGeometry()).center()).manhattanLength(), 2)
             << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+    }
+}
+
+// The lines a word-wrapped label breaks each paragraph of its text into, as the texts of the
+// lines: its text laid out as the label lays it out, in a text document as wide as the label's
+// contents leave the text.
+QList<QStringList> WrappedParagraphs(const QLabel& label)
+{
+    QTextDocument document;
+    document.setDefaultFont(label.font());
+    document.setDocumentMargin(0);
+    QTextOption option(label.alignment());
+    option.setWrapMode(QTextOption::WordWrap);
+    document.setDefaultTextOption(option);
+    document.setPlainText(label.text());
+    int width = label.contentsRect().width() - 2 * label.margin();
+    if (label.indent() > 0)
+        width -= label.indent();
+    document.setTextWidth(width);
+    document.documentLayout()->documentSize(); // lays the text out
+    QList<QStringList> paragraphs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        QStringList lines;
+        for (int i = 0; i < layout->lineCount(); ++i)
+            lines << block.text().mid(layout->lineAt(i).textStart(), layout->lineAt(i).textLength());
+        paragraphs << lines;
+    }
+    return paragraphs;
+}
+
+// The whole title shows in the title bars of common desktops (a bold face of 16 pixels at the
+// least beside the window icon and three buttons of 28 pixels), also for a short notice; a long
+// text wraps so that no sentence leaves its last one to three characters ("す", "ました") alone
+// on a line.
+TEST(MessageDialogs, RealBoxesShowTheirWholeTitleAndNoLoneSentenceTail)
+{
+    EnvGuard realDialogs("TALLYPORT_REAL_DIALOGS", QByteArray("1"));
+    QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    owner.setGeometry(310, 140, 942, 645);
+    owner.show();
+
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    titleFont.setPixelSize(std::max(QFontInfo(titleFont).pixelSize(), 16));
+    const int titleNeeds = QFontMetrics(titleFont).horizontalAdvance(QStringLiteral("タリポート")) + 4 * 28;
+
+    struct Case
+    {
+        QString picture; // empty: no picture
+        QString text;
+        bool error;
+    };
+    QList<Case> cases = {
+        {QStringLiteral("message_box_imported"), QStringLiteral("インポートしました"), false},
+        {QStringLiteral("message_box_cipher_key"),
+         ProgramEndsMessage(
+             QStringLiteral("データファイルは別の暗号キーで書き込まれているため、読み込めません。\r\n\r\n"
+                            "install.ini の CipherKey と CipherIV "
+                            "を、このデータファイルを書き込んだときの値に戻してください。")),
+         true},
+    };
+    // File errors name files of any length: the sentence's tail lands anywhere on the last line.
+    for (int length = 0; length < 24; ++length) {
+        const QString path = QStringLiteral("/home/administrator/ドキュメント/バックアップ/") +
+                             QString(length, QLatin1Char('b')) + QStringLiteral("バックアップファイル.dat");
+        const bool drawn = length % 8 == 7;
+        cases.append({drawn ? QStringLiteral("message_box_file_create_%1").arg(length) : QString(),
+                      path + QStringLiteral(" を作成できません: アクセスが拒否されました"), true});
+        cases.append({drawn ? QStringLiteral("message_box_logo_%1").arg(length) : QString(),
+                      QStringLiteral("ロゴを保存できませんでした: ") + path +
+                          QStringLiteral(" (ディスクの空き容量が足りません)"),
+                      true});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        int shownWidth = 0;
+        QList<QStringList> paragraphs;
+        OnModalBox([&](QMessageBox* box) {
+            shownWidth = box->frameGeometry().width();
+            box->layout()->activate(); // the label as wide as the box shows it
+            if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                paragraphs = WrappedParagraphs(*label);
+            if (!c.picture.isEmpty())
+                RenderWidgetPng(box, c.picture);
+            box->buttons().last()->click();
+        });
+        if (c.error)
+            ShowErrorMessage(c.text, &owner);
+        else
+            ShowMessage(c.text, &owner);
+        EXPECT_GE(shownWidth, titleNeeds);
+        ASSERT_FALSE(paragraphs.isEmpty());
+        for (const QStringList& lines : paragraphs) {
+            if (lines.size() > 1) {
+                EXPECT_GT(lines.last().trimmed().size(), 3) << lines.join(QLatin1Char('|')).toStdString();
+            }
+        }
     }
 }
 

@@ -107,12 +107,22 @@ void RunInAdminWindow(TFormConfig& form, TThTimeRecorder& recorder, const std::f
     form.ShowModal(recorder);
 }
 
+namespace {
+
+// A cell of the second row, away from the row's ends when it has more than one column.
+QModelIndex SecondRowCell(const QAbstractItemView& list)
+{
+    return list.model()->index(1, list.model()->columnCount() > 1 ? 1 : 0);
+}
+
+} // namespace
+
 QWidget* FocusAfterKey(QAbstractItemView& list, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     list.window()->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(list.window()));
     list.setFocus(Qt::OtherFocusReason);
-    list.setCurrentIndex(list.model()->index(1, 1));
+    list.setCurrentIndex(SecondRowCell(list));
     QCoreApplication::processEvents();
     EXPECT_TRUE(list.hasFocus()) << "the list takes the focus";
     QTest::keyClick(&list, key, modifiers);
@@ -127,7 +137,7 @@ void ExpectTabLeavesAndArrowsMove(QAbstractItemView& list)
          {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
         SCOPED_TRACE(modifiers ? "Shift+Tab" : "Tab");
         EXPECT_NE(FocusAfterKey(list, Qt::Key_Tab, modifiers), &list);
-        EXPECT_EQ(list.currentIndex(), list.model()->index(1, 1));
+        EXPECT_EQ(list.currentIndex(), SecondRowCell(list));
     }
     EXPECT_EQ(FocusAfterKey(list, Qt::Key_Down), &list);
     EXPECT_EQ(list.currentIndex().row(), 2);

@@ -73,9 +73,9 @@ bool WriteBytes(const QString& path, const QByteArray& bytes);
 // Opens the window over recorder, runs body inside its modal loop and closes it again.
 void RunInAdminWindow(TFormConfig& form, TThTimeRecorder& recorder, const std::function<void()>& body);
 
-// Puts the focus on list's second row and column, where a move by cell has a cell on either
-// side, presses key with modifiers there and gives the widget that
-// has the focus after it.
+// Puts the focus on list's second row (in its second column when it has more than one, where a
+// move by cell has a cell on either side), presses key with modifiers there and gives the widget
+// that has the focus after it.
 QWidget* FocusAfterKey(QAbstractItemView& list, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
 
 // Tab and Shift+Tab take the focus out of list and leave its current cell; Down moves a row

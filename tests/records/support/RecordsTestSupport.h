@@ -15,8 +15,8 @@ void WriteAll(const QString& path, const QByteArray& bytes);
 // Permission bits of a file (st_mode & 0777), -1 when it cannot be examined.
 int FileMode(const QString& path);
 
-// A user ID no test runs as (nobody's), for files of another user.
-constexpr unsigned kOtherUserID = 65534;
+// A user ID no test runs as (nobody's), for files of another user (TestGuards.h).
+using ::kOtherUserID;
 // Makes a folder with the given permission bits (0777 is set exactly, the umask aside) and
 // owner; false when it cannot be made or given away (the test does not run as root).
 bool MakeFolder(const QString& path, int mode, unsigned ownerID);

@@ -1,0 +1,150 @@
+// From the output-type box's OK to the print dialog on the screen, for the stamp-record page's
+// print button on the large data set: the box closes, the lines of every listed record are made
+// (under the wait cursor) and the print dialog paints for the first time.
+//
+//   OK -> print dialog painted, 1,000,000 listed records     target: 2 s (grouped and as listed)
+//
+// The station and the administrator window run offscreen as the program has them; the page
+// lists every record (the date condition off), and QTest clicks the print button and the box's OK.
+//
+//   bench_print_open [records] [rounds]      (default 1000000 and 5)
+#include "admin/FormConfig.h"
+#include "admin/TabSheetWorkTime.h"
+#include "output/FormPrintMenu.h"
+#include "output/FormSelectOutputType.h"
+#include "records/DateTime.h"
+#include "station/FormMain.h"
+#include "station/StationForms.h"
+#include "station/StationPaths.h"
+#include "support/BenchDataSet.h"
+#include "widgets/ImageButton.h"
+#include "widgets/MessageDialogs.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using namespace benchdata;
+
+constexpr double kTargetMs = 2000;
+
+// Runs body once on the modal window of type W as soon as it is up.
+template <typename W> void WhenModal(W* window, std::function<void()> body)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, window, body] {
+        if (QApplication::activeModalWidget() != window)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        body();
+    });
+    timer->start();
+}
+
+// Stops the clock at the print dialog's first paint and closes the dialog from its own loop.
+class PrintDialogTimer : public QObject
+{
+public:
+    QElapsedTimer Clock;
+    double ShownMs = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == FormPrintMenu && event->type() == QEvent::Paint && ShownMs < 0) {
+            ShownMs = Clock.nsecsElapsed() / 1e6;
+            QTimer::singleShot(0, FormPrintMenu, [] { FormPrintMenu->done(2); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// One click on the print button, answered with OK for the output type; the milliseconds from
+// the OK to the print dialog's first paint.
+double PrintOnce(TTabSheetWorkTime& page, bool grouped)
+{
+    PrintDialogTimer timer;
+    FormPrintMenu->installEventFilter(&timer);
+    WhenModal(FormSelectOutputType, [&timer, grouped] {
+        (grouped ? FormSelectOutputType->RBCalculation : FormSelectOutputType->RBNotCalculation)
+            ->setChecked(true);
+        timer.Clock.start();
+        QTest::mouseClick(FormSelectOutputType->ImgBtnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(page.ImgBtnWorkTimePrint, Qt::LeftButton);
+    FormPrintMenu->removeEventFilter(&timer);
+    return timer.ShownMs;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "tallyport.debug=false;tallyport.info=false");
+    qputenv("CUPS_SERVER", "127.0.0.1:9"); // no printer is asked for
+    QTemporaryDir tmp;
+    qputenv("HOME", QFile::encodeName(tmp.path() + QStringLiteral("/home")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/data")));
+    QApplication app(argc, argv);
+    const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1'000'000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+
+    SetProgramDirForTesting(QStringLiteral(TALLYPORT_BINARY_DIR "/bin/"));
+    SetMessageBoxHandler([](const TMessageRequest& request) {
+        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
+        return false;
+    });
+    TFormMain::SetPlaySoundHandler([](const QByteArray&) {});
+    TStationTimer::SetManualTicks(true);
+    const QDateTime lastDay =
+        DateTime::ToQDateTime(DateTime::EncodeDateTime(2015, 4, 6) + 2499).addSecs(20 * 3600);
+    DateTime::SetClock([lastDay] { return lastDay; });
+
+    CreateStationForms();
+    std::printf("building %d stamp records for %d users...\n", records, kUsers);
+    Build(*FormMain->ThTimeRecorder(), records);
+
+    std::vector<double> grouped, listed;
+    QString listedText;
+    WhenModal(FormConfig, [&] {
+        TTabSheetWorkTime& page = *FormConfig->TabSheetWorkTime;
+        page.ChkBSearchConditionWorkTimeDate->setChecked(false);
+        page.FilterWorkTimeInfo();
+        listedText = FormConfig->lblSearchResultCountWorkTime->text();
+        for (int r = 0; r < rounds; ++r) {
+            grouped.push_back(PrintOnce(page, true));
+            listed.push_back(PrintOnce(page, false));
+        }
+        FormConfig->done(2);
+    });
+    QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton);
+    std::printf("  the stamp-record page listed %s\n", qPrintable(listedText));
+    DestroyStationForms();
+    if (grouped.empty() || *std::min_element(grouped.begin(), grouped.end()) < 0 ||
+        *std::min_element(listed.begin(), listed.end()) < 0) {
+        std::fprintf(stderr, "the print dialog did not show\n");
+        return 1;
+    }
+
+    std::printf("%-58s %10s %10s %8s\n", "OK -> print dialog painted", "median ms", "best ms", "ratio");
+    std::printf("%-58s %10.1f %10.1f %8.2f\n", "grouped by user (target 2000 ms)", Median(grouped),
+                Best(grouped), Median(grouped) / kTargetMs);
+    std::printf("%-58s %10.1f %10.1f %8.2f\n", "as listed (target 2000 ms)", Median(listed), Best(listed),
+                Median(listed) / kTargetMs);
+    return std::max(Median(grouped), Median(listed)) <= kTargetMs ? 0 : 1;
+}
