@@ -245,7 +245,8 @@ TEST_F(StoredPasswordTest, NoStoredPasswordDecipheringRefusesTheFile)
     } catch (const ECipherKeyMismatch& e) {
         EXPECT_EQ(e.WhatCause(), ECipherKeyMismatch::Cause::OtherKeyOrDamage);
         const QString text = e.TextWithBackupFolder(QStringLiteral("/srv/tally/backup/"));
-        for (const char* part : {"CipherKey", "CipherIV", "破損", "バックアップフォルダー /srv/tally/backup/ "})
+        for (const char* part :
+             {"CipherKey", "CipherIV", "破損", "バックアップフォルダー /srv/tally/backup/ "})
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << ": " << text.toStdString();
     }
     EXPECT_EQ(ReadAll(path), file);
@@ -258,7 +259,8 @@ TEST_F(StoredPasswordTest, NoStoredPasswordDecipheringRefusesTheFile)
     // A settings section that is also cut short is damage, as any cut file.
     m_settings.Set(otherKey);
     TThTimeRecorder cut(kSubject, kContent);
-    EXPECT_FALSE(cut.LoadFromFile(WriteFile(QStringLiteral("cut.dat"), fixture.left(FindSections(fixture).records - 6))));
+    EXPECT_FALSE(cut.LoadFromFile(
+        WriteFile(QStringLiteral("cut.dat"), fixture.left(FindSections(fixture).records - 6))));
 }
 
 TEST_F(StoredPasswordTest, SavingWithTheLockOffForgetsTheAdministratorPassword)
@@ -279,4 +281,3 @@ TEST_F(StoredPasswordTest, SavingWithTheLockOffForgetsTheAdministratorPassword)
     EXPECT_FALSE(again.ThConfigInfo()->UseAdminPasswordFlg());
     EXPECT_TRUE(again.ThConfigInfo()->AdminPassword().isEmpty());
 }
-
