@@ -1,6 +1,7 @@
 // The data file: a reference file written by an independent writer (make_datafile_fixture.py)
 // is loaded field by field and saved back byte for byte; older, damaged and cut files load
 // as far as they go and never crash.
+#include "DataFileFixture.h"
 #include "RecordsTestSupport.h"
 #include "records/CodePage932.h"
 #include "records/CryptUtils.h"
@@ -22,21 +23,8 @@ namespace {
 const QString kSubject = QStringLiteral("既定の件名");
 const QString kContent = QStringLiteral("既定の本文");
 
-class DataFileTest : public ::testing::Test
+class DataFileTest : public DataFileFixture
 {
-protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
-    QString Path(const QString& name) const { return m_dir.filePath(name); }
-    QString WriteFile(const QString& name, const QByteArray& bytes) const
-    {
-        const QString p = Path(name);
-        WriteAll(p, bytes);
-        return p;
-    }
-    static QByteArray Fixture() { return ReadAll(FixturePath(QStringLiteral("access_v113.dat"))); }
-
-    InstallSettingsGuard m_settings;
-    QTemporaryDir m_dir;
 };
 
 void ExpectDefaultSettings(const TThConfigInfo& c)

@@ -1,6 +1,7 @@
 // The stored passwords: enciphered under the installation's key, refused as a whole only when
 // none of them deciphers, and written back as the bytes they were read from while nobody changes
 // them, so that another IV or one damaged field never alters a password for good.
+#include "DataFileFixture.h"
 #include "RecordsTestSupport.h"
 #include "records/CodePage932.h"
 #include "records/CryptUtils.h"
@@ -28,18 +29,9 @@ QByteArray Counted(const QString& plain)
     return Bytes().raw(EncryptString(CodePage932::FromUnicode(plain))).data();
 }
 
-class StoredPasswordTest : public ::testing::Test
+class StoredPasswordTest : public DataFileFixture
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
-    QString Path(const QString& name) const { return m_dir.filePath(name); }
-    QString WriteFile(const QString& name, const QByteArray& bytes) const
-    {
-        const QString p = Path(name);
-        WriteAll(p, bytes);
-        return p;
-    }
-    static QByteArray Fixture() { return ReadAll(FixturePath(QStringLiteral("access_v113.dat"))); }
     // Where a counted password field of the reference file starts, inside its settings section.
     static qsizetype FieldAt(const QByteArray& file, const QByteArray& field)
     {
@@ -59,9 +51,6 @@ protected:
         EXPECT_TRUE(rec.SaveToFile(out));
         return ReadAll(out);
     }
-
-    InstallSettingsGuard m_settings;
-    QTemporaryDir m_dir;
 };
 
 } // namespace

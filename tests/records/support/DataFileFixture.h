@@ -1,0 +1,29 @@
+#pragma once
+
+#include "RecordsTestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace RecordsTest {
+
+// A test on data files: the installation's default key, a folder of its own for the files it
+// writes, and the reference file of the current format.
+class DataFileFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QString WriteFile(const QString& name, const QByteArray& bytes) const
+    {
+        const QString p = Path(name);
+        WriteAll(p, bytes);
+        return p;
+    }
+    static QByteArray Fixture() { return ReadAll(FixturePath(QStringLiteral("access_v113.dat"))); }
+
+    InstallSettingsGuard m_settings;
+    QTemporaryDir m_dir;
+};
+
+} // namespace RecordsTest
