@@ -234,11 +234,21 @@ bool TThConfigInfo::LoadFromStream(TStream& fs)
         FWidthUserMail2 = ReadI32(fs);
         return true;
     };
+    // A section that is not read whole is damage: what it held is no stored password to keep,
+    // and the texts read so far are enciphered anew, as any text set in this run.
+    const auto forgetRead = [this] {
+        FAdminPasswordRead = TReadPassword();
+        FSmtpPasswordRead = TReadPassword();
+        FPop3PasswordRead = TReadPassword();
+    };
     try {
-        if (!read())
+        if (!read()) {
+            forgetRead();
             return false;
+        }
     } catch (...) {
         qCWarning(lcTallyport).noquote() << QStringLiteral("settings section not read: ") + ExceptionText();
+        forgetRead();
         return false;
     }
     struct Field

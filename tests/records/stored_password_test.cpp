@@ -250,6 +250,11 @@ TEST_F(StoredPasswordTest, NoStoredPasswordDecipheringRefusesTheFile)
     TThTimeRecorder cut(kSubject, kContent);
     EXPECT_FALSE(cut.LoadFromFile(
         WriteFile(QStringLiteral("cut.dat"), fixture.left(FindSections(fixture).records - 6))));
+    // Saved, it keeps none of the bytes it was read with: what was read is enciphered anew, and
+    // the file loads whole.
+    ASSERT_TRUE(cut.SaveToFile(Path(QStringLiteral("cut-saved.dat"))));
+    TThTimeRecorder again(kSubject, kContent);
+    EXPECT_TRUE(again.LoadFromFile(Path(QStringLiteral("cut-saved.dat"))));
 }
 
 TEST_F(StoredPasswordTest, SavingWithTheLockOffForgetsTheAdministratorPassword)
