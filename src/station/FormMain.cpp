@@ -522,8 +522,15 @@ void TFormMain::showEvent(QShowEvent* event)
     if (!FShownOnce) {
         // Centred on the screen the first time, in the width of its layout.
         FShownOnce = true;
-        if (QScreen* s = screen())
-            move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        PlaceCentredOnScreen(width());
+    }
+}
+
+void TFormMain::PlaceCentredOnScreen(int width)
+{
+    if (const QScreen* s = screen()) {
+        const QPoint centre = s->availableGeometry().center();
+        setGeometry(centre.x() - width / 2, centre.y() - height() / 2, width, height());
     }
 }
 

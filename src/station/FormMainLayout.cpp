@@ -10,7 +10,6 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
-#include <QScreen>
 
 void TFormMain::UpdateLayout()
 {
@@ -48,15 +47,13 @@ void TFormMain::UpdateLayout()
     const Lefts& l = logoLayout ? kLogo : kPlain;
 
     if (width() != l.width) {
-        if (FShownOnce && screen()) {
-            // Centred on the screen again in its new width, as it first shows. Where the window
-            // system last reported the window is no guide (a window manager that frames it can
-            // report it at the screen's top left), and a resize alone would take it there.
-            const QRect area = screen()->availableGeometry();
-            setGeometry(area.center().x() - l.width / 2, area.center().y() - height() / 2, l.width, height());
-        } else {
+        // Centred again in its new width once shown. Where the window system last reported the
+        // window is no guide (a window manager that frames it can report it at the screen's top
+        // left), and a resize alone would take it there.
+        if (FShownOnce && screen())
+            PlaceCentredOnScreen(l.width);
+        else
             resize(l.width, height());
-        }
     }
     if (LoadPictureIfExists(
             ImgBG, img + (logoLayout ? QStringLiteral("bgLogo.png") : QStringLiteral("bgNomal.png"))))

@@ -302,6 +302,15 @@ private:
 // A user ID no test runs as (nobody's), for files of another user.
 constexpr unsigned kOtherUserID = 65534;
 
+// Makes link a symbolic link to target that belongs to ownerID, as a link another user planted
+// does; false when it cannot be made or given away (giving a link away needs root).
+inline bool MakeLinkOwnedBy(const QString& target, const QString& link, unsigned ownerID)
+{
+    const QByteArray name = QFile::encodeName(link);
+    return ::symlink(QFile::encodeName(target).constData(), name.constData()) == 0 &&
+           ::lchown(name.constData(), ownerID, ownerID) == 0;
+}
+
 // Another user's link in a shared folder, the trap a write of the program must not walk into:
 // link's folder is made shared (everyone may write, the sticky bit set: 01777; made first when
 // it is missing), theirs gets theirContent, and link becomes a symbolic link to theirs that
@@ -318,7 +327,5 @@ inline bool PlantOtherUsersLink(const QString& link, const QString& theirs, cons
         file.write(theirContent) != theirContent.size())
         return false;
     file.close();
-    const QByteArray name = QFile::encodeName(link);
-    return ::symlink(QFile::encodeName(theirs).constData(), name.constData()) == 0 &&
-           ::lchown(name.constData(), kOtherUserID, kOtherUserID) == 0;
+    return MakeLinkOwnedBy(theirs, link, kOtherUserID);
 }

@@ -70,9 +70,6 @@ private:
     int m_count = 0;
 };
 
-// The account of nobody, as which a copy runs for another account.
-constexpr unsigned kNobody = 65534;
-
 int FileMode(const QString& path)
 {
     struct stat st
@@ -429,9 +426,9 @@ TEST_F(SingleInstanceTest, AnotherAccountTakesTheSameLock)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "starting a copy as another account needs root";
-    const QStringList asNobody{QStringLiteral("--reuid=%1").arg(kNobody),
-                               QStringLiteral("--regid=%1").arg(kNobody), QStringLiteral("--clear-groups"),
-                               peerProgram()};
+    const QStringList asNobody{QStringLiteral("--reuid=%1").arg(kOtherUserID),
+                               QStringLiteral("--regid=%1").arg(kOtherUserID),
+                               QStringLiteral("--clear-groups"), peerProgram()};
     QProcess probe;
     probe.start(QStringLiteral("setpriv"), asNobody);
     if (!probe.waitForFinished(kWaitMs) || probe.exitCode() != 2)

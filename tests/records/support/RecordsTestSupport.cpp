@@ -49,13 +49,6 @@ bool MakeFolder(const QString& path, int mode, unsigned ownerID)
            ::chmod(name.constData(), static_cast<mode_t>(mode)) == 0;
 }
 
-bool MakeLinkOwnedBy(const QString& target, const QString& link, unsigned ownerID)
-{
-    const QByteArray name = QFile::encodeName(link);
-    return ::symlink(QFile::encodeName(target).constData(), name.constData()) == 0 &&
-           ::lchown(name.constData(), ownerID, ownerID) == 0;
-}
-
 Bytes& Bytes::u8(std::uint8_t v)
 {
     m_data.append(static_cast<char>(v));

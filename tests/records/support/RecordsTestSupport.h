@@ -20,9 +20,7 @@ using ::kOtherUserID;
 // Makes a folder with the given permission bits (0777 is set exactly, the umask aside) and
 // owner; false when it cannot be made or given away (the test does not run as root).
 bool MakeFolder(const QString& path, int mode, unsigned ownerID);
-// Makes link a symbolic link to target that belongs to ownerID, as a link another user planted
-// does; false when it cannot be made or given away.
-bool MakeLinkOwnedBy(const QString& target, const QString& link, unsigned ownerID);
+using ::MakeLinkOwnedBy;
 
 // Offsets where the groups, settings and stamp-record sections of a file start: each begins
 // with its I32-counted tag.
