@@ -17,14 +17,26 @@
 
 using namespace WorkTimePage;
 
-TEST(PrintButtons, StampRecordsGoToThePrintDialogAsListed)
+namespace {
+
+// The windows a print button reaches, over a register with one group; declared in the order
+// they are made, so that they go in the reverse one.
+class PrintButtons : public ::testing::Test
 {
+protected:
+    PrintButtons() { AddGroup(recorder, 1, QStringLiteral("一組")); }
+
     TWindows windows;
     TFormPreviewMetafileList preview;
     TFormPrintMenu print;
     DialogGuard seam;
     TThTimeRecorder recorder{QStringLiteral("s"), QStringLiteral("b")};
-    AddGroup(recorder, 1, QStringLiteral("一組"));
+};
+
+} // namespace
+
+TEST_F(PrintButtons, StampRecordsGoToThePrintDialogAsListed)
+{
     AddUser(recorder, QStringLiteral("B"), QStringLiteral("山田 太郎"), 1);
     AddUser(recorder, QStringLiteral("A"), QStringLiteral("佐藤 花子"), 1);
     AddRecord(recorder, QStringLiteral("B"), At(12, 14, 8, 0), At(12, 14, 9, 0));
@@ -78,14 +90,8 @@ TEST(PrintButtons, StampRecordsGoToThePrintDialogAsListed)
 // The lines of a long list take seconds to make after the output-type box's OK: by then the box
 // has gone, the window behind it is painted again and the wait cursor shows, all before the
 // print dialog opens; the print dialog opens with the usual cursor.
-TEST(PrintButtons, TheOutputTypeBoxClosesBeforeTheLinesAreMadeUnderTheWaitCursor)
+TEST_F(PrintButtons, TheOutputTypeBoxClosesBeforeTheLinesAreMadeUnderTheWaitCursor)
 {
-    TWindows windows;
-    TFormPreviewMetafileList preview;
-    TFormPrintMenu print;
-    DialogGuard seam;
-    TThTimeRecorder recorder{QStringLiteral("s"), QStringLiteral("b")};
-    AddGroup(recorder, 1, QStringLiteral("一組"));
     AddUser(recorder, QStringLiteral("A"), QStringLiteral("佐藤 花子"), 1);
     AddRecord(recorder, QStringLiteral("A"), At(12, 14, 9, 0), 0);
 
@@ -132,14 +138,8 @@ TEST(PrintButtons, TheOutputTypeBoxClosesBeforeTheLinesAreMadeUnderTheWaitCursor
     EXPECT_TRUE(seam.Messages().isEmpty());
 }
 
-TEST(PrintButtons, UsersGoToThePrintDialogAsListed)
+TEST_F(PrintButtons, UsersGoToThePrintDialogAsListed)
 {
-    TWindows windows;
-    TFormPreviewMetafileList preview;
-    TFormPrintMenu print;
-    DialogGuard seam;
-    TThTimeRecorder recorder{QStringLiteral("s"), QStringLiteral("b")};
-    AddGroup(recorder, 1, QStringLiteral("一組"));
     AddUser(recorder, QStringLiteral("U2"), QStringLiteral("山田 太郎"), 1,
             QStringLiteral("taro@example.jp"));
     AddUser(recorder, QStringLiteral("U1"), QStringLiteral("佐藤 花子"), 1);
