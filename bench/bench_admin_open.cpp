@@ -16,11 +16,11 @@
 #include "station/StationForms.h"
 #include "station/StationPaths.h"
 #include "support/BenchDataSet.h"
+#include "support/FirstPaintTimer.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -34,28 +34,10 @@ namespace {
 
 using namespace benchdata;
 
-// Stops the clock at the window's first paint and closes the window from its own event loop.
-class OpeningTimer : public QObject
-{
-public:
-    QElapsedTimer Clock;
-    double ShownMs = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == FormConfig && event->type() == QEvent::Paint && ShownMs < 0) {
-            ShownMs = Clock.nsecsElapsed() / 1e6;
-            QTimer::singleShot(0, FormConfig, [] { FormConfig->done(2); });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // One click on the administrator button; the milliseconds to the window's first paint.
 double OpenOnce()
 {
-    OpeningTimer timer;
+    FirstPaintTimer timer(FormConfig);
     FormConfig->installEventFilter(&timer);
     timer.Clock.start();
     QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton);

@@ -17,12 +17,12 @@
 #include "station/StationForms.h"
 #include "station/StationPaths.h"
 #include "support/BenchDataSet.h"
+#include "support/FirstPaintTimer.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -55,29 +55,11 @@ template <typename W> void WhenModal(W* window, std::function<void()> body)
     timer->start();
 }
 
-// Stops the clock at the print dialog's first paint and closes the dialog from its own loop.
-class PrintDialogTimer : public QObject
-{
-public:
-    QElapsedTimer Clock;
-    double ShownMs = -1;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == FormPrintMenu && event->type() == QEvent::Paint && ShownMs < 0) {
-            ShownMs = Clock.nsecsElapsed() / 1e6;
-            QTimer::singleShot(0, FormPrintMenu, [] { FormPrintMenu->done(2); });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // One click on the print button, answered with OK for the output type; the milliseconds from
 // the OK to the print dialog's first paint.
 double PrintOnce(TTabSheetWorkTime& page, bool grouped)
 {
-    PrintDialogTimer timer;
+    FirstPaintTimer timer(FormPrintMenu);
     FormPrintMenu->installEventFilter(&timer);
     WhenModal(FormSelectOutputType, [&timer, grouped] {
         (grouped ? FormSelectOutputType->RBCalculation : FormSelectOutputType->RBNotCalculation)
