@@ -2,6 +2,8 @@
 
 #include "records/CryptUtils.h"
 #include "records/DateTime.h"
+#include "records/FileAccess.h"
+#include "records/Stream.h"
 #include "records/TallyportError.h"
 #include "records/ThConfigInfo.h"
 #include "records/ThTimeRecorder.h"
@@ -76,10 +78,11 @@ bool WriteAll(int fd, const char* data, ssize_t size)
 }
 
 // Copies from into a new file named after nameBase with ".tmp-" and six characters, in the
-// folder of nameBase, readable by the owner alone and on the disk when this returns; the new
+// folder of nameBase, with the access the file it will become should have (that of the file
+// named target now, or of a new file in its folder) and on the disk when this returns; the new
 // file's name, or empty when the copy failed (nothing is left then). Named like the temporary
 // files of a save, so that a start after a kill removes a copy left half written.
-QByteArray CopyToTemporaryFile(const QByteArray& from, const QByteArray& nameBase)
+QByteArray CopyToTemporaryFile(const QByteArray& from, const QByteArray& nameBase, const QString& target)
 {
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -90,7 +93,7 @@ QByteArray CopyToTemporaryFile(const QByteArray& from, const QByteArray& nameBas
         ::close(in);
         return {};
     }
-    ::fchmod(out, 0600);
+    GiveAccessForTarget(out, target);
     bool ok = true;
     std::unique_ptr<char[]> buffer(new char[1 << 20]);
     for (;;) {
@@ -230,7 +233,7 @@ bool TBackupFileOps::LinkFile(const QString& from, const QString& to)
         if (errno == EEXIST || errno == ENOENT)
             return false;
         // A file system without hard links: a complete copy, named only once it is whole.
-        const QByteArray tmp = CopyToTemporaryFile(Encoded(from), Encoded(from));
+        const QByteArray tmp = CopyToTemporaryFile(Encoded(from), Encoded(from), to);
         if (tmp.isEmpty())
             return false;
         if (!RenameNoReplace(tmp, Encoded(to))) {
@@ -244,7 +247,7 @@ bool TBackupFileOps::LinkFile(const QString& from, const QString& to)
 
 bool TBackupFileOps::ReplaceWithCopy(const QString& from, const QString& to)
 {
-    const QByteArray tmp = CopyToTemporaryFile(Encoded(from), Encoded(to));
+    const QByteArray tmp = CopyToTemporaryFile(Encoded(from), Encoded(to), to);
     if (tmp.isEmpty())
         return false;
     if (::rename(tmp.constData(), Encoded(to).constData()) != 0) {
@@ -419,6 +422,10 @@ bool LoadLiveDataFile(TThTimeRecorder& recorder, const QString& liveFile)
             // Not damage: the start says so and ends, the copy stays as it is.
             qCWarning(lcTallyport).noquote()
                 << QStringLiteral("safety copy written under another cipher key, left as it is: ") + oldFile;
+            throw;
+        } catch (const EFileUnreadable&) {
+            qCWarning(lcTallyport).noquote()
+                << QStringLiteral("safety copy not readable, left as it is: ") + ExceptionText();
             throw;
         } catch (...) {
             qCWarning(lcTallyport).noquote() << QStringLiteral("safety copy not read: ") + ExceptionText();

@@ -11,6 +11,7 @@
 #include "platform/DamagedFileAside.h"
 #include "records/CryptUtils.h"
 #include "records/InstallSettings.h"
+#include "records/Stream.h"
 #include "records/TallyportError.h"
 #include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
@@ -242,7 +243,8 @@ void TFormConfig::LoadAllTabsOrRecover()
 
     const QString dataFile = StationAccess().GetSaveFilePath();
     bool reloaded = false;
-    QString otherKey;
+    // Why the file is no damage and the program ends with nothing cleared or written.
+    QString noDamage;
     {
         TThLockHolder lock(FThTimeRecorder->DataLock());
         try {
@@ -250,17 +252,22 @@ void TFormConfig::LoadAllTabsOrRecover()
         } catch (const ECipherKeyMismatch& e) {
             qCWarning(lcTallyport).noquote()
                 << QStringLiteral("administrator window: data file written under another cipher key");
-            otherKey = e.TextWithBackupFolder(StationAccess().GetAutoBackupDir());
+            noDamage = e.TextWithBackupFolder(StationAccess().GetAutoBackupDir());
+        } catch (const EFileUnreadable&) {
+            qCWarning(lcTallyport).noquote()
+                << QStringLiteral("administrator window: reload failed: ") + ExceptionText();
+            noDamage = ExceptionText();
         } catch (const std::exception&) {
             qCWarning(lcTallyport).noquote()
                 << QStringLiteral("administrator window: reload failed: ") + ExceptionText();
             reloaded = false;
         }
     }
-    if (!otherKey.isEmpty()) {
-        // A file under another key is no damage: no question to clear the data, nothing kept
-        // aside or written; the program ends as at a start with that file.
-        ShowErrorMessage(ProgramEndsMessage(otherKey), this);
+    if (!noDamage.isEmpty()) {
+        // A file under another key, or one this account may not read, is no damage: no
+        // question to clear the data, nothing kept aside or written; the program ends as at a
+        // start with that file.
+        ShowErrorMessage(ProgramEndsMessage(noDamage), this);
         FProgramEnding = true;
         return;
     }
@@ -271,14 +278,16 @@ void TFormConfig::LoadAllTabsOrRecover()
             FProgramEnding = true;
             return;
         }
-        // The unreadable file is kept before the cleared data are saved over it; when it cannot
-        // be kept, the administrator hears of it before anything is written.
+        // The unreadable file is kept before the cleared data are saved over it; one that cannot
+        // be kept is not cleared either: the program ends as after No, saying why.
         try {
             const QString aside = KeepDamagedFileAside(dataFile);
             if (!aside.isEmpty())
                 qCWarning(lcTallyport).noquote() << QStringLiteral("unreadable data file kept as ") + aside;
         } catch (const std::exception&) {
-            ShowErrorMessage(ExceptionText(), this);
+            ShowErrorMessage(ProgramEndsMessage(ExceptionText()), this);
+            FProgramEnding = true;
+            return;
         }
         TThLockHolder lock(FThTimeRecorder->DataLock());
         FThTimeRecorder->Clear();

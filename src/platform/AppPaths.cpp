@@ -1,5 +1,6 @@
 #include "platform/AppPaths.h"
 
+#include "records/FileAccess.h"
 #include "records/UnitCommonProcess.h"
 
 #include <QCoreApplication>
@@ -62,8 +63,8 @@ QString InitSaveDirs()
     const QString saveDir = mirelo + QStringLiteral("Tallyport/");
     createOneLevel(saveDir, kUserOnly);
     // The daily backup runs before every stamp's save; with the folder in place that save is
-    // never lost to a missing folder.
-    createOneLevel(AutoBackupDirIn(saveDir), kUserOnly);
+    // never lost to a missing folder. In a data folder a group shares, the group may write it.
+    MakeFolderForData(AutoBackupDirIn(saveDir));
     return saveDir;
 }
 

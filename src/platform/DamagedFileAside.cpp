@@ -1,10 +1,51 @@
 #include "platform/DamagedFileAside.h"
 
 #include "records/DateTime.h"
+#include "records/FileAccess.h"
+#include "records/SystemReason.h"
 #include "records/TallyportError.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Why copying from into the new file to failed, or empty when it succeeded; the copy is on the
+// disk then.
+QString CopyInto(int from, int to, const QString& path, const QString& aside)
+{
+    constexpr size_t kBlock = 1 << 20;
+    std::unique_ptr<char[]> buffer(new char[kBlock]);
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.get(), kBlock);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return QStringLiteral("%1 を読み込めません: %2").arg(path, SystemReasonText(errno));
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer.get() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return QStringLiteral("%1 に書き込めません: %2")
+                    .arg(aside, SystemReasonText(w < 0 ? errno : ENOSPC));
+            done += w;
+        }
+    }
+    if (::fsync(to) != 0)
+        return QStringLiteral("%1 に書き込めません: %2").arg(aside, SystemReasonText(errno));
+    return {};
+}
+
+} // namespace
 
 QString KeepDamagedFileAside(const QString& path)
 {
@@ -15,11 +56,30 @@ QString KeepDamagedFileAside(const QString& path)
     QString aside = base;
     for (int n = 2; QFileInfo::exists(aside); ++n)
         aside = base + QLatin1Char('-') + QString::number(n);
-    if (!QFile::copy(path, aside)) {
-        throw ETallyportError(
-            QStringLiteral("読み込めなかったデータファイルを退避できませんでした: %1").arg(aside));
+
+    QString failure;
+    const int from = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (from < 0) {
+        failure = QStringLiteral("%1 を開けません: %2").arg(path, SystemReasonText(errno));
+    } else {
+        // The copy holds the same mail passwords as the data file: no one else may read it.
+        const QString folder = QFileInfo(aside).absolutePath();
+        const int to = ::open(QFile::encodeName(aside).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              S_IRUSR | S_IWUSR);
+        if (to < 0) {
+            failure = QStringLiteral("%1 を作成できません: %2").arg(aside, SystemReasonText(errno));
+        } else {
+            ::fchmod(to, NewFileMode(folder));
+            failure = CopyInto(from, to, path, aside);
+            if (::close(to) != 0 && failure.isEmpty())
+                failure = QStringLiteral("%1 に書き込めません: %2").arg(aside, SystemReasonText(errno));
+            if (!failure.isEmpty())
+                ::unlink(QFile::encodeName(aside).constData());
+        }
+        ::close(from);
     }
-    // The copy holds the same mail passwords as the data file: readable by the user alone.
-    QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!failure.isEmpty())
+        throw ETallyportError(QStringLiteral("読み込めなかったデータファイルを退避できませんでした: ") +
+                              failure);
     return aside;
 }

@@ -54,7 +54,8 @@ TFileStream::TFileStream(const QString& fileName, Mode mode) : FFileName(fileNam
     if (mode == fmOpenRead) {
         FFd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         if (FFd < 0)
-            throw EFileError(QStringLiteral("%1 を開けません: %2").arg(fileName, SystemReasonText(errno)));
+            throw EFileUnreadable(
+                QStringLiteral("%1 を開けません: %2").arg(fileName, SystemReasonText(errno)));
     } else {
         FFd = ::open(path.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (FFd < 0)
@@ -85,6 +86,8 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count)
             continue;
         if (n < 0) {
             FLastError = errno;
+            if (FReadFailure == 0)
+                FReadFailure = errno;
             break;
         }
         if (n == 0)
@@ -117,8 +120,15 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin)
     const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
     const off_t r = ::lseek(FFd, static_cast<off_t>(offset), whence);
     if (r < 0)
-        throw EStreamError(FileFailureText(FFileName, FWriting, errno));
+        ThrowFailure(errno);
     return r;
+}
+
+void TFileStream::ThrowFailure(int err)
+{
+    if (!FWriting && FReadFailure == 0)
+        FReadFailure = err;
+    throw EStreamError(FileFailureText(FFileName, FWriting, err));
 }
 
 void TFileStream::SetSize(std::int64_t newSize)
@@ -133,7 +143,7 @@ std::int64_t TFileStream::GetSize()
     {
     };
     if (::fstat(FFd, &st) != 0)
-        throw EStreamError(FileFailureText(FFileName, FWriting, errno));
+        ThrowFailure(errno);
     return st.st_size;
 }
 

@@ -29,6 +29,14 @@ public:
     using EStreamError::EStreamError;
 };
 
+// Raised when a file that is there cannot be opened or read for a reason of the system (no
+// access, an I/O error): its content may be whole, so it is never taken for damaged data.
+class EFileUnreadable : public EFileError
+{
+public:
+    using EFileError::EFileError;
+};
+
 class TStream
 {
 public:
@@ -66,7 +74,8 @@ public:
         fmOpenRead,
         fmCreate
     };
-    // Opens an existing file for reading or creates (truncates) one with mode 0600.
+    // Opens an existing file for reading (EFileUnreadable when it cannot be) or creates
+    // (truncates) one with mode 0600.
     TFileStream(const QString& fileName, Mode mode);
     // Takes over a descriptor opened elsewhere; its errors name fileName.
     TFileStream(int fd, const QString& fileName);
@@ -83,13 +92,19 @@ public:
     int Handle() const { return FFd; }
     const QString& FileName() const { return FFileName; }
     int LastError() const override { return FLastError; }
+    // The system's error of the first read, seek or size query that failed while reading, 0
+    // when none did: a read that fell short without one met the end of the file.
+    int ReadFailure() const { return FReadFailure; }
 
 private:
+    [[noreturn]] void ThrowFailure(int err);
+
     int FFd = -1;
     QString FFileName;
     // Open for writing: a failed seek or size then reads as a failed write.
     bool FWriting = false;
     int FLastError = 0;
+    int FReadFailure = 0;
 };
 
 class TMemoryStream : public TStream

@@ -2,6 +2,7 @@
 
 #include "records/DateTime.h"
 #include "records/Enums.h"
+#include "records/FileAccess.h"
 #include "records/NkBufferedStream.h"
 #include "records/Stream.h"
 #include "records/SystemReason.h"
@@ -146,10 +147,23 @@ bool TThTimeRecorder::LoadFromFile(const QString& fname)
     Clear();
 
     bool result = true;
-    if (QFileInfo::exists(fname)) {
+    const QByteArray path = QFile::encodeName(fname);
+    struct stat st
+    {
+    };
+    if (::stat(path.constData(), &st) == 0) {
         TFileStream file(fname, TFileStream::fmOpenRead);
-        TNkBufferedStream fs(file, kBufferSize);
-        result = LoadFromStream(fs);
+        {
+            TNkBufferedStream fs(file, kBufferSize);
+            result = LoadFromStream(fs);
+        }
+        // The sections take a read the system refused for the end of the file; the data may be
+        // whole on the disk, so it is no damage that clearing them could answer.
+        if (file.ReadFailure() != 0)
+            throw EFileUnreadable(
+                QStringLiteral("%1 を読み込めません: %2").arg(fname, SystemReasonText(file.ReadFailure())));
+    } else if (errno != ENOENT) {
+        throw EFileUnreadable(QStringLiteral("%1 を開けません: %2").arg(fname, SystemReasonText(errno)));
     }
     qCDebug(lcTallyport).noquote() << QStringLiteral("Load Complete : ") +
                                           DateTime::FormatElapsed(timer.elapsed());
@@ -191,7 +205,7 @@ bool TThTimeRecorder::SaveToFile(const QString& fname)
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0)
         throw EFileError(QStringLiteral("%1 を作成できません: %2").arg(fname, SystemReasonText(errno)));
-    ::fchmod(fd, 0600);
+    GiveAccessForTarget(fd, fname);
 
     try {
         // Its errors name the data file: the temporary name means nothing to whoever reads them.

@@ -39,9 +39,10 @@ public:
     // Users, groups (group 0 again), settings and stamp records back to empty/defaults.
     void Clear();
     // Replaces the data set by the file's content. True when every section was read whole or
-    // no file exists; throws EFileError when an existing file cannot be opened, and
-    // ECipherKeyMismatch when the file was written under another cipher key (the data set then
-    // holds part of it and must not be saved).
+    // no file exists; throws EFileUnreadable when a file that is there cannot be opened or
+    // read for a reason of the system (no access, an I/O error), and ECipherKeyMismatch when
+    // the file was written under another cipher key: neither is damage, and the data set then
+    // holds part of the file at most and must not be saved.
     bool LoadFromFile(const QString& fname);
     // The four sections read from / written to fs as the file holds them; the data set is not
     // cleared first. Loading gives false when a section could not be read whole (the later
@@ -50,8 +51,9 @@ public:
     bool LoadFromStream(TStream& fs);
     void SaveToStream(TStream& fs);
     // Writes the whole data set. The file is replaced only once everything reached the disk,
-    // so a failure leaves the previous file as it was. Throws ESaveError (the failed section)
-    // or EFileError/EStreamError.
+    // so a failure leaves the previous file as it was; the new file keeps the owner, group and
+    // access of the one it replaces (FileAccess.h). Throws ESaveError (the failed section) or
+    // EFileError/EStreamError.
     bool SaveToFile(const QString& fname);
     // The daily backup named after yesterday's date, then keeps the newest ten ".dat" files.
     void AutoBackup(const QString& backupDirPath);

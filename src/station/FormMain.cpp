@@ -11,6 +11,7 @@
 #include "platform/SoundPlayer.h"
 #include "records/CryptUtils.h"
 #include "records/InstallSettings.h"
+#include "records/Stream.h"
 #include "records/TallyportError.h"
 #include "records/ThLockHolder.h"
 #include "records/ThUserInfoManager.h"
@@ -199,24 +200,28 @@ void TFormMain::FormCreate()
         // The file is whole, only its key differs from install.ini's: no question to clear the
         // data, no copy kept aside, no write; the program ends so that install.ini can be put
         // right and the data read as they are.
-        ShowErrorMessage(ProgramEndsMessage(e.TextWithBackupFolder(FPaths.AutoBackupDir())), this);
-        FTerminateRequested = true;
-        FSkipExitWork = true;
+        EndOnDataError(ProgramEndsMessage(e.TextWithBackupFolder(FPaths.AutoBackupDir())));
+        return;
+    } catch (const EFileUnreadable&) {
+        // The system does not let this account read the file (its access, a failing disk): what
+        // it holds may be whole, so nothing is asked, cleared or written.
+        EndOnDataError(ProgramEndsMessage(ExceptionText()));
         return;
     }
     if (!opened) {
         const QString question = DataLoadFailedQuestion();
         if (!AskYesNo(question, this)) {
             // The program ends as it found things: no mail server, no write of the data file.
-            FTerminateRequested = true;
-            FSkipExitWork = true;
+            EndOnDataError(QString());
             return;
         }
-        // The unreadable file is kept before cleared data are saved over it.
+        // The unreadable file is kept before cleared data are saved over it; a file that cannot
+        // be kept is not cleared either.
         try {
             KeepDamagedFileAside(GetSaveFilePath());
         } catch (const std::exception&) {
-            ReportError(ExceptionText());
+            EndOnDataError(ProgramEndsMessage(ExceptionText()));
+            return;
         }
         FSkipAutoBackup = true;
         TThLockHolder lock(FThTimeRecorder->DataLock());
@@ -232,6 +237,15 @@ void TFormMain::FormCreate()
     FTimerCardReader->SetEnabled(true);
     FTimerForSendMail->SetEnabled(true);
     FIsBackColor = FThTimeRecorder->ThConfigInfo()->UseAppBGColorFlg();
+}
+
+void TFormMain::EndOnDataError(const QString& text)
+{
+    if (!text.isEmpty())
+        ShowErrorMessage(text, this);
+    FTerminateRequested = true;
+    FSkipExitWork = true;
+    FEndedByError = true;
 }
 
 void TFormMain::LoadSounds()
@@ -452,8 +466,8 @@ void TFormMain::ImgBtnConfigClick()
             if (FormConfig->DataCleared())
                 FSkipAutoBackup = true;
             if (FormConfig->ProgramEnding()) {
-                FTerminateRequested = true;
-                FSkipExitWork = true;
+                // The window said why; the data in memory are not those of the file.
+                EndOnDataError(QString());
                 Q_EMIT ProgramEnding();
             } else {
                 SaveDataFile();

@@ -52,8 +52,11 @@ public:
     QString DateText() const { return FDateText; }
     QString TimeText() const { return FTimeText; }
 
-    // The start-up asked the program to end (a failed load answered with No).
+    // The start-up asked the program to end (a data file it may not clear or write).
     bool TerminateRequested() const { return FTerminateRequested; }
+    // The program ends because of an error with the data file (at the start or on the
+    // administrator window's reload): the program's exit code says so.
+    bool EndedByError() const { return FEndedByError; }
     // The exit work must not run (failed load answered No, or the administrator window's
     // reload answered No).
     bool SkipExitWork() const { return FSkipExitWork; }
@@ -155,6 +158,9 @@ private:
     void SendMailThreadTerminate(const QString& msgError);
     void SaveDataFile() { SaveStationData(*FThTimeRecorder, GetSaveFilePath()); }
     void ReportError(const QString& text);
+    // Ends the program without the exit work after a data-file error, showing text unless it
+    // is empty (the box was shown already).
+    void EndOnDataError(const QString& text);
 
     std::unique_ptr<TThTimeRecorder> FThTimeRecorder;
     thStampMode FStampMode = smWorkStart;
@@ -168,6 +174,7 @@ private:
     QPointer<TThSendMailThread> FThSendMailThread;
     bool FTerminateRequested = false;
     bool FSkipExitWork = false;
+    bool FEndedByError = false;
     bool FExitWorkDone = false;
     // The system asked the program to end: nobody may be there to close a box any more.
     bool FEndRequestedBySystem = false;

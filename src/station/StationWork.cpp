@@ -5,6 +5,7 @@
 #include "platform/CardReader.h"
 #include "records/CodePage932.h"
 #include "records/CryptUtils.h"
+#include "records/Stream.h"
 #include "records/TallyportError.h"
 #include "records/ThConfigInfo.h"
 #include "records/ThLockHolder.h"
@@ -59,6 +60,9 @@ bool OpenStationData(TThTimeRecorder& recorder, const TStationPaths& paths)
         return LoadLiveDataFile(recorder, paths.SaveFile());
     } catch (const ECipherKeyMismatch&) {
         throw; // no damage: the start answers it with its own message (traced where it was found)
+    } catch (const EFileUnreadable&) {
+        qCWarning(lcTallyport).noquote() << QStringLiteral("data file load: ") + ExceptionText();
+        throw; // no damage either: the file may be whole, only this account cannot read it
     } catch (const std::exception&) {
         qCDebug(lcTallyport).noquote() << QStringLiteral("data file load: ") + ExceptionText();
         return false;

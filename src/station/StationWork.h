@@ -41,8 +41,9 @@ bool ProbeCardReader();
 // taken back from the safety copy a restore cut short left (LoadLiveDataFile). False when it
 // cannot be read (damaged, locked by another program), or when it is missing and that safety
 // copy is damaged; the reason is traced and the data set holds what was read. A data file (or
-// that safety copy) written under another cipher key is no damage: ECipherKeyMismatch is
-// raised and the data set must not be saved.
+// that safety copy) written under another cipher key, or one the system does not let this
+// account read, is no damage: ECipherKeyMismatch or EFileUnreadable is raised and the data set
+// must not be saved.
 bool OpenStationData(TThTimeRecorder& recorder, const TStationPaths& paths);
 
 // Records an entry or exit of user at dateTime in the given mode, as one operation under the

@@ -17,6 +17,10 @@
 
 namespace {
 
+// The exit code of every error that ends the program: a lock it cannot take, a data file it
+// cannot read or may not clear.
+constexpr int kErrorExitCode = 1;
+
 int RunProgram(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -32,7 +36,7 @@ int RunProgram(int argc, char** argv)
         if (guard.Refusal().isEmpty())
             return 0;
         ShowErrorMessage(ProgramEndsMessage(guard.Refusal()), nullptr);
-        return 1;
+        return kErrorExitCode;
     }
 
     CreateStationForms();
@@ -58,6 +62,8 @@ int RunProgram(int argc, char** argv)
         FormMain->show();
         result = app.exec();
     }
+    if (FormMain->EndedByError())
+        result = kErrorExitCode;
     DestroyStationForms();
     return result;
 }

@@ -9,6 +9,7 @@
 #include "widgets/MessageDialogs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -162,6 +163,11 @@ TEST_F(BackupPage, ManualBackupProposesTodaysNameAndWritesTheDatFile)
     ClockGuard clock(QDateTime(QDate(2024, 6, 1), QTime(10, 0)));
     const QString chosen = FHome.Root() + QStringLiteral("/elsewhere/mydata.txt");
     QDir().mkpath(FHome.Root() + QStringLiteral("/elsewhere"));
+    // A folder of the account's own (0755, whatever the umask): the backup is private in it.
+    ASSERT_TRUE(QFile::setPermissions(
+        FHome.Root() + QStringLiteral("/elsewhere"),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+            QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
     QString secondProposal;
     InWindow([&](TFormConfig& form) {
         FSeam.QueueFiles({chosen});

@@ -26,6 +26,7 @@
 #include <csignal>
 #include <memory>
 #include <mutex>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -329,3 +330,55 @@ inline bool PlantOtherUsersLink(const QString& link, const QString& theirs, cons
     file.close();
     return MakeLinkOwnedBy(theirs, link, kOtherUserID);
 }
+
+// ---- another account, the umask ---------------------------------------------------------------
+
+// The group of the shared data folders in the tests ("users" on Debian).
+constexpr unsigned kSharedGroupID = 100;
+
+// This thread reaches files as another account does: the file-system user and group that the
+// system's access checks use (and that threads started meanwhile inherit). An account that is
+// not root has none of root's rights over files. Back to the test's own when the guard goes.
+// Needs root: Ok() is false elsewhere, and nothing changed.
+class AccountGuard
+{
+public:
+    AccountGuard(unsigned userID, unsigned groupID)
+    {
+        if (::geteuid() != 0)
+            return;
+        FOldGroup = ::setfsgid(groupID);
+        FOldUser = ::setfsuid(userID);
+        FOk = static_cast<unsigned>(::setfsuid(static_cast<uid_t>(-1))) == userID &&
+              static_cast<unsigned>(::setfsgid(static_cast<gid_t>(-1))) == groupID;
+    }
+    ~AccountGuard()
+    {
+        if (::geteuid() != 0)
+            return;
+        ::setfsuid(static_cast<uid_t>(FOldUser));
+        ::setfsgid(static_cast<gid_t>(FOldGroup));
+    }
+    AccountGuard(const AccountGuard&) = delete;
+    AccountGuard& operator=(const AccountGuard&) = delete;
+
+    bool Ok() const { return FOk; }
+
+private:
+    int FOldUser = 0;
+    int FOldGroup = 0;
+    bool FOk = false;
+};
+
+// The process's umask while the guard lives.
+class UmaskGuard
+{
+public:
+    explicit UmaskGuard(mode_t mask) : FOld(::umask(mask)) {}
+    ~UmaskGuard() { ::umask(FOld); }
+    UmaskGuard(const UmaskGuard&) = delete;
+    UmaskGuard& operator=(const UmaskGuard&) = delete;
+
+private:
+    mode_t FOld;
+};

@@ -20,6 +20,9 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_backup = m_dir.filePath(QStringLiteral("backup"));
         ASSERT_TRUE(QDir().mkpath(m_backup));
+        // The account's own folder, whatever the umask: its group may not write it.
+        ASSERT_TRUE(QFile::setPermissions(m_backup, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                        QFileDevice::ExeOwner));
     }
 
     QStringList Files() const

@@ -136,7 +136,7 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
     EXPECT_EQ(FileMode(target), 0600);
 }
 
-TEST(SaveFailure, DataFileIsPrivateEvenWhenItWasNot)
+TEST(SaveFailure, DataFileGivesOthersNoAccessEvenWhenItDid)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -146,7 +146,7 @@ TEST(SaveFailure, DataFileIsPrivateEvenWhenItWasNot)
                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther));
     TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
     ASSERT_TRUE(rec.SaveToFile(target));
-    EXPECT_EQ(FileMode(target), 0600);
+    EXPECT_EQ(FileMode(target), 0640);
 }
 
 TEST(SaveFailure, UncreatableFileIsReported)
