@@ -98,19 +98,31 @@ private:
     bool FRebuiltThisStep = false;
 };
 
+// Whether the record's notice in that direction is the one a retry resends: the entry notice
+// of a record whose entry notice failed, the exit notice of one whose entry notice is done
+// and whose exit notice failed.
+bool RetriedIn(const TThWorkTimeInfo& w, thStampMode mode)
+{
+    const thResultSendMail state = w.ResultSendMail();
+    return mode == smWorkStart ? state == rsWorkStartFail || state == rsWorkBothFail
+                               : state == rsWorkFinishFail;
+}
+
+int RetryCountIn(const TThWorkTimeInfo& w, thStampMode mode)
+{
+    return mode == smWorkStart ? w.RetryMailCountWorkStart() : w.RetryMailCountWorkFinish();
+}
+
 // The direction whose failed notice a record has left to retry; false when none. The entry
 // notice goes first; a record whose both notices failed has its exit notice retried by a
 // later run, once the entry notice has gone out.
 bool DueDirection(const TThWorkTimeInfo& w, int limit, thStampMode& mode)
 {
-    const thResultSendMail state = w.ResultSendMail();
-    if ((state == rsWorkStartFail || state == rsWorkBothFail) && w.RetryMailCountWorkStart() < limit) {
-        mode = smWorkStart;
-        return true;
-    }
-    if (state == rsWorkFinishFail && w.RetryMailCountWorkFinish() < limit) {
-        mode = smWorkFinish;
-        return true;
+    for (const thStampMode m : {smWorkStart, smWorkFinish}) {
+        if (RetriedIn(w, m) && RetryCountIn(w, m) < limit) {
+            mode = m;
+            return true;
+        }
     }
     return false;
 }
@@ -167,6 +179,7 @@ std::vector<TRetryNotice> Walk(TThTimeRecorder& recorder, bool firstOnly)
             retry.StampMode = mode;
             retry.StampTime = mode == smWorkStart ? w.WorkStartDateTime() : w.WorkFinishDateTime();
             retry.EntryTime = w.WorkStartDateTime();
+            retry.RetryCount = RetryCountIn(w, mode);
             due.push_back(std::move(retry));
             if (firstOnly)
                 return due;
@@ -178,6 +191,15 @@ std::vector<TRetryNotice> Walk(TThTimeRecorder& recorder, bool firstOnly)
 }
 
 } // namespace
+
+bool IsRecordOfRetry(const TThWorkTimeInfo& w, const TRetryNotice& retry)
+{
+    const thStampMode mode = retry.StampMode;
+    const TDateTime stamped = mode == smWorkStart ? w.WorkStartDateTime() : w.WorkFinishDateTime();
+    return w.WorkStartDateTime() == retry.EntryTime && stamped == retry.StampTime &&
+           w.UserID() == retry.User->UserID() && RetriedIn(w, mode) &&
+           RetryCountIn(w, mode) == retry.RetryCount;
+}
 
 std::vector<TRetryNotice> CollectDueRetries(TThTimeRecorder& recorder)
 {

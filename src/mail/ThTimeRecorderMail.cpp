@@ -128,39 +128,40 @@ void compose(const TThTimeRecorder& recorder, TComposedNotice& notice)
     notice.Body = applyKeywords(config.MailContent(), values);
 }
 
-// The user's newest record with that entry time; null when there is none. The list is in
-// entry-time order, so the records with one entry time stand together and a binary search
-// finds them: the outcome of a retry of a record near the far end of two million records
-// then holds the data lock for microseconds rather than a walk over the whole list. Should
-// the search find none, as in a list out of order (a damaged file), the whole list is walked
-// from the newest record as before.
-TThWorkTimeInfo* FindRetriedRecord(const TThWorkTimeInfoManager& works, const QString& userID,
-                                   TDateTime entryTime)
+// The record a retry was collected for; null when there is none any more (deleted or edited
+// meanwhile). A user may hold two records with one entry time (a visit entered twice, older
+// data files), and the walk resends each of them: the outcome goes to a record that is still
+// failed with the retry count the walk saw, the oldest such one. The walk collects newest
+// first and the outcomes come in that order, so the newer records have had theirs already; a
+// failed one counts one more now and might pass for an older one whose count the walk saw one
+// higher, which the oldest-first choice reaches before it. Records that still match one
+// another differ in nothing the notice shows.
+//
+// The list is in entry-time order, so the records with one entry time stand together and a
+// binary search finds them: the outcome of a retry of a record near the far end of two
+// million records then holds the data lock for microseconds rather than a walk over the whole
+// list. Should the search find none, as in a list out of order (a damaged file), the whole
+// list is walked as well.
+TThWorkTimeInfo* FindRetriedRecord(const TThWorkTimeInfoManager& works, const TRetryNotice& retry)
 {
-    const auto end = std::partition_point(works.begin(), works.end(), [entryTime](const auto& w) {
-        return !(w->WorkStartDateTime() > entryTime);
+    const TDateTime entryTime = retry.EntryTime;
+    const auto first = std::partition_point(works.begin(), works.end(), [entryTime](const auto& w) {
+        return w->WorkStartDateTime() < entryTime;
     });
-    for (auto it = end; it != works.begin();) {
-        --it;
-        if ((*it)->WorkStartDateTime() != entryTime)
-            break;
-        if ((*it)->UserID() == userID)
+    for (auto it = first; it != works.end() && (*it)->WorkStartDateTime() == entryTime; ++it)
+        if (IsRecordOfRetry(**it, retry))
             return it->get();
-    }
-    for (int i = works.Count() - 1; i >= 0; --i) {
-        TThWorkTimeInfo* w = works.GetItem(i);
-        if (w->UserID() == userID && w->WorkStartDateTime() == entryTime)
-            return w;
-    }
+    for (const auto& w : works)
+        if (IsRecordOfRetry(*w, retry))
+            return w.get();
     return nullptr;
 }
 
-// The outcome of one retry, on the user's newest record with the entry time it was sent for
-// (the record may have been deleted or edited meanwhile: then nothing changes).
+// The outcome of one retry, on the record it was collected for (when none is left, nothing
+// changes).
 void recordRetryOutcome(TThTimeRecorder& recorder, const TRetryNotice& retry, bool sent)
 {
-    TThWorkTimeInfo* found =
-        FindRetriedRecord(*recorder.ThWorkTimeInfoManager(), retry.User->UserID(), retry.EntryTime);
+    TThWorkTimeInfo* found = FindRetriedRecord(*recorder.ThWorkTimeInfoManager(), retry);
     if (!found)
         return;
     TThWorkTimeInfo& w = *found;

@@ -8,7 +8,9 @@
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -44,6 +46,10 @@ TEST(RetryWalk, CollectsNoNoticeTwiceWhateverChangesBetweenSteps)
 {
     ClockGuard clock{QDateTime(QDate(2026, 12, 14), QTime(9, 0))};
     const TDateTime now = clock.NowValue();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString dataFile = dir.filePath(QStringLiteral("access.dat"));
     const auto hoursAgo = [now](double h) { return now - h / 24.0; };
     struct Case
     {
@@ -71,6 +77,22 @@ TEST(RetryWalk, CollectsNoNoticeTwiceWhateverChangesBetweenSteps)
              r.ThWorkTimeInfoManager()->SwapItems(*loaded);
          },
          "u4@4 u3@8"},
+        // The list is emptied and filled again from the file, as it was saved.
+        {"the data file is read again", [&](TThTimeRecorder& r) { ASSERT_TRUE(r.LoadFromFile(dataFile)); },
+         "u4@4 u3@8"},
+        // The records below the walk move down by one: u3's would come next again.
+        {"a user is deleted with their records",
+         [](TThTimeRecorder& r) { ASSERT_TRUE(r.DeleteUserInfoAndWorkTimeData(QStringLiteral("u2"))); },
+         "u4@4 u3@8"},
+        // A touch whose clock stands 18 hours back: its record goes in below the walk.
+        {"a touch with the clock set back",
+         [&](TThTimeRecorder& r) {
+             QString msg;
+             ASSERT_TRUE(
+                 r.ThWorkTimeInfoManager()->RegistWorkTimeStart(QStringLiteral("u5"), hoursAgo(18), msg))
+                 << msg.toStdString();
+         },
+         "u4@4 u3@8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,6 +104,7 @@ TEST(RetryWalk, CollectsNoNoticeTwiceWhateverChangesBetweenSteps)
             AddUser(*recorder, id, id, id + QStringLiteral("@example.jp"));
             AddRecord(*recorder, id, hoursAgo(20 - 4 * i), 0, rsWorkStartFail);
         }
+        ASSERT_TRUE(recorder->SaveToFile(dataFile));
         int step = 0;
         RetryWalkStepGuard steps(1, [&] {
             if (++step != 2)
