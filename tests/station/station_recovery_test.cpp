@@ -303,7 +303,8 @@ TEST_F(StationRecoveryTest, WrongVectorOrOneDamagedPasswordRunsAndKeepsEveryPass
         EXPECT_EQ(Recorder().ThUserInfoManager()->Count(), 1);
         if (c.damageSmtp) {
             EXPECT_EQ(Recorder().ThConfigInfo()->AdminPassword(), admin);
-            EXPECT_TRUE(traces.All().contains(QStringLiteral("the stored SMTP password is damaged")));
+            EXPECT_TRUE(traces.All().contains(
+                QStringLiteral("the stored SMTP password does not decipher (damaged, or another CipherIV)")));
         } else {
             EXPECT_NE(Recorder().ThConfigInfo()->AdminPassword(), admin);
         }
