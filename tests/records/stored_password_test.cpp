@@ -1,6 +1,7 @@
 // The stored passwords: enciphered under the installation's key, refused as a whole only when
 // none of them deciphers, and written back as the bytes they were read from while nobody changes
 // them, so that another IV or one damaged field never alters a password for good.
+#include "CipherKeyTexts.h"
 #include "DataFileFixture.h"
 #include "RecordsTestSupport.h"
 #include "records/CodePage932.h"
@@ -275,8 +276,7 @@ TEST_F(StoredPasswordTest, NoStoredPasswordDecipheringRefusesTheFile)
                 ADD_FAILURE() << "loaded under another key";
             } catch (const ECipherKeyMismatch& e) {
                 EXPECT_EQ(e.WhatCause(), ECipherKeyMismatch::Cause::OtherKey);
-                EXPECT_EQ(e.Message(), ECipherKeyMismatch().Message());
-                EXPECT_TRUE(e.Message().contains(QStringLiteral("install.ini の CipherKey と CipherIV")));
+                EXPECT_EQ(e.Message(), kOtherCipherKeyText);
             }
         }
     }
