@@ -264,17 +264,17 @@ bool TThConfigInfo::LoadFromStream(TStream& fs)
     struct Field
     {
         const char* name;
-        const TReadPassword& stored;
+        const TReadPassword& password;
     };
     const Field fields[] = {
         {"administrator", FAdminPasswordRead}, {"SMTP", FSmtpPasswordRead}, {"POP3", FPop3PasswordRead}};
     int stored = 0;
     int failed = 0;
     for (const Field& f : fields) {
-        if (f.stored.cipher.isEmpty())
+        if (f.password.cipher.isEmpty())
             continue; // no cipher text: an empty password, which tells nothing of the key
         ++stored;
-        if (!f.stored.deciphered)
+        if (!f.password.deciphered)
             ++failed;
     }
     if (failed == 0)
@@ -292,7 +292,7 @@ bool TThConfigInfo::LoadFromStream(TStream& fs)
     // block then fails its padding check like a damaged one. Either way it reads as empty and
     // keeps its bytes until it is set to another text.
     for (const Field& f : fields)
-        if (!f.stored.deciphered)
+        if (!f.password.deciphered)
             qCWarning(lcTallyport).noquote()
                 << QStringLiteral("settings section: the stored %1 password does not decipher (damaged, or "
                                   "another CipherIV); its bytes are kept")
