@@ -31,25 +31,35 @@ TThConfigInfo::TThConfigInfo(const QString& defaultMailSubject, const QString& d
     Clear();
 }
 
-QString TThConfigInfo::ReadPassword(TStream& fs, TReadPassword& read)
+QString TThConfigInfo::ReadPassword(TStream& fs, TReadPassword& stored)
 {
-    read = TReadPassword();
-    read.cipher = ReadStringFromStream(fs);
+    stored = TReadPassword();
+    stored.cipher = ReadStringFromStream(fs);
     QByteArray plain;
-    read.deciphered = DecryptStringChecked(read.cipher, plain);
-    read.text = read.deciphered ? CodePage932::ToUnicode(plain) : QString();
-    read.read = true;
-    return read.text;
+    stored.deciphered = DecryptStringChecked(stored.cipher, plain);
+    stored.text = stored.deciphered ? CodePage932::ToUnicode(plain) : QString();
+    stored.fromFile = true;
+    return stored.text;
 }
 
-void TThConfigInfo::WritePassword(TStream& fs, const QString& text, const TReadPassword& read)
+void TThConfigInfo::WritePassword(TStream& fs, const QString& text, const TReadPassword& stored)
 {
     // The text a password deciphered to under another IV, or the empty text of a damaged field,
-    // enciphered again would replace the stored password for good.
-    if (read.read && text == read.text)
-        WriteStringToStream(read.cipher, fs);
+    // enciphered again would replace the stored password for good. Only setting another text
+    // lets go of the bytes (SetPassword), so a field set anew and then emptied is the empty
+    // password, not the damaged field it once was.
+    if (stored.fromFile)
+        WriteStringToStream(stored.cipher, fs);
     else
         WriteStringToStream(EncryptString(CodePage932::FromUnicode(text)), fs);
+}
+
+void TThConfigInfo::SetPassword(QString& field, TReadPassword& stored, const QString& text)
+{
+    if (text == field)
+        return;
+    field = text;
+    stored = TReadPassword();
 }
 
 void TThConfigInfo::Clear()
@@ -113,8 +123,8 @@ void TThConfigInfo::ResetAdminPassword()
 
 bool TThConfigInfo::AdminPasswordMatches(const QString& typed) const
 {
-    const bool damagedUnchanged = FAdminPasswordRead.read && !FAdminPasswordRead.deciphered &&
-                                  FAdminPassword == FAdminPasswordRead.text;
+    // Still from the file means not set to another text since it was read.
+    const bool damagedUnchanged = FAdminPasswordRead.fromFile && !FAdminPasswordRead.deciphered;
     return !damagedUnchanged && typed == FAdminPassword;
 }
 
@@ -122,7 +132,7 @@ bool TThConfigInfo::SaveToStream(TStream& fs)
 {
     try {
         if (!FUseAdminPasswordFlg)
-            FAdminPassword.clear();
+            SetAdminPassword(QString());
         WriteTag(fs);
         WriteBool(fs, FUseAdminPasswordFlg);
         WritePassword(fs, FAdminPassword, FAdminPasswordRead);
@@ -180,7 +190,7 @@ bool TThConfigInfo::LoadFromStream(TStream& fs)
 {
     // Every password is checked, and the section read to its end first: a section that is also
     // damaged is damage, which the start answers with its question.
-    const auto read = [&]() -> bool {
+    const auto readSection = [&]() -> bool {
         int version = 0;
         if (!tagVersion(ReadTag(fs), version))
             return false;
@@ -242,7 +252,7 @@ bool TThConfigInfo::LoadFromStream(TStream& fs)
         FPop3PasswordRead = TReadPassword();
     };
     try {
-        if (!read()) {
+        if (!readSection()) {
             forgetRead();
             return false;
         }
@@ -254,17 +264,17 @@ bool TThConfigInfo::LoadFromStream(TStream& fs)
     struct Field
     {
         const char* name;
-        const TReadPassword& read;
+        const TReadPassword& password;
     };
     const Field fields[] = {
         {"administrator", FAdminPasswordRead}, {"SMTP", FSmtpPasswordRead}, {"POP3", FPop3PasswordRead}};
     int stored = 0;
     int failed = 0;
     for (const Field& f : fields) {
-        if (f.read.cipher.isEmpty())
+        if (f.password.cipher.isEmpty())
             continue; // no cipher text: an empty password, which tells nothing of the key
         ++stored;
-        if (!f.read.deciphered)
+        if (!f.password.deciphered)
             ++failed;
     }
     if (failed == 0)
@@ -277,12 +287,15 @@ bool TThConfigInfo::LoadFromStream(TStream& fs)
         throw ECipherKeyMismatch(stored == 1 ? ECipherKeyMismatch::Cause::OtherKeyOrDamage
                                              : ECipherKeyMismatch::Cause::OtherKey);
     }
-    // Another password deciphers, so the key is right and this field is damaged: it reads as
-    // empty and keeps its bytes until a new password is set.
+    // Another password deciphers, so the key is right. This field is damaged, or the file was
+    // written under another CipherIV: that deciphers the first block wrong, and a password of one
+    // block then fails its padding check like a damaged one. Either way it reads as empty and
+    // keeps its bytes until it is set to another text.
     for (const Field& f : fields)
-        if (!f.read.deciphered)
+        if (!f.password.deciphered)
             qCWarning(lcTallyport).noquote()
-                << QStringLiteral("settings section: the stored %1 password is damaged; its bytes are kept")
+                << QStringLiteral("settings section: the stored %1 password does not decipher (damaged, or "
+                                  "another CipherIV); its bytes are kept")
                        .arg(QLatin1String(f.name));
     return true;
 }

@@ -21,15 +21,15 @@ public:
     bool AdminPasswordMatches(const QString& typed) const;
 
     // The settings section; false instead of an exception when anything fails. Saving empties
-    // the administrator password first when the lock is off. A password that is what it was
-    // read as is written back as the bytes it was read from, never enciphered again: a file
-    // read under another IV, or with one damaged password field, keeps its passwords whole for
-    // when install.ini is put right or the field is set anew.
+    // the administrator password first when the lock is off. A password not set to another
+    // text in this run is written back as the bytes it was read from, never enciphered again:
+    // a file read under another IV, or with one damaged password field, keeps its passwords
+    // whole for when install.ini is put right or the field is set anew.
     bool SaveToStream(TStream& fs);
     // One exception to that: a section read whole none of whose stored passwords (fields
     // holding cipher text) decipher under the installation's key throws ECipherKeyMismatch
-    // (CryptUtils.h). When some do, the key is right: each one that does not is traced as
-    // damaged and reads as empty.
+    // (CryptUtils.h). When some do, the key is right: each one that does not is traced (it is
+    // damaged, or the file was written under another IV) and reads as empty.
     bool LoadFromStream(TStream& fs);
 
     // The format version from which the column widths are stored.
@@ -38,7 +38,9 @@ public:
     bool UseAdminPasswordFlg() const { return FUseAdminPasswordFlg; }
     void SetUseAdminPasswordFlg(bool v) { FUseAdminPasswordFlg = v; }
     const QString& AdminPassword() const { return FAdminPassword; }
-    void SetAdminPassword(const QString& v) { FAdminPassword = v; }
+    // A password set to another text forgets the bytes it was read from; the same text again
+    // (as the administrator pages set every field they save) changes nothing.
+    void SetAdminPassword(const QString& v) { SetPassword(FAdminPassword, FAdminPasswordRead, v); }
     bool UseLogoFlg() const { return FUseLogoFlg; }
     void SetUseLogoFlg(bool v) { FUseLogoFlg = v; }
     bool UseAppBGColorFlg() const { return FUseAppBGColorFlg; }
@@ -76,7 +78,7 @@ public:
     const QString& SmtpAccount() const { return FSmtpAccount; }
     void SetSmtpAccount(const QString& v) { FSmtpAccount = v; }
     const QString& SmtpPassword() const { return FSmtpPassword; }
-    void SetSmtpPassword(const QString& v) { FSmtpPassword = v; }
+    void SetSmtpPassword(const QString& v) { SetPassword(FSmtpPassword, FSmtpPasswordRead, v); }
     bool UsePopBeforeSmtpFlg() const { return FUsePopBeforeSmtpFlg; }
     void SetUsePopBeforeSmtpFlg(bool v) { FUsePopBeforeSmtpFlg = v; }
     const QString& Pop3Server() const { return FPop3Server; }
@@ -88,7 +90,7 @@ public:
     const QString& Pop3Account() const { return FPop3Account; }
     void SetPop3Account(const QString& v) { FPop3Account = v; }
     const QString& Pop3Password() const { return FPop3Password; }
-    void SetPop3Password(const QString& v) { FPop3Password = v; }
+    void SetPop3Password(const QString& v) { SetPassword(FPop3Password, FPop3PasswordRead, v); }
     const QString& MailSubject() const { return FMailSubject; }
     void SetMailSubject(const QString& v) { FMailSubject = v; }
     const QString& MailContent() const { return FMailContent; }
@@ -130,16 +132,18 @@ public:
 
 private:
     // A password field as it was read: its cipher bytes, the text they gave, and whether they
-    // deciphered at all. Not read (cleared, reset): the password is enciphered on saving.
+    // deciphered at all. Not from the file (cleared, reset, or the password set to another
+    // text since): the password is enciphered on saving.
     struct TReadPassword
     {
         QByteArray cipher;
         QString text;
-        bool read = false;
+        bool fromFile = false;
         bool deciphered = false;
     };
-    static QString ReadPassword(TStream& fs, TReadPassword& read);
-    static void WritePassword(TStream& fs, const QString& text, const TReadPassword& read);
+    static QString ReadPassword(TStream& fs, TReadPassword& stored);
+    static void WritePassword(TStream& fs, const QString& text, const TReadPassword& stored);
+    static void SetPassword(QString& field, TReadPassword& stored, const QString& text);
 
     TReadPassword FAdminPasswordRead;
     TReadPassword FSmtpPasswordRead;

@@ -4,8 +4,8 @@
 // register without a data file, and pages that fail to fill.
 
 #include "BackupPageFixture.h"
+#include "CipherKeyTexts.h"
 #include "TestGuards.h"
-#include "records/CryptUtils.h"
 #include "records/DateTime.h"
 #include "records/InstallSettings.h"
 
@@ -131,7 +131,6 @@ TEST_P(RestoreCases, EndsAsTheFailureTableSays)
 }
 
 const QStringList kLiveUsers{QStringLiteral("L1")};
-const QString kOtherCipherKey = ECipherKeyMismatch().Message();
 const QStringList kUnchanged{QStringLiteral("L1"), QStringLiteral("NEW")};
 
 INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
@@ -167,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
                                                        false,
                                                        false,
                                                        Fail::None,
-                                                       {kOtherCipherKey},
+                                                       {kOtherCipherKeyText},
                                                        LiveAfter::Previous,
                                                        kUnchanged,
                                                        false},

@@ -3,6 +3,7 @@
 // switching and its hover pictures, the close checks on every way out, the column widths that
 // survive closing, saving and a restart, the topmost rule, the manual and FAQ links, and the
 // reload and question when the pages cannot be filled.
+#include "CipherKeyTexts.h"
 #include "admin/FormEditWorkTimeData.h"
 #include "admin/FormImportUserInfo.h"
 #include "admin/TabSheetAdminConfig.h"
@@ -17,7 +18,6 @@
 #include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
 #include "platform/TerminationSignals.h"
-#include "records/CryptUtils.h"
 #include "records/InstallSettings.h"
 #include "records/ThLockHolder.h"
 #include "station_admin_fixture.h"
@@ -673,7 +673,7 @@ TEST_F(ReloadTest, FileUnderAnotherCipherKeyEndsTheProgramWithoutTheQuestion)
     EXPECT_EQ(shown.Shows, 0);
     ASSERT_EQ(Seam().Messages().size(), 1);
     EXPECT_EQ(Seam().Messages().first().kind, TMessageKind::Error);
-    EXPECT_EQ(Seam().Messages().first().text, ProgramEndsMessage(ECipherKeyMismatch().Message()));
+    EXPECT_EQ(Seam().Messages().first().text, ProgramEndsMessage(kOtherCipherKeyText));
     EXPECT_TRUE(FormConfig->ProgramEnding());
     EXPECT_TRUE(FormMain->SkipExitWork());
     DestroyStationForms();

@@ -1,6 +1,7 @@
 // The stored passwords: enciphered under the installation's key, refused as a whole only when
 // none of them deciphers, and written back as the bytes they were read from while nobody changes
 // them, so that another IV or one damaged field never alters a password for good.
+#include "CipherKeyTexts.h"
 #include "DataFileFixture.h"
 #include "RecordsTestSupport.h"
 #include "records/CodePage932.h"
@@ -29,6 +30,14 @@ QByteArray Counted(const QString& plain)
     return Bytes().raw(EncryptString(CodePage932::FromUnicode(plain))).data();
 }
 
+// What the load traces for a stored password that does not decipher while another one does.
+QString NotDecipheredTrace(const QString& field)
+{
+    return QStringLiteral("settings section: the stored %1 password does not decipher (damaged, or another "
+                          "CipherIV); its bytes are kept")
+        .arg(field);
+}
+
 class StoredPasswordTest : public DataFileFixture
 {
 protected:
@@ -38,6 +47,17 @@ protected:
         const Sections s = FindSections(file);
         const qsizetype at = file.indexOf(field, s.settings);
         return at > s.settings && at < s.records ? at : -1;
+    }
+    // cipher with one byte of its last block changed so that the padding no longer holds.
+    static QByteArray DamagedLastBlock(const QByteArray& cipher)
+    {
+        QByteArray damaged = cipher;
+        QByteArray plain;
+        for (int x = 1; DecryptStringChecked(damaged, plain) && x < 256; ++x) {
+            damaged = cipher;
+            damaged[damaged.size() - 3] = static_cast<char>(damaged[damaged.size() - 3] ^ x);
+        }
+        return damaged;
     }
     // The file saved from rec, the administrator window having put every password back as it
     // shows it (as its settings pages do on every change).
@@ -91,20 +111,24 @@ TEST_F(StoredPasswordTest, PasswordFieldOfAnImpossibleLengthFailsTheSettings)
 }
 
 // Under the same key and another IV only the first block of each password deciphers wrong:
-// passwords of a block or more pass the padding check and read as other text. Saved as they
-// are, they keep their bytes, and with the IV put back every password is what it was; one
-// changed meanwhile is enciphered anew.
+// passwords of more than a block pass the padding check and read as other text, and one of a
+// single block (the empty POP3 password) fails it as a damaged field would, so its trace names
+// both causes. Saved as they are, they keep their bytes, and with the IV put back every password
+// is what it was; one changed meanwhile is enciphered anew.
 TEST_F(StoredPasswordTest, AnotherVectorNeverAltersAStoredPassword)
 {
     const QByteArray fixture = Fixture();
     InstallSettings otherVector;
     otherVector.SetCipherIV(QByteArray::fromHex("0001020304050607"));
-    m_settings.Set(otherVector);
+    FSettings.Set(otherVector);
     {
+        TraceGuard traces;
         TThTimeRecorder rec(kSubject, kContent);
         ASSERT_TRUE(rec.LoadFromFile(FixturePath(QStringLiteral("access_v113.dat"))));
         EXPECT_NE(rec.ThConfigInfo()->AdminPassword(), kAdmin);
         EXPECT_NE(rec.ThConfigInfo()->SmtpPassword(), kSmtp);
+        EXPECT_TRUE(traces.All().contains(NotDecipheredTrace(QStringLiteral("POP3"))))
+            << traces.All().toStdString();
         EXPECT_EQ(SavedAsShown(rec, QStringLiteral("kept.dat")).toHex(), fixture.toHex());
         rec.ThConfigInfo()->SetPop3Password(QStringLiteral("pop3-new-password"));
         ASSERT_TRUE(rec.SaveToFile(Path(QStringLiteral("changed.dat"))));
@@ -112,7 +136,7 @@ TEST_F(StoredPasswordTest, AnotherVectorNeverAltersAStoredPassword)
         ASSERT_TRUE(changed.LoadFromFile(Path(QStringLiteral("changed.dat"))));
         EXPECT_EQ(changed.ThConfigInfo()->Pop3Password(), QStringLiteral("pop3-new-password"));
     }
-    m_settings.Set(InstallSettings());
+    FSettings.Set(InstallSettings());
     TThTimeRecorder back(kSubject, kContent);
     ASSERT_TRUE(back.LoadFromFile(Path(QStringLiteral("kept.dat"))));
     EXPECT_EQ(back.ThConfigInfo()->AdminPassword(), kAdmin);
@@ -148,16 +172,11 @@ TEST_F(StoredPasswordTest, OneDamagedPasswordIsTracedAndKeptWhileAnotherDecipher
         ASSERT_GE(at, 0);
         QByteArray cipher = field.mid(4);
         if (c.otherKeyField) {
-            m_settings.Set(otherKey);
+            FSettings.Set(otherKey);
             cipher = EncryptString(CodePage932::FromUnicode(c.plain));
-            m_settings.Set(InstallSettings());
+            FSettings.Set(InstallSettings());
         } else {
-            // One byte of the last block, changed so that the padding no longer holds.
-            QByteArray plain;
-            for (int x = 1; DecryptStringChecked(cipher, plain) && x < 256; ++x) {
-                cipher = field.mid(4);
-                cipher[cipher.size() - 3] = static_cast<char>(cipher[cipher.size() - 3] ^ x);
-            }
+            cipher = DamagedLastBlock(cipher);
         }
         QByteArray probe;
         ASSERT_FALSE(DecryptStringChecked(cipher, probe));
@@ -172,8 +191,7 @@ TEST_F(StoredPasswordTest, OneDamagedPasswordIsTracedAndKeptWhileAnotherDecipher
         EXPECT_EQ(config.AdminPassword(), name == QStringLiteral("administrator") ? QString() : kAdmin);
         EXPECT_EQ(config.SmtpPassword(), name == QStringLiteral("SMTP") ? QString() : kSmtp);
         EXPECT_TRUE(config.Pop3Password().isEmpty());
-        EXPECT_TRUE(traces.All().contains(QStringLiteral("the stored %1 password is damaged").arg(name)))
-            << traces.All().toStdString();
+        EXPECT_TRUE(traces.All().contains(NotDecipheredTrace(name))) << traces.All().toStdString();
         EXPECT_FALSE(config.AdminPasswordMatches(QString()));
         EXPECT_EQ(config.AdminPasswordMatches(kAdmin), name != QStringLiteral("administrator"));
         EXPECT_EQ(SavedAsShown(rec, QStringLiteral("saved.dat")).toHex(), file.toHex());
@@ -181,6 +199,60 @@ TEST_F(StoredPasswordTest, OneDamagedPasswordIsTracedAndKeptWhileAnotherDecipher
         rec.ThConfigInfo()->SetAdminPassword(QStringLiteral("新しいpass"));
         EXPECT_TRUE(rec.ThConfigInfo()->AdminPasswordMatches(QStringLiteral("新しいpass")));
         EXPECT_FALSE(rec.ThConfigInfo()->AdminPasswordMatches(QString()));
+    }
+}
+
+// A damaged field set anew lets go of its bytes for good: emptied again in the same run, it is
+// saved as the empty password, not as the damaged field it was read as.
+TEST_F(StoredPasswordTest, DamagedPasswordSetAnewAndEmptiedIsNeverTheDamagedFieldAgain)
+{
+    const QByteArray fixture = Fixture();
+    struct Case
+    {
+        const char* name;
+        QString plain;
+        void (TThConfigInfo::*set)(const QString&);
+        const QString& (TThConfigInfo::*get)() const;
+    };
+    const Case cases[] = {
+        {"administrator", kAdmin, &TThConfigInfo::SetAdminPassword, &TThConfigInfo::AdminPassword},
+        {"SMTP", kSmtp, &TThConfigInfo::SetSmtpPassword, &TThConfigInfo::SmtpPassword},
+        {"POP3", QString(), &TThConfigInfo::SetPop3Password, &TThConfigInfo::Pop3Password},
+    };
+    const QString anew = QStringLiteral("新しいpass-2025");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray field = Counted(c.plain);
+        const qsizetype at = FieldAt(fixture, field);
+        ASSERT_GE(at, 0);
+        const QByteArray damaged = DamagedLastBlock(field.mid(4));
+        QByteArray file = fixture;
+        file.replace(at, field.size(), Bytes().raw(damaged).data());
+
+        TThTimeRecorder rec(kSubject, kContent);
+        ASSERT_TRUE(rec.LoadFromFile(WriteFile(QStringLiteral("damaged.dat"), file)));
+        TThConfigInfo& config = *rec.ThConfigInfo();
+        (config.*c.set)(anew);
+        ASSERT_TRUE(rec.SaveToFile(Path(QStringLiteral("anew.dat"))));
+        TThTimeRecorder anewBack(kSubject, kContent);
+        ASSERT_TRUE(anewBack.LoadFromFile(Path(QStringLiteral("anew.dat"))));
+        EXPECT_EQ((anewBack.ThConfigInfo()->*c.get)(), anew);
+
+        (config.*c.set)(QString());
+        const QString out = Path(QStringLiteral("emptied.dat"));
+        ASSERT_TRUE(rec.SaveToFile(out));
+        QByteArray expected = fixture;
+        expected.replace(at, field.size(), Counted(QString()));
+        EXPECT_EQ(ReadAll(out).toHex(), expected.toHex());
+
+        TraceGuard traces;
+        TThTimeRecorder back(kSubject, kContent);
+        ASSERT_TRUE(back.LoadFromFile(out));
+        EXPECT_TRUE((back.ThConfigInfo()->*c.get)().isEmpty());
+        EXPECT_FALSE(traces.All().contains(QStringLiteral("does not decipher")))
+            << traces.All().toStdString();
+        // Nothing typed opens an empty administrator password, where the damaged one opened for nothing.
+        EXPECT_EQ(back.ThConfigInfo()->AdminPasswordMatches(QString()), c.plain == kAdmin);
     }
 }
 
@@ -197,19 +269,18 @@ TEST_F(StoredPasswordTest, NoStoredPasswordDecipheringRefusesTheFile)
     for (const char* name : {"access_v113.dat", "access_v112.dat"}) {
         for (const InstallSettings& other : {otherKey, emptyKey}) {
             SCOPED_TRACE(std::string(name) + ", key \"" + other.CipherKey().toStdString() + "\"");
-            m_settings.Set(other);
+            FSettings.Set(other);
             TThTimeRecorder rec(kSubject, kContent);
             try {
                 rec.LoadFromFile(FixturePath(QString::fromLatin1(name)));
                 ADD_FAILURE() << "loaded under another key";
             } catch (const ECipherKeyMismatch& e) {
                 EXPECT_EQ(e.WhatCause(), ECipherKeyMismatch::Cause::OtherKey);
-                EXPECT_EQ(e.Message(), ECipherKeyMismatch().Message());
-                EXPECT_TRUE(e.Message().contains(QStringLiteral("install.ini の CipherKey と CipherIV")));
+                EXPECT_EQ(e.Message(), kOtherCipherKeyText);
             }
         }
     }
-    m_settings.Set(InstallSettings());
+    FSettings.Set(InstallSettings());
 
     // Only the SMTP password stored, and damaged.
     const QByteArray fixture = Fixture();
@@ -246,7 +317,7 @@ TEST_F(StoredPasswordTest, NoStoredPasswordDecipheringRefusesTheFile)
     EXPECT_TRUE(none.LoadFromFile(WriteFile(QStringLiteral("none.dat"), file)));
 
     // A settings section that is also cut short is damage, as any cut file.
-    m_settings.Set(otherKey);
+    FSettings.Set(otherKey);
     TThTimeRecorder cut(kSubject, kContent);
     EXPECT_FALSE(cut.LoadFromFile(
         WriteFile(QStringLiteral("cut.dat"), fixture.left(FindSections(fixture).records - 6))));

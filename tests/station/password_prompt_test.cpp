@@ -1,7 +1,9 @@
 // The administrator password prompt: the password, a wrong one, the reset phrase, the empty
-// password, and the ways the prompt can (and cannot) be left.
+// password, a damaged stored password, and the ways the prompt can (and cannot) be left.
 #include "TestGuards.h"
 #include "WidgetGuards.h"
+#include "records/CodePage932.h"
+#include "records/CryptUtils.h"
 #include "records/InstallSettings.h"
 #include "records/ThTimeRecorder.h"
 #include "station/FormPasswordAuth.h"
@@ -174,6 +176,57 @@ TEST_F(PasswordPromptTest, EmptyOrBlankResetPhraseResetsNothing)
             EXPECT_EQ(FRecorder.ThConfigInfo()->AdminPassword(), QStringLiteral("Secret1"));
         }
     }
+}
+
+// A stored administrator password whose field does not decipher reads as empty, but nothing
+// typed is no way in: only the reset phrase opens the window then.
+TEST_F(PasswordPromptTest, DamagedStoredPasswordOpensOnlyForTheResetPhrase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString path = dir.filePath(QStringLiteral("access.dat"));
+    const QString admin = QStringLiteral("Secret1");
+    {
+        TThTimeRecorder written{QString(), QString()};
+        written.ThConfigInfo()->SetUseAdminPasswordFlg(true);
+        written.ThConfigInfo()->SetAdminPassword(admin);
+        written.ThConfigInfo()->SetSmtpPassword(QStringLiteral("smtp-pw")); // deciphers: the key is right
+        ASSERT_TRUE(written.SaveToFile(path));
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const QByteArray cipher = EncryptString(CodePage932::FromUnicode(admin));
+    const qsizetype at = bytes.indexOf(cipher);
+    ASSERT_GT(at, 0);
+    QByteArray damaged = cipher;
+    QByteArray plain;
+    for (int x = 1; DecryptStringChecked(damaged, plain) && x < 256; ++x) {
+        damaged = cipher;
+        damaged[damaged.size() - 3] = static_cast<char>(cipher[cipher.size() - 3] ^ x);
+    }
+    ASSERT_FALSE(DecryptStringChecked(damaged, plain));
+    bytes.replace(at, damaged.size(), damaged);
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+    ASSERT_TRUE(FRecorder.LoadFromFile(path));
+    ASSERT_TRUE(FRecorder.ThConfigInfo()->UseAdminPasswordFlg());
+    ASSERT_EQ(FRecorder.ThConfigInfo()->AdminPassword(), QString());
+
+    const QString wrong = QStringLiteral("パスワードが違います");
+    for (const QString& typed : {QString(), admin}) {
+        SCOPED_TRACE(typed.toStdString());
+        FSeam.Clear();
+        EXPECT_EQ(Run([&](TFormPasswordAuth* p) { TypeAndClickOK(p, typed); }), 2);
+        EXPECT_EQ(FSeam.MessageTexts(), QStringList{wrong});
+        EXPECT_TRUE(FRecorder.ThConfigInfo()->UseAdminPasswordFlg());
+    }
+    FSeam.Clear();
+    EXPECT_EQ(Run([](TFormPasswordAuth* p) { TypeAndClickOK(p, QStringLiteral("RESET_ADMIN_PHRASE")); }), 1);
+    EXPECT_EQ(FSeam.MessageTexts(), QStringList{QStringLiteral("パスワードを初期化しました")});
+    EXPECT_FALSE(FRecorder.ThConfigInfo()->UseAdminPasswordFlg());
 }
 
 TEST_F(PasswordPromptTest, EnterChecksEscapeAndClosingDoNothingFieldStartsEmpty)

@@ -5,6 +5,7 @@
 // password field is taken for damage (the restore question), not for an empty password that
 // would open the administrator window to anyone; a data file written under another cipher key
 // ends the start with its own message and is not touched.
+#include "CipherKeyTexts.h"
 #include "KillableChild.h"
 #include "records/CodePage932.h"
 #include "records/CryptUtils.h"
@@ -224,7 +225,7 @@ TEST_P(OtherCipherKeyStart, EndsWithItsOwnMessageAndLeavesTheFileAsItWas)
     StartStation();
     ASSERT_EQ(Seam().Messages().size(), 1) << Seam().MessageTexts().join(u'\n').toStdString();
     EXPECT_EQ(Seam().Messages().first().kind, TMessageKind::Error);
-    EXPECT_EQ(Seam().Messages().first().text, ProgramEndsMessage(ECipherKeyMismatch().Message()));
+    EXPECT_EQ(Seam().Messages().first().text, ProgramEndsMessage(kOtherCipherKeyText));
     EXPECT_TRUE(FormMain->TerminateRequested());
     EXPECT_TRUE(FormMain->SkipExitWork());
     EXPECT_FALSE(FormMain->TimerCardReader().Enabled());
@@ -303,7 +304,8 @@ TEST_F(StationRecoveryTest, WrongVectorOrOneDamagedPasswordRunsAndKeepsEveryPass
         EXPECT_EQ(Recorder().ThUserInfoManager()->Count(), 1);
         if (c.damageSmtp) {
             EXPECT_EQ(Recorder().ThConfigInfo()->AdminPassword(), admin);
-            EXPECT_TRUE(traces.All().contains(QStringLiteral("the stored SMTP password is damaged")));
+            EXPECT_TRUE(traces.All().contains(
+                QStringLiteral("the stored SMTP password does not decipher (damaged, or another CipherIV)")));
         } else {
             EXPECT_NE(Recorder().ThConfigInfo()->AdminPassword(), admin);
         }

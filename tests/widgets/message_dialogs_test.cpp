@@ -1,5 +1,6 @@
 // The one module for message boxes, file dialogs and the colour dialog: the guard that answers
 // for tests, and the real boxes as the user sees them (caption, no icon, Japanese Yes/No buttons).
+#include "CipherKeyTexts.h"
 #include "TestGuards.h"
 #include "WidgetGuards.h"
 #include "WidgetTestTools.h"
@@ -296,12 +297,7 @@ TEST(MessageDialogs, RealBoxesShowTheirWholeTitleAndNoLoneSentenceTail)
     };
     QList<Case> cases = {
         {QStringLiteral("message_box_imported"), QStringLiteral("インポートしました"), false},
-        {QStringLiteral("message_box_cipher_key"),
-         ProgramEndsMessage(
-             QStringLiteral("データファイルは別の暗号キーで書き込まれているため、読み込めません。\r\n\r\n"
-                            "install.ini の CipherKey と CipherIV "
-                            "を、このデータファイルを書き込んだときの値に戻してください。")),
-         true},
+        {QStringLiteral("message_box_cipher_key"), ProgramEndsMessage(kOtherCipherKeyText), true},
     };
     // File errors name files of any length: the sentence's tail lands anywhere on the last line.
     for (int length = 0; length < 24; ++length) {

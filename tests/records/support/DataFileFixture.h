@@ -12,8 +12,8 @@ namespace RecordsTest {
 class DataFileFixture : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
-    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
+    QString Path(const QString& name) const { return FDir.filePath(name); }
     QString WriteFile(const QString& name, const QByteArray& bytes) const
     {
         const QString p = Path(name);
@@ -22,8 +22,8 @@ protected:
     }
     static QByteArray Fixture() { return ReadAll(FixturePath(QStringLiteral("access_v113.dat"))); }
 
-    InstallSettingsGuard m_settings;
-    QTemporaryDir m_dir;
+    InstallSettingsGuard FSettings;
+    QTemporaryDir FDir;
 };
 
 } // namespace RecordsTest
