@@ -37,7 +37,8 @@ void GiveAccessForTarget(int fd, const QString& target)
         return;
     }
     // Only an administrator can give a file away; anyone can give it a group of their own.
-    bool groupKept = ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+    bool groupKept =
+        ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
     if (!groupKept) {
         struct stat now
         {

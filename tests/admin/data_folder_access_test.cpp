@@ -4,12 +4,11 @@
 // asked, cleared or written. A damaged file that cannot be kept aside is not cleared either.
 // And a data folder that a group shares stays usable by each account of the group after any
 // of them saved.
-#include "station_admin_fixture.h"
-
 #include "records/SystemReason.h"
 #include "records/ThUserInfoManager.h"
 #include "records/ThWorkTimeInfoManager.h"
 #include "station/StationForms.h"
+#include "station_admin_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,8 +66,8 @@ protected:
     {
         StationAdminFixture::SetUp();
         // Every folder on the way may be passed by any account, as in a real home.
-        for (const QString& dir : QStringList{FFolders.Root(), FFolders.DataHome(), FFolders.DataHome() + QStringLiteral("/MIRELO"),
-                                   SaveDir()}) {
+        for (const QString& dir : QStringList{FFolders.Root(), FFolders.DataHome(),
+                                              FFolders.DataHome() + QStringLiteral("/MIRELO"), SaveDir()}) {
             QDir().mkpath(dir);
             ASSERT_TRUE(Give(dir, ::geteuid(), ::getegid(), 0755)) << dir.toStdString();
         }
@@ -94,7 +93,8 @@ protected:
         if (::geteuid() != 0)
             return false;
         FBefore = ReadBytes(DataFile());
-        const bool given = Give(SaveDir(), 0, 0, 0777) && Give(SaveDir() + QStringLiteral("backup"), 0, 0, 0777) &&
+        const bool given = Give(SaveDir(), 0, 0, 0777) &&
+                           Give(SaveDir() + QStringLiteral("backup"), 0, 0, 0777) &&
                            Give(DataFile(), 0, 0, 0600);
         FAccount = std::make_unique<AccountGuard>(kOtherUserID, kOtherUserID);
         return given && FAccount->Ok();
@@ -177,7 +177,8 @@ TEST_P(DamagedFileNotKept, YesEndsTheProgramWithTheFileAsItWas)
     const bool onReload = GetParam();
     WriteDataFile([](TThTimeRecorder& r) {
         for (int i = 0; i < 200; ++i)
-            r.ThUserInfoManager()->Add(MakeUser(QStringLiteral("U%1").arg(i), QStringLiteral("利用者"), kCard));
+            r.ThUserInfoManager()->Add(
+                MakeUser(QStringLiteral("U%1").arg(i), QStringLiteral("利用者"), kCard));
     });
     QByteArray damaged = ReadBytes(DataFile());
     damaged.truncate(damaged.size() - 10);
@@ -225,7 +226,8 @@ TEST_F(StationAdminFixture, ADataFolderAGroupSharesStaysUsableByEachOfItsAccount
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to run as another account of the group";
-    for (const QString& dir : QStringList{FFolders.Root(), FFolders.DataHome(), FFolders.DataHome() + QStringLiteral("/MIRELO")}) {
+    for (const QString& dir :
+         QStringList{FFolders.Root(), FFolders.DataHome(), FFolders.DataHome() + QStringLiteral("/MIRELO")}) {
         QDir().mkpath(dir);
         ASSERT_TRUE(Give(dir, 0, 0, 0755));
     }

@@ -576,6 +576,7 @@ TEST_F(ReloadTest, NoEndsTheProgramWithoutTouchingTheFile)
     EXPECT_EQ(Seam().MessageTexts(), QStringList{kReloadQuestion});
     EXPECT_TRUE(FormConfig->ProgramEnding());
     EXPECT_TRUE(FormMain->SkipExitWork());
+    EXPECT_TRUE(FormMain->EndedByError());
     DestroyStationForms();
     EXPECT_EQ(ReadBytes(DataFile()), FDamaged);
     EXPECT_TRUE(QDir(SaveDir()).entryList({QStringLiteral("*.broken-*")}).isEmpty());
@@ -676,6 +677,7 @@ TEST_F(ReloadTest, FileUnderAnotherCipherKeyEndsTheProgramWithoutTheQuestion)
     EXPECT_EQ(Seam().Messages().first().text, ProgramEndsMessage(kOtherCipherKeyText));
     EXPECT_TRUE(FormConfig->ProgramEnding());
     EXPECT_TRUE(FormMain->SkipExitWork());
+    EXPECT_TRUE(FormMain->EndedByError());
     DestroyStationForms();
     EXPECT_EQ(ReadBytes(DataFile()), bytes);
     EXPECT_TRUE(QDir(SaveDir()).entryList({QStringLiteral("*.broken-*")}).isEmpty());

@@ -96,7 +96,8 @@ TEST_F(DataFileAccess, SaveKeepsTheOwnerGroupAndAccessOfTheFileItReplacesButNeve
     for (const mode_t mask : {mode_t{002}, mode_t{022}, mode_t{077}}) {
         UmaskGuard umask(mask);
         for (const auto& c : cases) {
-            SCOPED_TRACE(QStringLiteral("umask %1, mode %2").arg(mask, 3, 8).arg(c.before, 4, 8).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("umask %1, mode %2").arg(mask, 3, 8).arg(c.before, 4, 8).toStdString());
             QFile::remove(target);
             WriteAll(target, "old");
             // As root the file belongs to another account and the shared group, as after that
@@ -127,12 +128,13 @@ TEST_F(DataFileAccess, NewFilesAndFoldersArePrivateUnlessTheFolderLetsItsGroupWr
         mode_t folder;
         int file;
         int subfolder;
-    } cases[] = {{0700, 0600, 0700}, {0750, 0600, 0700}, {0755, 0600, 0700},
+    } cases[] = {{0700, 0600, 0700}, {0750, 0600, 0700},   {0755, 0600, 0700},
                  {0770, 0660, 0770}, {02770, 0660, 02770}, {0775, 0660, 0770}};
     for (const mode_t mask : {mode_t{002}, mode_t{022}, mode_t{077}}) {
         UmaskGuard umask(mask);
         for (const auto& c : cases) {
-            SCOPED_TRACE(QStringLiteral("umask %1, folder %2").arg(mask, 3, 8).arg(c.folder, 4, 8).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("umask %1, folder %2").arg(mask, 3, 8).arg(c.folder, 4, 8).toStdString());
             const QString folder = FDir + QStringLiteral("/f%1-%2").arg(mask, 0, 8).arg(c.folder, 0, 8);
             ASSERT_TRUE(QDir().mkdir(folder));
             SetMode(folder, c.folder);

@@ -92,6 +92,7 @@ TEST_F(StationRecoveryTest, DamagedPasswordFieldAsksTheRestoreQuestion)
     EXPECT_EQ(Seam().Messages().first().kind, TMessageKind::Question);
     EXPECT_EQ(Seam().Messages().first().text, kQuestion);
     EXPECT_TRUE(FormMain->TerminateRequested());
+    EXPECT_TRUE(FormMain->EndedByError());
     DestroyStationForms();
     EXPECT_EQ(ReadBytes(DataFile()), bytes);
 }
@@ -228,6 +229,7 @@ TEST_P(OtherCipherKeyStart, EndsWithItsOwnMessageAndLeavesTheFileAsItWas)
     EXPECT_EQ(Seam().Messages().first().text, ProgramEndsMessage(kOtherCipherKeyText));
     EXPECT_TRUE(FormMain->TerminateRequested());
     EXPECT_TRUE(FormMain->SkipExitWork());
+    EXPECT_TRUE(FormMain->EndedByError()); // the program's exit code says so
     EXPECT_FALSE(FormMain->TimerCardReader().Enabled());
     DestroyStationForms();
 
@@ -355,6 +357,7 @@ TEST_F(StationRecoveryTest, OnlyStoredPasswordFailingNamesBothCausesAndTheBackup
                                      .TextWithBackupFolder(SaveDir() + QStringLiteral("backup/"))));
     EXPECT_TRUE(Seam().Messages().first().text.contains(SaveDir() + QStringLiteral("backup/")));
     EXPECT_TRUE(FormMain->TerminateRequested());
+    EXPECT_TRUE(FormMain->EndedByError());
     DestroyStationForms();
     EXPECT_EQ(ReadBytes(DataFile()), bytes);
 }
