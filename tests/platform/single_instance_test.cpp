@@ -420,8 +420,9 @@ TEST_F(SingleInstanceTest, LockNameThatIsNoRegularFileEndsTheProgram)
 
 // A second account on the same folder (a group member, or root with a teacher's data folder):
 // the lock file holds nothing secret, and flock needs no write access, so both take the same
-// lock. A lock file that account cannot open at all ends it; a folder it cannot write in holds
-// no data it could save, and it runs. The other account is nobody's, so the test needs root.
+// lock. A lock file that account cannot open at all ends it, and so does a pipe it can only
+// read; a folder it cannot write in holds no data it could save, and it runs. The other account is nobody's,
+// so the test needs root.
 TEST_F(SingleInstanceTest, AnotherAccountTakesTheSameLock)
 {
     if (::geteuid() != 0)
@@ -478,6 +479,19 @@ TEST_F(SingleInstanceTest, AnotherAccountTakesTheSameLock)
         QString::fromUtf8(m_second.readAllStandardOutput())
             .contains(
                 QStringLiteral("ロックファイル %1 を使用できません: アクセスが拒否されました").arg(lock)));
+
+    // A pipe at the lock's name that the other account may only read. Its read-only open would
+    // wait for a writer for ever if it blocked; bounded here, so a copy that waits fails the test.
+    ASSERT_TRUE(QFile::remove(lock));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+    runAsNobody(m_second);
+    ASSERT_TRUE(waitForExit(m_second)) << "the other account's copy waits on the pipe";
+    EXPECT_EQ(m_second.exitCode(), 3);
+    EXPECT_TRUE(
+        QString::fromUtf8(m_second.readAllStandardOutput())
+            .contains(QStringLiteral("ロックファイル %1 を使用できません: 通常のファイルではありません")
+                          .arg(lock)));
 
     // A folder nobody's copy cannot write: it could save nothing, so it runs without the lock.
     ASSERT_TRUE(QFile::remove(lock));
