@@ -82,9 +82,6 @@ public:
     // a failed save raises after the message is shown.
     bool RegistWorkTime(const TThUserInfo& userInfo, TDateTime dateTime);
     void UpdateLayout();
-    // Centred on its screen at width, its height kept: as the station first shows, and again
-    // when the logo's layout changes its width.
-    void PlaceCentredOnScreen(int width);
     // UpdateLayout for the window's events: a failure (a picture that does not load) is shown in
     // the error box instead of unwinding through the event loop.
     void UpdateLayoutReportingErrors();
@@ -155,6 +152,9 @@ private:
     void SendMailThreadTerminate(const QString& msgError);
     void SaveDataFile() { SaveStationData(*FThTimeRecorder, GetSaveFilePath()); }
     void ReportError(const QString& text);
+    // Centred on its screen at width, its height kept: as the station first shows, and again
+    // when the logo's layout changes its width.
+    void PlaceCentredOnScreen(int width);
 
     std::unique_ptr<TThTimeRecorder> FThTimeRecorder;
     thStampMode FStampMode = smWorkStart;
