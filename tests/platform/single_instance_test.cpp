@@ -1,6 +1,7 @@
 // One copy per data folder: a later start on the same data folder hands over to the running
 // copy and ends, whatever runtime folder it was given; tested with two real processes
 // (tests/platform/support/peer/single_instance_peer.cpp is the other copy).
+#include "TestFiles.h"
 #include "TestGuards.h"
 #include "platform/SingleInstance.h"
 
@@ -69,26 +70,6 @@ private:
     QObject m_context;
     int m_count = 0;
 };
-
-int FileMode(const QString& path)
-{
-    struct stat st
-    {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool waitForExit(QProcess& peer)
 {
@@ -393,7 +374,7 @@ TEST_F(SingleInstanceTest, LockNameThatIsNoRegularFileEndsTheProgram)
     };
     const QList<Case> cases = {
         {"a folder", [&] { return QDir().mkdir(lock); }, QStringLiteral("ファイルではなくフォルダーです")},
-        {"a link to a file", [&] { return WriteFile(target, "kept") && QFile::link(target, lock); },
+        {"a link to a file", [&] { return WriteBytes(target, "kept") && QFile::link(target, lock); },
          QStringLiteral("シンボリックリンクです")},
         {"a dangling link", [&] { return QFile::link(m_data.path() + QStringLiteral("/nothing"), lock); },
          QStringLiteral("シンボリックリンクです")},
@@ -415,7 +396,7 @@ TEST_F(SingleInstanceTest, LockNameThatIsNoRegularFileEndsTheProgram)
         else
             QFile::remove(lock);
     }
-    EXPECT_EQ(ReadFile(target), QByteArray("kept"));
+    EXPECT_EQ(ReadBytes(target), QByteArray("kept"));
 }
 
 // A second account on the same folder (a group member, or root with a teacher's data folder):
@@ -470,7 +451,7 @@ TEST_F(SingleInstanceTest, AnotherAccountTakesTheSameLock)
 
     // A lock file only its owner may read (as an earlier version made it).
     ASSERT_TRUE(QFile::remove(lock));
-    ASSERT_TRUE(WriteFile(lock, QByteArray()));
+    ASSERT_TRUE(WriteBytes(lock, QByteArray()));
     ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0600), 0);
     runAsNobody(m_second);
     ASSERT_TRUE(waitForExit(m_second));
