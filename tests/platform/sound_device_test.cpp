@@ -166,8 +166,9 @@ TEST_F(SoundDevice, CallFromAnotherThreadPlays)
 }
 
 // The server stops answering (SIGSTOP) while a sound plays. Every call still returns at once:
-// the held-up sound thread keeps only the newest request, and plays it once the server answers
-// again. Each sound has a sample format of its own, so the stream left tells which one plays.
+// the held-up sound thread keeps only the newest of the requests that came meanwhile, and plays
+// it once the server answers again. Each sound has a sample format of its own, so the stream
+// left tells which one plays.
 TEST_F(SoundDevice, HungServerHoldsUpNoCaller)
 {
     ASSERT_TRUE(PlaySoundStream(toneWav(10000)));
@@ -180,12 +181,17 @@ TEST_F(SoundDevice, HungServerHoldsUpNoCaller)
     ASSERT_TRUE(server->Pause());
     QElapsedTimer timer;
     timer.start();
+    // The sound thread takes this one and, stopping the sound that plays, is held up by the
+    // server; a while later it surely is, and the next requests wait for it.
     EXPECT_TRUE(PlaySoundStream(stereo));
+    const qint64 firstCall = timer.elapsed();
+    waitFor([] { return false; }, 1000);
+    timer.restart();
     EXPECT_FALSE(PlaySoundStream(QByteArray()));
     EXPECT_TRUE(PlaySoundStream(beep));
     EXPECT_TRUE(PlaySoundStream(tone));
     // Far below the fail-safe's ten seconds, which a call waiting for the server would take.
-    EXPECT_LT(timer.elapsed(), 3000) << "a call waited for the hung server";
+    EXPECT_LT(firstCall + timer.elapsed(), 3000) << "a call waited for the hung server";
 
     ASSERT_TRUE(server->Resume());
     const QStringList newest{QStringLiteral("s16le 1ch 32000Hz")};
