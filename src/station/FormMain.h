@@ -85,9 +85,6 @@ public:
     // a failed save raises after the message is shown.
     bool RegistWorkTime(const TThUserInfo& userInfo, TDateTime dateTime);
     void UpdateLayout();
-    // Centred on its screen at width, its height kept: as the station first shows, and again
-    // when the logo's layout changes its width.
-    void PlaceCentredOnScreen(int width);
     // UpdateLayout for the window's events: a failure (a picture that does not load) is shown in
     // the error box instead of unwinding through the event loop.
     void UpdateLayoutReportingErrors();
@@ -161,6 +158,9 @@ private:
     // Ends the program without the exit work after a data-file error, showing text unless it
     // is empty (the box was shown already).
     void EndOnDataError(const QString& text);
+    // Centred on its screen at width, its height kept: as the station first shows, and again
+    // when the logo's layout changes its width.
+    void PlaceCentredOnScreen(int width);
 
     std::unique_ptr<TThTimeRecorder> FThTimeRecorder;
     thStampMode FStampMode = smWorkStart;

@@ -199,15 +199,15 @@ TEST_F(AdminConfigTest, LogoFromRealPictureFilesAndGifRefused)
     const QString jpeg2 = MakePicture(QStringLiteral("photo2.jpeg"), QSize(20, 20), "jpeg", Qt::green);
     const QString bmp = MakePicture(QStringLiteral("sign.bmp"), QSize(300, 100), "bmp", Qt::yellow);
     const QString gif = FPictures.filePath(QStringLiteral("anim.gif"));
-    WriteBytes(gif, kGif);
+    ASSERT_TRUE(WriteBytes(gif, kGif));
     QFile::copy(png, FPictures.filePath(QStringLiteral("notes.txt")));
     // A photograph taken with the camera held upright: stored lying, turned by its EXIF.
     QImage lying(64, 32, QImage::Format_RGB32);
     lying.fill(Qt::magenta);
     const QString upright = FPictures.filePath(QStringLiteral("upright.jpg"));
-    WriteBytes(upright, JpegWithOrientation(lying, 6));
+    ASSERT_TRUE(WriteBytes(upright, JpegWithOrientation(lying, 6)));
     const QString broken = FPictures.filePath(QStringLiteral("broken.jpg"));
-    WriteBytes(broken, QByteArray("\xFF\xD8\xFF not a photograph"));
+    ASSERT_TRUE(WriteBytes(broken, QByteArray("\xFF\xD8\xFF not a photograph")));
 
     struct Case
     {

@@ -191,9 +191,9 @@ TEST_P(DamagedFileNotKept, YesEndsTheProgramWithTheFileAsItWas)
         StartStation();
         ASSERT_EQ(Recorder().ThUserInfoManager()->Count(), 200);
         // The day's backup is there, so the window's opening writes none under the limit.
-        WriteBytes(SaveDir() + QStringLiteral("backup/2024_05_06.dat"), "kept");
+        ASSERT_TRUE(WriteBytes(SaveDir() + QStringLiteral("backup/2024_05_06.dat"), "kept"));
     }
-    WriteBytes(DataFile(), damaged);
+    ASSERT_TRUE(WriteBytes(DataFile(), damaged));
     Seam().QueueAnswers({true});
     {
         FileSizeLimitGuard full(static_cast<rlim_t>(damaged.size() / 2));

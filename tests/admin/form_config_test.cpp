@@ -400,7 +400,7 @@ TEST_F(FormConfigTest, AfterTheBackdropIsSwitchedOffEveryDialogStaysAboveItsOpen
     ASSERT_FALSE(FormMain->FIsBackColor);
 
     const QString csv = FFolders.Root() + QStringLiteral("/users.csv");
-    WriteBytes(csv, "U2,佐藤花子\r\n");
+    ASSERT_TRUE(WriteBytes(csv, "U2,佐藤花子\r\n"));
     ASSERT_TRUE(OpenAdmin(
         [&] {
             EXPECT_FALSE(FormConfig->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -553,7 +553,7 @@ protected:
         ASSERT_EQ(Recorder().ThUserInfoManager()->Count(), 1);
         FDamaged = ReadBytes(DataFile());
         FDamaged.truncate(FDamaged.size() / 2);
-        WriteBytes(DataFile(), FDamaged);
+        ASSERT_TRUE(WriteBytes(DataFile(), FDamaged));
     }
 
     QStringList Backups() const { return QDir(SaveDir() + QStringLiteral("backup")).entryList(QDir::Files); }
@@ -716,7 +716,7 @@ TEST_F(StationAdminFixture, StartUpYesKeepsTheDamagedFileAsideAndMakesNoBackupOf
     WriteDataFile([](TThTimeRecorder& r) { r.ThUserInfoManager()->Add(MakeUser("U1", "山田太郎", "01")); });
     QByteArray damaged = ReadBytes(DataFile());
     damaged.truncate(damaged.size() / 2);
-    WriteBytes(DataFile(), damaged);
+    ASSERT_TRUE(WriteBytes(DataFile(), damaged));
     Seam().QueueAnswers({true});
     StartStation();
     EXPECT_EQ(Seam().MessageTexts(), QStringList{kReloadQuestion});

@@ -2,6 +2,7 @@
 // checks, new groups, the all-or-nothing run, and the dialog with its preview, driven from the
 // user page's import button through the file dialog seam.
 #include "AdminFixture.h"
+#include "TestFiles.h"
 #include "TestGuards.h"
 #include "admin/UserInfoImport.h"
 #include "records/CodePage932.h"
@@ -68,9 +69,7 @@ protected:
     QString WriteFile(const QString& name, const QByteArray& bytes)
     {
         const QString path = FDir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        EXPECT_TRUE(WriteBytes(path, bytes)) << path.toStdString();
         return path;
     }
 

@@ -406,7 +406,7 @@ TEST_F(UserPageTest, CsvExportRefusesAnotherUsersLinkInASharedFolder)
         EXPECT_EQ(Seam->MessageTexts(), QStringList{planted + QStringLiteral(" を作成できません: ") +
                                                     QStringLiteral("アクセスが拒否されました")});
     });
-    EXPECT_EQ(RecordsTest::ReadAll(theirs), QByteArray("their own"));
+    EXPECT_EQ(ReadBytes(theirs), QByteArray("their own"));
 }
 
 TEST_F(UserPageTest, CardIDListKeepsItsChoiceByMode)

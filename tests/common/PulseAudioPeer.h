@@ -13,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 #include <csignal>
@@ -75,16 +76,7 @@ public:
 
     // Names of the clients connected to the server and the number of playback streams it
     // holds; empty and -1 when pactl fails.
-    QStringList Clients() const
-    {
-        QStringList names;
-        for (const QByteArray& line : Pactl({QStringLiteral("clients")}).split('\n')) {
-            const QList<QByteArray> fields = line.split('\t');
-            if (fields.size() >= 3)
-                names << QString::fromUtf8(fields.at(2));
-        }
-        return names;
-    }
+    QStringList Clients() const { return PactlColumn(QStringLiteral("clients"), 2); }
     int StreamCount() const
     {
         bool ok = false;
@@ -93,6 +85,9 @@ public:
             return -1;
         return out.isEmpty() ? 0 : static_cast<int>(out.count('\n') + 1);
     }
+    // The sample format of each playback stream the server holds, as pactl words it
+    // ("s16le 1ch 22050Hz"): which sound a stream plays. Empty when pactl fails.
+    QStringList StreamFormats() const { return PactlColumn(QStringLiteral("sink-inputs"), 4); }
 
     qint64 ProcessId() const { return FProcess.processId(); }
     bool Pause() { return Send(SIGSTOP); }
@@ -115,6 +110,18 @@ private:
     {
         return FProcess.state() == QProcess::Running &&
                ::kill(static_cast<pid_t>(FProcess.processId()), signalNumber) == 0;
+    }
+
+    // One column of what pactl lists in short form, a line each.
+    QStringList PactlColumn(const QString& what, int column) const
+    {
+        QStringList values;
+        for (const QByteArray& line : Pactl({what}).split('\n')) {
+            const QList<QByteArray> fields = line.split('\t');
+            if (fields.size() > column)
+                values << QString::fromUtf8(fields.at(column));
+        }
+        return values;
     }
 
     QByteArray Pactl(const QStringList& what, bool* ok = nullptr) const

@@ -1,6 +1,7 @@
 // The CSV lines of the stamp-record and user lists, compared byte for byte with files written
 // independently by make_csv_golden.py, and read back by Python's csv module.
 #include "RecordsTestSupport.h"
+#include "TestFiles.h"
 #include "TestGuards.h"
 #include "output/CsvExport.h"
 #include "records/CodePage932.h"
@@ -21,14 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
 
 QString Golden(const QString& name)
 {
@@ -124,7 +117,7 @@ TEST_F(CsvExportTest, StampRecordFilesMatchTheGoldenFilesByteForByte)
     for (const Case& c : {Case{otNotCalculation, true, "worktime_listed_tags.csv"},
                           Case{otNotCalculation, false, "worktime_listed_plain.csv"},
                           Case{otCalculation, true, "worktime_grouped_tags.csv"}}) {
-        const QByteArray expected = ReadFile(Golden(QString::fromLatin1(c.golden)));
+        const QByteArray expected = ReadBytes(Golden(QString::fromLatin1(c.golden)));
         ASSERT_FALSE(expected.isEmpty()) << c.golden;
         const QByteArray actual = WorkTimeCsv(c.type, c.tags);
         EXPECT_EQ(actual, expected) << c.golden << "\n" << CodePage932::ToUnicode(actual).toStdString();
@@ -148,7 +141,7 @@ TEST_F(CsvExportTest, TheFileWrittenStraightFromTheRecordsMatchesTheGoldenFiles)
         recorder.ThConfigInfo()->SetUseAutoInputEtcData(c.tags);
         const QString path = dir.filePath(QString::fromLatin1(c.golden));
         SaveWorkTimeInfoCsvFile(recorder, c.type, listed, path);
-        EXPECT_EQ(ReadFile(path), ReadFile(Golden(QString::fromLatin1(c.golden)))) << c.golden;
+        EXPECT_EQ(ReadBytes(path), ReadBytes(Golden(QString::fromLatin1(c.golden)))) << c.golden;
     }
     EXPECT_EQ(listed.GetItem(0)->UserID(), QStringLiteral("U2")); // the list keeps its order
 }
@@ -173,7 +166,7 @@ TEST_F(CsvExportTest, UserFileMatchesTheGoldenFile)
     QStringList lines;
     MakeUserInfoCsv(recorder, *recorder.ThUserInfoManager(), lines);
     const QByteArray actual = CsvLinesToBytes(lines);
-    EXPECT_EQ(actual, ReadFile(Golden(QStringLiteral("users.csv"))))
+    EXPECT_EQ(actual, ReadBytes(Golden(QStringLiteral("users.csv"))))
         << CodePage932::ToUnicode(actual).toStdString();
 }
 
@@ -279,7 +272,7 @@ TEST(CsvDateFields, AgreeWithTheSharedDateTimeText)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     SaveWorkTimeInfoCsvFile(recorder, otNotCalculation, list, dir.filePath(QStringLiteral("dates.csv")));
-    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("dates.csv"))),
+    EXPECT_EQ(ReadBytes(dir.filePath(QStringLiteral("dates.csv"))),
               CsvLinesToBytes(QStringList{WorkTimeInfoCsvHeader()} + lines));
     for (size_t i = 0; i < values.size(); ++i) {
         const QString expected =
@@ -313,7 +306,7 @@ TEST(CsvFile, AFileThatCannotBeWrittenThrowsAndAnExistingOneIsReplacedWhole)
     const QString path = dir.filePath(QStringLiteral("old.csv"));
     SaveCsvLinesToFile({QStringLiteral("\"old\","), QStringLiteral("\"longer old line\",")}, path);
     SaveCsvLinesToFile({QStringLiteral("\"new\",")}, path);
-    EXPECT_EQ(ReadFile(path), QByteArray("\"new\",\r\n"));
+    EXPECT_EQ(ReadBytes(path), QByteArray("\"new\",\r\n"));
 }
 
 // A disk that fills up part-way through an export: the file-size limit makes write() take only
@@ -364,7 +357,7 @@ TEST(CsvFile, AWriteTheDiskCutsShortFailsAndKeepsTheEarlierFile)
         QTemporaryDir whole;
         ASSERT_TRUE(whole.isValid());
         kind.save(whole.filePath(QStringLiteral("export.csv")));
-        const qint64 size = ReadFile(whole.filePath(QStringLiteral("export.csv"))).size();
+        const qint64 size = ReadBytes(whole.filePath(QStringLiteral("export.csv"))).size();
         ASSERT_GT(size, 20000) << kind.name;
 
         // Cut inside a record, and one byte short of the whole file.
@@ -388,7 +381,7 @@ TEST(CsvFile, AWriteTheDiskCutsShortFailsAndKeepsTheEarlierFile)
                 }
             }
             EXPECT_EQ(message, path + QStringLiteral(" に書き込めません: ファイルが大きすぎます"));
-            const QByteArray after = ReadFile(path);
+            const QByteArray after = ReadBytes(path);
             EXPECT_TRUE(after == earlier) << "a file of " << after.size() << " bytes";
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                       QStringList{QStringLiteral("export.csv")});
@@ -449,7 +442,7 @@ TEST(CsvFile, AnotherUsersLinkInASharedFolderIsNotFollowed)
         }
         EXPECT_EQ(message, planted + QStringLiteral(" を作成できません: ") +
                                QStringLiteral("アクセスが拒否されました"));
-        EXPECT_EQ(ReadFile(theirs), QByteArray("their own\n"));
+        EXPECT_EQ(ReadBytes(theirs), QByteArray("their own\n"));
         EXPECT_EQ(QFileInfo(planted).symLinkTarget(), theirs);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
                   QStringList{QStringLiteral("theirs.txt")});
@@ -459,7 +452,7 @@ TEST(CsvFile, AnotherUsersLinkInASharedFolderIsNotFollowed)
         const QString mine = shared + QStringLiteral("/mine.csv");
         ASSERT_TRUE(RecordsTest::MakeLinkOwnedBy(theirs, mine, ::geteuid()));
         kind.save(mine);
-        EXPECT_TRUE(ReadFile(theirs).contains("U1")) << "a link of one's own leads to its file";
+        EXPECT_TRUE(ReadBytes(theirs).contains("U1")) << "a link of one's own leads to its file";
     }
 }
 

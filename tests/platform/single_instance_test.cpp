@@ -1,6 +1,7 @@
 // One copy per data folder: a later start on the same data folder hands over to the running
 // copy and ends, whatever runtime folder it was given; tested with two real processes
 // (tests/platform/support/peer/single_instance_peer.cpp is the other copy).
+#include "TestFiles.h"
 #include "TestGuards.h"
 #include "platform/SingleInstance.h"
 
@@ -69,26 +70,6 @@ private:
     QObject m_context;
     int m_count = 0;
 };
-
-int FileMode(const QString& path)
-{
-    struct stat st
-    {
-    };
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
-
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool waitForExit(QProcess& peer)
 {
@@ -393,7 +374,7 @@ TEST_F(SingleInstanceTest, LockNameThatIsNoRegularFileEndsTheProgram)
     };
     const QList<Case> cases = {
         {"a folder", [&] { return QDir().mkdir(lock); }, QStringLiteral("ファイルではなくフォルダーです")},
-        {"a link to a file", [&] { return WriteFile(target, "kept") && QFile::link(target, lock); },
+        {"a link to a file", [&] { return WriteBytes(target, "kept") && QFile::link(target, lock); },
          QStringLiteral("シンボリックリンクです")},
         {"a dangling link", [&] { return QFile::link(m_data.path() + QStringLiteral("/nothing"), lock); },
          QStringLiteral("シンボリックリンクです")},
@@ -415,13 +396,14 @@ TEST_F(SingleInstanceTest, LockNameThatIsNoRegularFileEndsTheProgram)
         else
             QFile::remove(lock);
     }
-    EXPECT_EQ(ReadFile(target), QByteArray("kept"));
+    EXPECT_EQ(ReadBytes(target), QByteArray("kept"));
 }
 
 // A second account on the same folder (a group member, or root with a teacher's data folder):
 // the lock file holds nothing secret, and flock needs no write access, so both take the same
-// lock. A lock file that account cannot open at all ends it; a folder it cannot write in holds
-// no data it could save, and it runs. The other account is nobody's, so the test needs root.
+// lock. A lock file that account cannot open at all ends it, and so does a pipe it can only
+// read; a folder it cannot write in holds no data it could save, and it runs. The other account is nobody's,
+// so the test needs root.
 TEST_F(SingleInstanceTest, AnotherAccountTakesTheSameLock)
 {
     if (::geteuid() != 0)
@@ -469,7 +451,7 @@ TEST_F(SingleInstanceTest, AnotherAccountTakesTheSameLock)
 
     // A lock file only its owner may read (as an earlier version made it).
     ASSERT_TRUE(QFile::remove(lock));
-    ASSERT_TRUE(WriteFile(lock, QByteArray()));
+    ASSERT_TRUE(WriteBytes(lock, QByteArray()));
     ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0600), 0);
     runAsNobody(m_second);
     ASSERT_TRUE(waitForExit(m_second));
@@ -478,6 +460,19 @@ TEST_F(SingleInstanceTest, AnotherAccountTakesTheSameLock)
         QString::fromUtf8(m_second.readAllStandardOutput())
             .contains(
                 QStringLiteral("ロックファイル %1 を使用できません: アクセスが拒否されました").arg(lock)));
+
+    // A pipe at the lock's name that the other account may only read. Its read-only open would
+    // wait for a writer for ever if it blocked; bounded here, so a copy that waits fails the test.
+    ASSERT_TRUE(QFile::remove(lock));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(lock).constData(), 0644), 0);
+    runAsNobody(m_second);
+    ASSERT_TRUE(waitForExit(m_second)) << "the other account's copy waits on the pipe";
+    EXPECT_EQ(m_second.exitCode(), 3);
+    EXPECT_TRUE(
+        QString::fromUtf8(m_second.readAllStandardOutput())
+            .contains(QStringLiteral("ロックファイル %1 を使用できません: 通常のファイルではありません")
+                          .arg(lock)));
 
     // A folder nobody's copy cannot write: it could save nothing, so it runs without the lock.
     ASSERT_TRUE(QFile::remove(lock));

@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMediaDevices>
+#include <QStringList>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -65,8 +67,9 @@ protected:
         waitFor([] { return streamCount() == 0; }, 5000);
     }
 
-    // Playback streams the server holds right now.
+    // Playback streams the server holds right now, and their sample formats.
     static int streamCount() { return server->StreamCount(); }
+    static QStringList streamFormats() { return server->StreamFormats(); }
 
     static inline std::unique_ptr<PulseAudioPeer> server;
     static inline std::unique_ptr<EnvGuard> pulseServer;
@@ -128,44 +131,75 @@ TEST_F(SoundDevice, NewSoundReplacesOneStillPlaying)
     ASSERT_TRUE(PlaySoundStream(toneWav(10000)));
     ASSERT_TRUE(waitFor([] { return streamCount() == 1; }, 5000));
     ASSERT_TRUE(PlaySoundStream(toneWav(10000, 2, 44100)));
+    EXPECT_TRUE(
+        waitFor([] { return streamFormats() == QStringList{QStringLiteral("s16le 2ch 44100Hz")}; }, 5000));
     // Give a leftover stream time to show; only the new sound may remain.
     waitFor([] { return false; }, 500);
-    EXPECT_EQ(streamCount(), 1);
+    EXPECT_EQ(streamFormats(), QStringList{QStringLiteral("s16le 2ch 44100Hz")});
+}
 
-    // An empty image replaces it with silence.
-    EXPECT_FALSE(PlaySoundStream(QByteArray()));
-    EXPECT_TRUE(waitFor([] { return streamCount() == 0; }, 5000));
+// An image that cannot be played is refused, and silences the sound that plays.
+TEST_F(SoundDevice, WhatCannotBePlayedStopsTheSound)
+{
+    for (const QByteArray& unplayable : {QByteArray(), QByteArray("garbage")}) {
+        SCOPED_TRACE(unplayable.isEmpty() ? "empty" : "garbage");
+        ASSERT_TRUE(PlaySoundStream(toneWav(10000)));
+        ASSERT_TRUE(waitFor([] { return streamCount() == 1; }, 5000));
+        EXPECT_FALSE(PlaySoundStream(unplayable));
+        EXPECT_TRUE(waitFor([] { return streamCount() == 0; }, 5000));
+    }
+}
+
+// A thread without an event loop of its own (the sending thread, a worker) hands its sound to
+// the sound thread, which plays it.
+TEST_F(SoundDevice, CallFromAnotherThreadPlays)
+{
+    // Atomic: the end of QThread::wait orders the two threads, but ThreadSanitizer cannot see
+    // inside Qt.
+    std::atomic<bool> accepted{false};
+    QThread* worker = QThread::create([&accepted] { accepted = PlaySoundStream(toneWav(10000)); });
+    worker->start();
+    ASSERT_TRUE(worker->wait(5000));
+    delete worker;
+    EXPECT_TRUE(accepted.load());
+    EXPECT_TRUE(waitFor([] { return streamCount() == 1; }, 5000));
 }
 
 // The server stops answering (SIGSTOP) while a sound plays. Every call still returns at once:
-// the held-up sound thread keeps only the newest request, and plays it once the server answers
-// again.
+// the held-up sound thread keeps only the newest of the requests that came meanwhile, and plays
+// it once the server answers again. Each sound has a sample format of its own, so the stream
+// left tells which one plays.
 TEST_F(SoundDevice, HungServerHoldsUpNoCaller)
 {
     ASSERT_TRUE(PlaySoundStream(toneWav(10000)));
     ASSERT_TRUE(waitFor([] { return streamCount() == 1; }, 5000));
 
     const QByteArray stereo = toneWav(10000, 2, 44100);
-    const QByteArray beep = toneWav(300);
-    const QByteArray tone = toneWav(10000);
+    const QByteArray beep = toneWav(300, 1, 16000);
+    const QByteArray tone = toneWav(10000, 1, 32000);
     ResumeLater failSafe(server->ProcessId(), 10000);
     ASSERT_TRUE(server->Pause());
     QElapsedTimer timer;
     timer.start();
+    // The sound thread takes this one and, stopping the sound that plays, is held up by the
+    // server; a while later it surely is, and the next requests wait for it.
     EXPECT_TRUE(PlaySoundStream(stereo));
+    const qint64 firstCall = timer.elapsed();
+    waitFor([] { return false; }, 1000);
+    timer.restart();
     EXPECT_FALSE(PlaySoundStream(QByteArray()));
     EXPECT_TRUE(PlaySoundStream(beep));
     EXPECT_TRUE(PlaySoundStream(tone));
     // Far below the fail-safe's ten seconds, which a call waiting for the server would take.
-    EXPECT_LT(timer.elapsed(), 3000) << "a call waited for the hung server";
-
-    // Still hung a while later: the newest request waits for the server to answer again.
-    waitFor([] { return false; }, 1000);
+    EXPECT_LT(firstCall + timer.elapsed(), 3000) << "a call waited for the hung server";
 
     ASSERT_TRUE(server->Resume());
-    EXPECT_TRUE(waitFor([] { return streamCount() == 1; }, 10000));
+    const QStringList newest{QStringLiteral("s16le 1ch 32000Hz")};
+    EXPECT_TRUE(waitFor([&] { return streamFormats() == newest; }, 10000))
+        << streamFormats().join(u',').toStdString();
+    // Give a stale sound time to show; the newest sound alone may play.
     waitFor([] { return false; }, 500);
-    EXPECT_EQ(streamCount(), 1); // the newest sound only
+    EXPECT_EQ(streamFormats(), newest);
 }
 
 } // namespace

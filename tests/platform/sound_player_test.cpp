@@ -4,8 +4,6 @@
 #include "sound_wav_fixture.h"
 
 #include <QElapsedTimer>
-#include <QThread>
-#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,31 +96,21 @@ TEST(ParseWav, RejectsWhatCannotBePlayed)
         EXPECT_FALSE(SoundPlayer::ParseWav(c.wav).has_value()) << c.name;
 }
 
-TEST(PlaySoundStream, SilentAndImmediateWithoutAudioOutput)
+// Without an audio output a sound is still taken, and the call does not wait for a device;
+// what cannot be played is refused. What plays and what stops it is seen on a real sound
+// server (sound_device_test).
+TEST(PlaySoundStream, TakenAtOnceWithoutAudioOutput)
 {
     const QByteArray wav = toneWav(3000);
     QElapsedTimer timer;
     timer.start();
-    EXPECT_TRUE(PlaySoundStream(wav)); // handed on; the sound thread finds no output
-    EXPECT_TRUE(PlaySoundStream(wav)); // a second sound replaces the first, still silently
-    EXPECT_LT(timer.elapsed(), 2500);  // far less than the sound lasts
+    EXPECT_TRUE(PlaySoundStream(wav));
+    EXPECT_TRUE(PlaySoundStream(wav));
+    EXPECT_LT(timer.elapsed(), 2500); // far less than the sound lasts
 
-    // What cannot be played is refused at once (and stops the sound that was handed on).
     EXPECT_FALSE(PlaySoundStream(QByteArray()));
     EXPECT_FALSE(PlaySoundStream(QByteArray("garbage")));
     EXPECT_TRUE(PlaySoundStream(wav));
-}
-
-TEST(PlaySoundStream, CallFromAnotherThreadIsHandedToTheSoundThread)
-{
-    // Atomic: the end of QThread::wait orders the two threads, but ThreadSanitizer cannot see
-    // inside Qt.
-    std::atomic<bool> accepted{false};
-    QThread* worker = QThread::create([&accepted] { accepted = PlaySoundStream(toneWav(200)); });
-    worker->start();
-    ASSERT_TRUE(worker->wait(5000));
-    delete worker;
-    EXPECT_TRUE(accepted.load());
 }
 
 } // namespace

@@ -30,7 +30,10 @@ protected:
         QStringList names = QDir(m_backup).entryList(QDir::Files, QDir::Name);
         return names;
     }
-    void Touch(const QString& name) const { WriteAll(m_backup + QLatin1Char('/') + name, "x"); }
+    void Touch(const QString& name) const
+    {
+        ASSERT_TRUE(WriteBytes(m_backup + QLatin1Char('/') + name, "x"));
+    }
 
     InstallSettingsGuard m_settings;
     QTemporaryDir m_dir;
@@ -92,7 +95,7 @@ TEST_F(AutoBackupTest, SecondCallOfTheDayDoesNothing)
     ClockGuard clock(At(2024, 5, 7, 8));
     m_rec.AutoBackup(m_backup);
     const QString file = m_backup + QStringLiteral("/2024_05_06.dat");
-    const QByteArray first = ReadAll(file);
+    const QByteArray first = ReadBytes(file);
 
     // Ten files already there, so a backup would also delete one.
     for (int i = 1; i <= 9; ++i)
@@ -100,7 +103,7 @@ TEST_F(AutoBackupTest, SecondCallOfTheDayDoesNothing)
     m_rec.ThUserInfoManager()->Add(std::make_unique<TThUserInfo>());
     clock.Set(At(2024, 5, 7, 18));
     m_rec.AutoBackup(m_backup);
-    EXPECT_EQ(ReadAll(file), first);
+    EXPECT_EQ(ReadBytes(file), first);
     EXPECT_EQ(Files().size(), 10);
 }
 

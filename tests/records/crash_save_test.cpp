@@ -142,7 +142,7 @@ TEST(CrashSave, StartUpCleaningTakesOnlyTemporaryFilesOfSaves)
         QStringLiteral("2024_05_06.dat"),       QStringLiteral("notes.txt.tmp-a1B2c3"),
         QStringLiteral("access.dat.tmp-short"), QStringLiteral("access.dat.tmp-a1B2c3d")};
     for (const QString& name : stale + kept)
-        RecordsTest::WriteAll(dir.filePath(name), "x");
+        ASSERT_TRUE(WriteBytes(dir.filePath(name), "x"));
     QDir().mkpath(dir.filePath(QStringLiteral("folder.dat.tmp-abcdef")));
 
     EXPECT_EQ(TThTimeRecorder::RemoveStaleSaveFiles(dir.path()), stale.size());

@@ -1,7 +1,7 @@
+#include "TestFiles.h"
 #include "records/CodePage932.h"
 #include "records/ThStringList.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -207,9 +207,7 @@ protected:
     QString write(const QByteArray& bytes)
     {
         const QString path = dir.filePath(QStringLiteral("users%1.csv").arg(++count));
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        EXPECT_TRUE(WriteBytes(path, bytes)) << path.toStdString();
         return path;
     }
 

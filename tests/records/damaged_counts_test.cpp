@@ -78,7 +78,7 @@ TEST(DamagedCounts, HugeCountsFailTheSectionWithoutLargeAllocations)
 {
     InstallSettingsGuard installation;
     LogRulesGuard quiet(QStringLiteral("tallyport.debug=false"));
-    const QByteArray fixture = ReadAll(FixturePath(QStringLiteral("access_v113.dat")));
+    const QByteArray fixture = ReadBytes(FixturePath(QStringLiteral("access_v113.dat")));
     const Sections s = FindSections(fixture);
     // Offsets of single fields of the reference file.
     const qsizetype usersCount = 12;
@@ -118,7 +118,7 @@ TEST(DamagedCounts, HugeCountsFailTheSectionWithoutLargeAllocations)
         SCOPED_TRACE(c.name);
         QByteArray file = fixture;
         file.replace(c.at, 4, I32(c.value));
-        WriteAll(path, file);
+        ASSERT_TRUE(WriteBytes(path, file));
 
         TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
         g_largest = 0;

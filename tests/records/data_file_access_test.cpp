@@ -99,7 +99,7 @@ TEST_F(DataFileAccess, SaveKeepsTheOwnerGroupAndAccessOfTheFileItReplacesButNeve
             SCOPED_TRACE(
                 QStringLiteral("umask %1, mode %2").arg(mask, 3, 8).arg(c.before, 4, 8).toStdString());
             QFile::remove(target);
-            WriteAll(target, "old");
+            ASSERT_TRUE(WriteBytes(target, "old"));
             // As root the file belongs to another account and the shared group, as after that
             // account's save in a data folder a group shares.
             const Owner before = root ? Owner{kOtherUserID, kSharedGroupID} : OwnerOf(target);
@@ -207,7 +207,7 @@ TEST_F(DataFileAccess, AnotherAccountsPrivateFileIsRefusedAccessNotDamaged)
     ASSERT_TRUE(FRec.SaveToFile(target));
     SetMode(FDir, 0777);
     SetMode(target, 0600);
-    const QByteArray before = ReadAll(target);
+    const QByteArray before = ReadBytes(target);
 
     {
         AccountGuard other(kOtherUserID, kOtherUserID);
@@ -221,5 +221,5 @@ TEST_F(DataFileAccess, AnotherAccountsPrivateFileIsRefusedAccessNotDamaged)
             EXPECT_EQ(e.Message(), QStringLiteral("%1 を開けません: アクセスが拒否されました").arg(target));
         }
     }
-    EXPECT_EQ(ReadAll(target), before);
+    EXPECT_EQ(ReadBytes(target), before);
 }

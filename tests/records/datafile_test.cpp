@@ -174,7 +174,7 @@ TEST_F(DataFileTest, ReferenceFileLoadsEveryFieldAndSavesToTheSameBytes)
 
     const QString out = Path(QStringLiteral("access.dat"));
     ASSERT_TRUE(rec.SaveToFile(out));
-    EXPECT_EQ(ReadAll(out).toHex(), Fixture().toHex());
+    EXPECT_EQ(ReadBytes(out).toHex(), Fixture().toHex());
 
     // And what we wrote reads back to the same data set.
     TThTimeRecorder again(kSubject, kContent);
@@ -184,7 +184,7 @@ TEST_F(DataFileTest, ReferenceFileLoadsEveryFieldAndSavesToTheSameBytes)
 
 TEST_F(DataFileTest, Version112FileKeepsDefaultWidthsAndReadsRecordsAfterField32)
 {
-    const QByteArray v112 = ReadAll(FixturePath(QStringLiteral("access_v112.dat")));
+    const QByteArray v112 = ReadBytes(FixturePath(QStringLiteral("access_v112.dat")));
     TThTimeRecorder rec(kSubject, kContent);
     rec.ThConfigInfo()->SetWidthUserMail2(999); // loading clears first
     ASSERT_TRUE(rec.LoadFromFile(FixturePath(QStringLiteral("access_v112.dat"))));
@@ -200,7 +200,7 @@ TEST_F(DataFileTest, Version112FileKeepsDefaultWidthsAndReadsRecordsAfterField32
         widths.i32(w);
     QByteArray expected = v112.left(s.records) + widths.data() + v112.mid(s.records);
     expected.replace("TLPT_112", "TLPT_113");
-    EXPECT_EQ(ReadAll(out).toHex(), expected.toHex());
+    EXPECT_EQ(ReadBytes(out).toHex(), expected.toHex());
 }
 
 TEST_F(DataFileTest, SettingsTagWithoutVersionDigitsFailsTheLoadButKeepsUsersAndGroups)
@@ -233,7 +233,7 @@ TEST_F(DataFileTest, ClearedDataSetSavesSixteenByteSectionsAndLoadsCleared)
     TThTimeRecorder rec(kSubject, kContent);
     const QString out = Path(QStringLiteral("empty.dat"));
     ASSERT_TRUE(rec.SaveToFile(out));
-    const QByteArray file = ReadAll(out);
+    const QByteArray file = ReadBytes(out);
     const QByteArray emptySection = Bytes().tag().i32(0).data();
     ASSERT_EQ(emptySection.size(), 16);
     EXPECT_EQ(file.left(16), emptySection);    // users
@@ -312,7 +312,7 @@ TEST_F(DataFileTest, FileCutAtAnyByteFailsAndKeepsWhatWasReadWhole)
     const QString path = Path(QStringLiteral("cut.dat"));
     for (qsizetype cut = 0; cut < fixture.size(); ++cut) {
         SCOPED_TRACE(cut);
-        WriteAll(path, fixture.left(cut));
+        ASSERT_TRUE(WriteBytes(path, fixture.left(cut)));
         TThTimeRecorder rec(kSubject, kContent);
         EXPECT_FALSE(rec.LoadFromFile(path));
         EXPECT_LE(rec.ThUserInfoManager()->Count(), 2);
@@ -331,7 +331,7 @@ TEST_F(DataFileTest, FileCutAtAnyByteFailsAndKeepsWhatWasReadWhole)
 
     // One cut per section, looked at closely.
     const auto load = [&](qsizetype cut, TThTimeRecorder& rec) {
-        WriteAll(path, fixture.left(cut));
+        EXPECT_TRUE(WriteBytes(path, fixture.left(cut)));
         return rec.LoadFromFile(path);
     };
     {
@@ -407,7 +407,7 @@ TEST_F(DataFileTest, PasswordSlotOfAUserIsDiscardedAndWrittenEmpty)
                                          .i32(0)
                                          .i32(0)
                                          .data();
-    EXPECT_EQ(ReadAll(out).left(expectedUsers.size()).toHex(), expectedUsers.toHex());
+    EXPECT_EQ(ReadBytes(out).left(expectedUsers.size()).toHex(), expectedUsers.toHex());
 }
 
 TEST_F(DataFileTest, SecondGroupZeroFromADamagedFileDoesNotTearTheNextSave)

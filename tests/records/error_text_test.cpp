@@ -124,7 +124,7 @@ TEST(SystemReasonText, StreamErrorsGiveTheSystemsReason)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString data = dir.filePath(QStringLiteral("access.dat"));
-    RecordsTest::WriteAll(data, "abcd");
+    ASSERT_TRUE(WriteBytes(data, "abcd"));
     ASSERT_TRUE(QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     const QString created = dir.filePath(QStringLiteral("new.dat"));
     // The system's device that answers every write with a full disk.

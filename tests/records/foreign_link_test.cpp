@@ -25,7 +25,7 @@ protected:
         if (::geteuid() != 0)
             GTEST_SKIP() << "links of another user need root to be made";
         FTarget = Path(QStringLiteral("theirs.txt"));
-        WriteAll(FTarget, "their own\n");
+        ASSERT_TRUE(WriteBytes(FTarget, "their own\n"));
     }
 
     QString Path(const QString& name) const { return FDir.filePath(name); }
@@ -98,7 +98,7 @@ TEST_F(ForeignLinkTest, OpenWholeRefusesAPlantedLinkAndFollowsOnesOwn)
         EXPECT_EQ(reason, QStringLiteral("アクセスが拒否されました"));
         EXPECT_FALSE(file.isOpen());
     }
-    EXPECT_EQ(ReadAll(FTarget), QByteArray("their own\n"));
+    EXPECT_EQ(ReadBytes(FTarget), QByteArray("their own\n"));
     EXPECT_EQ(QFileInfo(planted).symLinkTarget(), FTarget);
 
     const QString mine = shared + QStringLiteral("/mine.csv");
@@ -108,7 +108,7 @@ TEST_F(ForeignLinkTest, OpenWholeRefusesAPlantedLinkAndFollowsOnesOwn)
     ASSERT_TRUE(OpenWhole(file, reason)) << reason.toStdString();
     ASSERT_TRUE(WriteWhole(file, "new\n", 4));
     ASSERT_TRUE(CommitWhole(file));
-    EXPECT_EQ(ReadAll(FTarget), QByteArray("new\n"));
+    EXPECT_EQ(ReadBytes(FTarget), QByteArray("new\n"));
     EXPECT_EQ(QFileInfo(mine).symLinkTarget(), FTarget) << "the link stays, its file takes the text";
 }
 

@@ -64,7 +64,7 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
     TThTimeRecorder old(QStringLiteral("s"), QStringLiteral("b"));
     ASSERT_TRUE(old.LoadFromFile(FixturePath(QStringLiteral("access_v113.dat"))));
     ASSERT_TRUE(old.SaveToFile(target));
-    const QByteArray before = ReadAll(target);
+    const QByteArray before = ReadBytes(target);
 
     TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
     FillLarge(rec);
@@ -107,7 +107,7 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
         }
         EXPECT_EQ(what, texts[section]);
         EXPECT_EQ(traced, QStringList{traces[section]});
-        EXPECT_EQ(ReadAll(target), before);
+        EXPECT_EQ(ReadBytes(target), before);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("access.dat")});
     }
@@ -121,7 +121,7 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
         EXPECT_THROW(rec.SaveToFile(target), ESaveError);
         EXPECT_EQ(trace.Lines(), QStringList{QStringLiteral("last block not saved: ファイルが大きすぎます")});
     }
-    EXPECT_EQ(ReadAll(target), before);
+    EXPECT_EQ(ReadBytes(target), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("access.dat")});
 
@@ -132,7 +132,7 @@ TEST(SaveFailure, RefusedWriteKeepsThePreviousFileAndNamesTheSection)
 
     // Without the limit the same data set saves, replacing the file.
     ASSERT_TRUE(rec.SaveToFile(target));
-    EXPECT_EQ(ReadAll(target).size(), ends[3]);
+    EXPECT_EQ(ReadBytes(target).size(), ends[3]);
     EXPECT_EQ(FileMode(target), 0600);
 }
 
@@ -141,7 +141,7 @@ TEST(SaveFailure, DataFileGivesOthersNoAccessEvenWhenItDid)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString target = dir.filePath(QStringLiteral("access.dat"));
-    WriteAll(target, "old");
+    ASSERT_TRUE(WriteBytes(target, "old"));
     ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                   QFileDevice::ReadGroup | QFileDevice::ReadOther));
     TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
@@ -159,7 +159,7 @@ TEST(SaveFailure, UncreatableFileIsReported)
     // Written whole but not renamed into place (a folder holds the name): the save fails and
     // takes its temporary file with it.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("access.dat")));
-    RecordsTest::WriteAll(dir.filePath(QStringLiteral("access.dat/inside")), "x");
+    ASSERT_TRUE(WriteBytes(dir.filePath(QStringLiteral("access.dat/inside")), "x"));
     EXPECT_THROW(rec.SaveToFile(dir.filePath(QStringLiteral("access.dat"))), EFileError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{QStringLiteral("access.dat")});

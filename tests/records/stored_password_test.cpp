@@ -69,7 +69,7 @@ protected:
         c.SetPop3Password(QString(c.Pop3Password()));
         const QString out = Path(name);
         EXPECT_TRUE(rec.SaveToFile(out));
-        return ReadAll(out);
+        return ReadBytes(out);
     }
 };
 
@@ -243,7 +243,7 @@ TEST_F(StoredPasswordTest, DamagedPasswordSetAnewAndEmptiedIsNeverTheDamagedFiel
         ASSERT_TRUE(rec.SaveToFile(out));
         QByteArray expected = fixture;
         expected.replace(at, field.size(), Counted(QString()));
-        EXPECT_EQ(ReadAll(out).toHex(), expected.toHex());
+        EXPECT_EQ(ReadBytes(out).toHex(), expected.toHex());
 
         TraceGuard traces;
         TThTimeRecorder back(kSubject, kContent);
@@ -309,7 +309,7 @@ TEST_F(StoredPasswordTest, NoStoredPasswordDecipheringRefusesTheFile)
              {"CipherKey", "CipherIV", "破損", "バックアップフォルダー /srv/tally/backup/ "})
             EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << ": " << text.toStdString();
     }
-    EXPECT_EQ(ReadAll(path), file);
+    EXPECT_EQ(ReadBytes(path), file);
 
     // Every field without cipher text: empty passwords, which tell nothing of the key.
     file.replace(FieldAt(file, damaged), damaged.size(), Bytes().i32(0).data());
@@ -337,7 +337,7 @@ TEST_F(StoredPasswordTest, SavingWithTheLockOffForgetsTheAdministratorPassword)
     ASSERT_TRUE(rec.SaveToFile(out));
     EXPECT_TRUE(rec.ThConfigInfo()->AdminPassword().isEmpty());
 
-    const QByteArray file = ReadAll(out);
+    const QByteArray file = ReadBytes(out);
     const Sections s = FindSections(file);
     // Lock switch 0, then the empty password enciphered: one block of eight pad bytes.
     EXPECT_EQ(file.mid(s.settings + 12, 13).toHex(), QByteArray("00080000005359d193a765b1b3"));

@@ -56,7 +56,7 @@ TEST_F(AdminMenuPicture, DamagedMenuPictureIsReportedOnceAndTheWindowStillOpens)
         ASSERT_TRUE(QFile::copy(shipped + name, images.filePath(name)));
     const QString damaged = images.filePath(QStringLiteral("btn_work_time_on.png"));
     QFile::remove(damaged);
-    WriteBytes(damaged, "not a picture");
+    ASSERT_TRUE(WriteBytes(damaged, "not a picture"));
     ImageFolderGuard folder(images.path() + QLatin1Char('/'));
     const QImage resting =
         QImage(shipped + QStringLiteral("btn_work_time_off.png")).convertToFormat(QImage::Format_ARGB32);

@@ -7,12 +7,12 @@
 
 #include "PlatformGuards.h"
 #include "StationGuards.h"
+#include "TestFiles.h"
 #include "TestGuards.h"
 #include "WidgetGuards.h"
 #include "records/ThTimeRecorder.h"
 #include "station/FormMain.h"
 #include "station/StationForms.h"
-#include "station_files.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -30,13 +30,6 @@ namespace StationTest {
 inline QString ProgramDirOfBuild()
 {
     return ProgramDirGuard::BuildProgramDir();
-}
-
-inline void WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    f.write(bytes);
 }
 
 // Runs the event loop until pred holds or ms milliseconds have passed; false on time-out.

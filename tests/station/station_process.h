@@ -3,8 +3,8 @@
 // The built program started as a child process in a register of its own, for the tests that
 // run the real program (its end on a signal, its windows on a real display).
 
+#include "TestFiles.h"
 #include "records/ThTimeRecorder.h"
-#include "station_files.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -44,8 +44,6 @@ inline void Stop(QProcess& p)
     p.kill();
     p.waitForFinished(5000);
 }
-
-using StationTest::ReadBytes;
 
 // The data file as a fresh recorder reads it; null when it is missing or unreadable.
 inline std::unique_ptr<TThTimeRecorder> Load(const QString& path)

@@ -58,10 +58,10 @@ TEST_F(StationRecoveryTest, StartRemovesTemporaryFilesOfKilledSavesAndKeepsTheDa
     const QString backup = SaveDir() + QStringLiteral("backup/");
     // Full-size copies, as a save killed after writing and before renaming leaves them.
     const QByteArray data = ReadBytes(DataFile());
-    WriteBytes(SaveDir() + QStringLiteral("access.dat.tmp-Ab12Cd"), data);
-    WriteBytes(SaveDir() + QStringLiteral("access.dat.tmp-zz99ZZ"), data.left(data.size() / 2));
-    WriteBytes(backup + QStringLiteral("2024_05_06.dat.tmp-q1w2e3"), data);
-    WriteBytes(backup + QStringLiteral("2024_05_05.dat"), data);
+    ASSERT_TRUE(WriteBytes(SaveDir() + QStringLiteral("access.dat.tmp-Ab12Cd"), data));
+    ASSERT_TRUE(WriteBytes(SaveDir() + QStringLiteral("access.dat.tmp-zz99ZZ"), data.left(data.size() / 2)));
+    ASSERT_TRUE(WriteBytes(backup + QStringLiteral("2024_05_06.dat.tmp-q1w2e3"), data));
+    ASSERT_TRUE(WriteBytes(backup + QStringLiteral("2024_05_05.dat"), data));
 
     StartStation();
     EXPECT_TRUE(Seam().Messages().isEmpty()) << Seam().MessageTexts().join(u'\n').toStdString();
@@ -84,7 +84,7 @@ TEST_F(StationRecoveryTest, DamagedPasswordFieldAsksTheRestoreQuestion)
     const qsizetype at = bytes.indexOf(field);
     ASSERT_GT(at, 0);
     bytes.replace(at, field.size(), Counted(field.mid(4) + QByteArray(4, '\x5a')));
-    WriteBytes(DataFile(), bytes);
+    ASSERT_TRUE(WriteBytes(DataFile(), bytes));
 
     Seam().QueueAnswers({false});
     StartStation();
@@ -109,7 +109,7 @@ TEST_F(StationRecoveryTest, StartTakesBackTheSafetyCopyOfARestoreCutShort)
     const QByteArray data = ReadBytes(DataFile());
     const QString old = SaveDir() + QStringLiteral("access.old");
     ASSERT_TRUE(QFile::rename(DataFile(), old));
-    WriteBytes(SaveDir() + QStringLiteral("access.dat.tmp-Ab12Cd"), data.left(data.size() / 3));
+    ASSERT_TRUE(WriteBytes(SaveDir() + QStringLiteral("access.dat.tmp-Ab12Cd"), data.left(data.size() / 3)));
 
     TraceGuard traces;
     StartStation();
@@ -148,7 +148,7 @@ TEST_F(StationRecoveryTest, SafetyCopyThatDoesNotLoadIsDamageAndOneBesideADataFi
           Case{"beside a data file", data, true}}) {
         SCOPED_TRACE(c.name);
         QFile::remove(DataFile());
-        WriteBytes(old, c.oldBytes);
+        ASSERT_TRUE(WriteBytes(old, c.oldBytes));
         if (c.liveBeside) {
             TThTimeRecorder other(QStringLiteral("s"), QStringLiteral("b"));
             other.SaveToFile(DataFile());
@@ -173,7 +173,7 @@ TEST_F(StationRecoveryTest, DamagedSafetyCopyAnsweredYesStartsEmptyAndKeepsIt)
 {
     QDir().mkpath(SaveDir() + QStringLiteral("backup"));
     const QString old = SaveDir() + QStringLiteral("access.old");
-    WriteBytes(old, QByteArray("not a data file"));
+    ASSERT_TRUE(WriteBytes(old, QByteArray("not a data file")));
     Seam().QueueAnswers({true});
     StartStation();
     EXPECT_EQ(Seam().MessageTexts(), QStringList{kQuestion});
@@ -291,7 +291,7 @@ TEST_F(StationRecoveryTest, WrongVectorOrOneDamagedPasswordRunsAndKeepsEveryPass
                     break;
             }
             damaged = bytes.mid(at, field.size());
-            WriteBytes(DataFile(), bytes);
+            ASSERT_TRUE(WriteBytes(DataFile(), bytes));
         }
         if (c.otherVector) {
             InstallSettings other;
@@ -347,7 +347,7 @@ TEST_F(StationRecoveryTest, OnlyStoredPasswordFailingNamesBothCausesAndTheBackup
     FSettings.Set(other);
     bytes.replace(at, field.size(), Counted(EncryptString(QByteArray("smtp-pw"))));
     FSettings.Set(InstallSettings());
-    WriteBytes(DataFile(), bytes);
+    ASSERT_TRUE(WriteBytes(DataFile(), bytes));
 
     StartStation();
     ASSERT_EQ(Seam().Messages().size(), 1);

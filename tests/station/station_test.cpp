@@ -378,7 +378,7 @@ TEST_F(StationTest_, FailedLoadAnsweredNoEndsWithoutTouchingTheDataFile)
 {
     QDir().mkpath(SaveDir());
     const QByteArray damaged = QByteArray("\x05\x00\x00\x00garbage that is no data file", 33);
-    WriteBytes(DataFile(), damaged);
+    ASSERT_TRUE(WriteBytes(DataFile(), damaged));
     Seam().QueueAnswers({false});
 
     StartStation();
@@ -407,7 +407,7 @@ TEST_F(StationTest_, FailedLoadAnsweredYesGoesOnWithEmptyDataAndRewritesTheFile)
     });
     QByteArray bytes = ReadBytes(DataFile());
     bytes.truncate(bytes.size() - 3);
-    WriteBytes(DataFile(), bytes);
+    ASSERT_TRUE(WriteBytes(DataFile(), bytes));
     Seam().QueueAnswers({true});
 
     StartStation();
@@ -482,7 +482,7 @@ TEST_F(StationTest_, MailTemplateGivesDefaultSubjectAndBody)
         SCOPED_TRACE(c.name);
         QTemporaryDir program;
         QDir().mkpath(program.path() + QStringLiteral("/data"));
-        WriteBytes(program.path() + QStringLiteral("/data/mail.dat"), c.bytes);
+        ASSERT_TRUE(WriteBytes(program.path() + QStringLiteral("/data/mail.dat"), c.bytes));
         FProgramDir.Set(program.path());
         StartStation();
         EXPECT_EQ(Recorder().ThConfigInfo()->DefaultMailSubject(), c.subject);
@@ -565,7 +565,7 @@ TEST_F(StationTest_, FailingBackupIsReportedButTheStampIsSaved)
     StartWithUsers();
     // A file where the backup folder should be: no backup can be written, whoever runs this.
     QDir(SaveDir() + QStringLiteral("backup")).removeRecursively();
-    WriteBytes(SaveDir() + QStringLiteral("backup"), "not a folder");
+    ASSERT_TRUE(WriteBytes(SaveDir() + QStringLiteral("backup"), "not a folder"));
 
     PutCard(kCardA);
     ReaderTick();

@@ -1,6 +1,7 @@
 // The station's work without its window: the stamp of a card touch (rule, greeting, notice,
 // backup, save), the closing work, and the clock's texts.
 #include "PlatformGuards.h"
+#include "TestFiles.h"
 #include "TestGuards.h"
 #include "mail/ThMailClients.h"
 #include "records/ThConfigInfo.h"
@@ -11,7 +12,6 @@
 #include "station/ClockGlyphs.h"
 #include "station/StationPaths.h"
 #include "station/StationWork.h"
-#include "station_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,8 +22,6 @@
 #include <memory>
 
 namespace {
-
-using StationTest::ReadBytes;
 
 const QString kEntryA = QStringLiteral("山田太郎様\r\n入室処理を行いました");
 const QString kExitA = QStringLiteral("山田太郎様\r\n退室処理を行いました");

@@ -1,8 +1,8 @@
+#include "TestFiles.h"
 #include "WidgetTestTools.h"
 #include "widgets/PictureLoader.h"
 
 #include <QColor>
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -29,9 +29,7 @@ protected:
     QString write(const QString& name, const QByteArray& bytes)
     {
         const QString path = dir.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
+        EXPECT_TRUE(WriteBytes(path, bytes)) << path.toStdString();
         return path;
     }
 

@@ -8,7 +8,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QTest>
 #include <QTimer>
@@ -75,20 +74,6 @@ void AddUser(TThTimeRecorder& recorder, const QString& id, const QString& name, 
     user->SetUserName(name);
     user->SetMail_1(mail);
     recorder.ThUserInfoManager()->Add(std::move(user));
-}
-
-QByteArray ReadBytes(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll();
-}
-
-bool WriteBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 void RunInAdminWindow(TFormConfig& form, TThTimeRecorder& recorder, const std::function<void()>& body)

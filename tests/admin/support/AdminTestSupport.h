@@ -4,6 +4,7 @@
 // folder, a picture folder of the test's own, and the window opened over a recorder with the
 // test's body run inside its modal loop.
 
+#include "TestFiles.h"
 #include "TestGuards.h"
 #include "WidgetGuards.h"
 #include "records/ThTimeRecorder.h"
@@ -67,8 +68,6 @@ std::unique_ptr<TThTimeRecorder> NewRecorder(const QString& subject = QStringLit
 // Adds a user to the recorder (group 0).
 void AddUser(TThTimeRecorder& recorder, const QString& id, const QString& name,
              const QString& mail = QString());
-QByteArray ReadBytes(const QString& path);
-bool WriteBytes(const QString& path, const QByteArray& bytes);
 
 // Opens the window over recorder, runs body inside its modal loop and closes it again.
 void RunInAdminWindow(TFormConfig& form, TThTimeRecorder& recorder, const std::function<void()>& body);

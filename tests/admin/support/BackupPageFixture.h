@@ -82,8 +82,6 @@ inline QStringList UserIds(const TThTimeRecorder& recorder)
     return ids;
 }
 
-using RecordsTest::FileMode;
-
 inline QStringList FilesIn(const QString& dir, const QString& pattern)
 {
     return QDir(dir).entryList({pattern}, QDir::Files, QDir::Name);

@@ -1,5 +1,7 @@
 #include "MailPeers.h"
 
+#include "TestFiles.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -22,18 +24,6 @@ constexpr int StopTimeout = 5000;
 QString PeerScript(const QString& name)
 {
     return QStringLiteral(TALLYPORT_SOURCE_DIR "/tests/peers/") + name;
-}
-
-bool WriteFile(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
-}
-
-QByteArray ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Runs a command to its end within a bounded time; false (with the reason in error) otherwise.
@@ -129,12 +119,12 @@ TestCa::TestCa()
     const QString dir = FDir.path();
     const QString openssl = QStringLiteral("openssl");
     const QString san = QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1");
-    if (!WriteFile(FDir.filePath(QStringLiteral("server.ext")),
-                   "subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
-                   "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n") ||
-        !WriteFile(FDir.filePath(QStringLiteral("wrongname.ext")),
-                   "subjectAltName=DNS:mail.example.invalid\nbasicConstraints=CA:FALSE\n"
-                   "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n")) {
+    if (!WriteBytes(FDir.filePath(QStringLiteral("server.ext")),
+                    "subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n"
+                    "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n") ||
+        !WriteBytes(FDir.filePath(QStringLiteral("wrongname.ext")),
+                    "subjectAltName=DNS:mail.example.invalid\nbasicConstraints=CA:FALSE\n"
+                    "keyUsage=critical,digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n")) {
         FError = QStringLiteral("cannot write the certificate extensions");
         return;
     }
@@ -236,7 +226,7 @@ QString PeerProcess::Output() const
 {
     if (FProcess && FProcess->state() != QProcess::NotRunning)
         FStdout += FProcess->readAllStandardOutput();
-    return QString::fromUtf8(FStdout + ReadFile(FStderrFile));
+    return QString::fromUtf8(FStdout + ReadBytes(FStderrFile));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -293,14 +283,14 @@ QList<ReceivedMail> SmtpServer::Messages() const
     QList<ReceivedMail> mails;
     const QDir dir(FDir.filePath(QStringLiteral("mail")));
     for (const QString& name : dir.entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name)) {
-        const QJsonObject meta = QJsonDocument::fromJson(ReadFile(dir.filePath(name))).object();
+        const QJsonObject meta = QJsonDocument::fromJson(ReadBytes(dir.filePath(name))).object();
         ReceivedMail mail;
         mail.mailFrom = meta.value(QStringLiteral("mail_from")).toString();
         for (const QJsonValue& rcpt : meta.value(QStringLiteral("rcpt_tos")).toArray())
             mail.rcptTos << rcpt.toString();
         mail.authUser = meta.value(QStringLiteral("auth_user")).toString();
         mail.tls = meta.value(QStringLiteral("tls")).toBool();
-        mail.data = ReadFile(dir.filePath(name.chopped(5) + QStringLiteral(".eml")));
+        mail.data = ReadBytes(dir.filePath(name.chopped(5) + QStringLiteral(".eml")));
         mails << mail;
     }
     return mails;
@@ -309,7 +299,7 @@ QList<ReceivedMail> SmtpServer::Messages() const
 QList<QJsonObject> SmtpServer::Events() const
 {
     QList<QJsonObject> events;
-    const QByteArray text = ReadFile(FDir.filePath(QStringLiteral("mail/events.jsonl")));
+    const QByteArray text = ReadBytes(FDir.filePath(QStringLiteral("mail/events.jsonl")));
     for (const QByteArray& line : text.split('\n')) {
         if (!line.trimmed().isEmpty())
             events << QJsonDocument::fromJson(line).object();
@@ -345,8 +335,8 @@ bool FaultServer::Start(QString* error)
 
 QStringList FaultServer::ReceivedLines() const
 {
-    QStringList lines =
-        QString::fromLatin1(ReadFile(FDir.filePath(QStringLiteral("received.log")))).split(QLatin1Char('\n'));
+    QStringList lines = QString::fromLatin1(ReadBytes(FDir.filePath(QStringLiteral("received.log"))))
+                            .split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -391,9 +381,9 @@ bool DovecotServer::Start(QString* error)
                                         QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
                                         QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
     const QString passwd = FDir.filePath(QStringLiteral("passwd"));
-    if (!WriteFile(passwd, (FOptions.user + QStringLiteral(":{PLAIN}") + FOptions.password +
-                            QStringLiteral("::::::\n"))
-                               .toUtf8())) {
+    if (!WriteBytes(passwd, (FOptions.user + QStringLiteral(":{PLAIN}") + FOptions.password +
+                             QStringLiteral("::::::\n"))
+                                .toUtf8())) {
         *error = QStringLiteral("cannot write the Dovecot password file");
         return false;
     }
@@ -440,7 +430,7 @@ bool DovecotServer::Launch(const QString& dovecot, const QString& passwd, QStrin
             .arg(dir, ca.ServerCertFile(), ca.ServerKeyFile(), passwd)
             .arg(FPop3Port)
             .arg(FPop3sPort);
-    if (!WriteFile(conf, config.toUtf8())) {
+    if (!WriteBytes(conf, config.toUtf8())) {
         *error = QStringLiteral("cannot write the Dovecot configuration");
         return false;
     }
@@ -465,7 +455,7 @@ bool DovecotServer::Launch(const QString& dovecot, const QString& passwd, QStrin
         FProcess->waitForFinished(100);
     }
     *error = QStringLiteral("dovecot did not start listening: ") +
-             QString::fromUtf8(ReadFile(FDir.filePath(QStringLiteral("stdout.log")))) + Log();
+             QString::fromUtf8(ReadBytes(FDir.filePath(QStringLiteral("stdout.log")))) + Log();
     Stop();
     return false;
 }
@@ -477,7 +467,7 @@ void DovecotServer::Stop()
 
 QString DovecotServer::Log() const
 {
-    return QString::fromUtf8(ReadFile(FDir.filePath(QStringLiteral("dovecot.log"))));
+    return QString::fromUtf8(ReadBytes(FDir.filePath(QStringLiteral("dovecot.log"))));
 }
 
 int DovecotServer::Logins() const

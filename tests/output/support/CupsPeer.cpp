@@ -1,5 +1,7 @@
 #include "CupsPeer.h"
 
+#include "TestFiles.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -20,12 +22,6 @@ int FreePort()
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();
-}
-
-bool WriteFile(const QString& path, const QByteArray& text)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
 }
 
 // A PPD whose only filter hands the PDF through unchanged (gziptoany passes plain files), with
@@ -117,9 +113,9 @@ bool TCupsPeer::Start()
                              root + "/cache\nTempDir " + root + "/tmp\nAccessLog " + root +
                              "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
                              "/log/page_log\n";
-    if (!WriteFile(dir.filePath(QStringLiteral("cupsd.conf")), conf) ||
-        !WriteFile(dir.filePath(QStringLiteral("cups-files.conf")), files) ||
-        !WriteFile(dir.filePath(QStringLiteral("passthru.ppd")), kPassThroughPpd)) {
+    if (!WriteBytes(dir.filePath(QStringLiteral("cupsd.conf")), conf) ||
+        !WriteBytes(dir.filePath(QStringLiteral("cups-files.conf")), files) ||
+        !WriteBytes(dir.filePath(QStringLiteral("passthru.ppd")), kPassThroughPpd)) {
         FError = QStringLiteral("cannot write the configuration");
         return false;
     }
@@ -203,12 +199,12 @@ bool TCupsPeer::AddSlowQueue(const QString& name, const QString& outFile, int de
     const QByteArray script = "#!/bin/sh\nsleep " + QByteArray::number(delayMs / 1000.0) +
                               "\nexec /usr/lib/cups/filter/gziptoany \"$@\"\n";
     const QString ppd = dir.filePath(QStringLiteral("slow.ppd"));
-    if (!WriteFile(filter, script) ||
+    if (!WriteBytes(filter, script) ||
         !QFile::setPermissions(filter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                            QFile::ExeOther) ||
-        !WriteFile(ppd, QByteArray(kPassThroughPpd)
-                            .replace("0 gziptoany", QByteArray("0 ").append(filter.toLocal8Bit())))) {
+        !WriteBytes(ppd, QByteArray(kPassThroughPpd)
+                             .replace("0 gziptoany", QByteArray("0 ").append(filter.toLocal8Bit())))) {
         FError = QStringLiteral("cannot write the slow filter");
         return false;
     }

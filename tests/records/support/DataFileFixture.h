@@ -17,10 +17,10 @@ protected:
     QString WriteFile(const QString& name, const QByteArray& bytes) const
     {
         const QString p = Path(name);
-        WriteAll(p, bytes);
+        EXPECT_TRUE(WriteBytes(p, bytes)) << p.toStdString();
         return p;
     }
-    static QByteArray Fixture() { return ReadAll(FixturePath(QStringLiteral("access_v113.dat"))); }
+    static QByteArray Fixture() { return ReadBytes(FixturePath(QStringLiteral("access_v113.dat"))); }
 
     InstallSettingsGuard FSettings;
     QTemporaryDir FDir;

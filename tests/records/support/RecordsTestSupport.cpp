@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QtEndian>
 #include <cstring>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,31 +14,6 @@ namespace RecordsTest {
 QString FixturePath(const QString& name)
 {
     return QStringLiteral(TALLYPORT_SOURCE_DIR "/tests/data/records/") + name;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString());
-    return f.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
-}
-
-int FileMode(const QString& path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return static_cast<int>(st.st_mode & 0777);
 }
 
 bool MakeFolder(const QString& path, int mode, unsigned ownerID)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestFiles.h"
 #include "TestGuards.h"
 
 #include <QByteArray>
@@ -10,10 +11,6 @@ namespace RecordsTest {
 
 // A file of tests/data/records.
 QString FixturePath(const QString& name);
-QByteArray ReadAll(const QString& path);
-void WriteAll(const QString& path, const QByteArray& bytes);
-// Permission bits of a file (st_mode & 0777), -1 when it cannot be examined.
-int FileMode(const QString& path);
 
 // A user ID no test runs as (nobody's), for files of another user (TestGuards.h).
 using ::kOtherUserID;

@@ -1,0 +1,35 @@
+#pragma once
+
+// Whole files for the tests of every layer: their bytes, their writing and their permission
+// bits. Needs only Qt Core.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <sys/stat.h>
+
+// The file's bytes; empty when it is missing or cannot be read.
+inline QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Makes or empties the file and writes bytes into it; false when that fails.
+[[nodiscard]] inline bool WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// Permission bits (st_mode & 0777) of the file or folder at path, a link followed; -1 when it
+// cannot be examined.
+inline int FileMode(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 0777);
+}
