@@ -168,6 +168,8 @@ TEST_F(BackupPage, RestoreRunsUnderTheWaitCursorAfterTheQuestion)
             EXPECT_TRUE(paints.NotPaintedUnderWaitCursor(&form, form.rect()).isEmpty())
                 << "the window was not painted again under the wait cursor before the restore";
             EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+            form.PCConfig->setCurrentWidget(form.TabSheetBackup);
+            RenderWidgetPng(&form, QStringLiteral("FormConfig_after_restore"));
         });
         FSeam.AnswerWith({});
         EXPECT_EQ(FSeam.MessageTexts().value(1), outcome);

@@ -188,6 +188,7 @@ TEST_F(PrintButtons, CsvExportsWriteUnderTheWaitCursorAfterTheSaveDialog)
                 EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
             }
         }
+        RenderWidgetPng(windows.Config, QStringLiteral("FormConfig_after_csv_exports"));
     });
 }
 
