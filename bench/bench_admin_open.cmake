@@ -1,5 +1,4 @@
 # The administrator window opened through the real station window (offscreen) on the large
 # data set; QTest clicks the administrator button.
 find_package(Qt6 REQUIRED COMPONENTS Test)
-target_link_libraries(${name} PRIVATE tallyport_station Qt6::Test)
-target_compile_definitions(${name} PRIVATE TALLYPORT_BINARY_DIR="${CMAKE_BINARY_DIR}")
+target_link_libraries(${name} PRIVATE tallyport_bench_station Qt6::Test)

@@ -11,16 +11,15 @@
 //
 //   bench_admin_open [openings]      (default 7)
 #include "admin/FormConfig.h"
-#include "records/DateTime.h"
 #include "station/FormMain.h"
 #include "station/StationForms.h"
-#include "station/StationPaths.h"
 #include "support/BenchDataSet.h"
 #include "support/FirstPaintTimer.h"
+#include "support/StationBench.h"
 #include "widgets/ImageButton.h"
-#include "widgets/MessageDialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -68,7 +67,7 @@ Result Measure(const QString& dataHome, int records, int openings)
         result.later.push_back(OpenOnce());
     std::printf("  the stamp-record page listed %s\n",
                 qPrintable(FormConfig->lblSearchResultCountWorkTime->text()));
-    DestroyStationForms();
+    benchstation::DestroyStation();
     return result;
 }
 
@@ -76,24 +75,11 @@ Result Measure(const QString& dataHome, int records, int openings)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "tallyport.debug=false;tallyport.info=false");
     QTemporaryDir tmp;
-    qputenv("HOME", QFile::encodeName(tmp.path() + QStringLiteral("/home")));
+    benchstation::SetEnvironment(tmp.path());
     QApplication app(argc, argv);
     const int openings = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-
-    SetProgramDirForTesting(QStringLiteral(TALLYPORT_BINARY_DIR "/bin/"));
-    SetMessageBoxHandler([](const TMessageRequest& request) {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
-        return false; // the station's closing question: stay
-    });
-    TFormMain::SetPlaySoundHandler([](const QByteArray&) {});
-    TStationTimer::SetManualTicks(true);
-    // The last day of the data set (400 visits a day from 2015-04-06).
-    const QDateTime lastDay =
-        DateTime::ToQDateTime(DateTime::EncodeDateTime(2015, 4, 6) + 2499).addSecs(20 * 3600);
-    DateTime::SetClock([lastDay] { return lastDay; });
+    benchstation::SetSeamsAndClock();
 
     std::printf("opening on an empty data set...\n");
     const Result empty = Measure(tmp.path() + QStringLiteral("/empty"), 0, openings);

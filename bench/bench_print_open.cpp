@@ -12,14 +12,12 @@
 #include "admin/TabSheetWorkTime.h"
 #include "output/FormPrintMenu.h"
 #include "output/FormSelectOutputType.h"
-#include "records/DateTime.h"
 #include "station/FormMain.h"
 #include "station/StationForms.h"
-#include "station/StationPaths.h"
 #include "support/BenchDataSet.h"
 #include "support/FirstPaintTimer.h"
+#include "support/StationBench.h"
 #include "widgets/ImageButton.h"
-#include "widgets/MessageDialogs.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,26 +74,12 @@ double PrintOnce(TTabSheetWorkTime& page, bool grouped)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_LOGGING_RULES", "tallyport.debug=false;tallyport.info=false");
-    qputenv("CUPS_SERVER", "127.0.0.1:9"); // no printer is asked for
     QTemporaryDir tmp;
-    qputenv("HOME", QFile::encodeName(tmp.path() + QStringLiteral("/home")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/data")));
+    benchstation::SetEnvironment(tmp.path());
     QApplication app(argc, argv);
     const int records = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1'000'000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-
-    SetProgramDirForTesting(QStringLiteral(TALLYPORT_BINARY_DIR "/bin/"));
-    SetMessageBoxHandler([](const TMessageRequest& request) {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
-        return false;
-    });
-    TFormMain::SetPlaySoundHandler([](const QByteArray&) {});
-    TStationTimer::SetManualTicks(true);
-    const QDateTime lastDay =
-        DateTime::ToQDateTime(DateTime::EncodeDateTime(2015, 4, 6) + 2499).addSecs(20 * 3600);
-    DateTime::SetClock([lastDay] { return lastDay; });
+    benchstation::SetSeamsAndClock();
 
     CreateStationForms();
     std::printf("building %d stamp records for %d users...\n", records, kUsers);
@@ -116,7 +100,7 @@ int main(int argc, char** argv)
     });
     QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton);
     std::printf("  the stamp-record page listed %s\n", qPrintable(listedText));
-    DestroyStationForms();
+    benchstation::DestroyStation();
     if (grouped.empty() || *std::min_element(grouped.begin(), grouped.end()) < 0 ||
         *std::min_element(listed.begin(), listed.end()) < 0) {
         std::fprintf(stderr, "the print dialog did not show\n");

@@ -254,17 +254,20 @@ void TTabSheetBackup::RestoreFromBackupFile(const QString& FileName)
     // and the sending thread must not wait on the lock for as long as it stays open.
     QStringList messages;
     QString error;
-    try {
-        TThLockHolder lock(recorder->DataLock());
-        TRestoreHooks hooks;
-        hooks.LoadAllTabs = [this] { FOwner.LoadAllTabs(); };
-        hooks.ShowMessage = [&messages](const QString& text) { messages << text; };
-        RestoreDataFromBackup(*recorder, StationAccess().GetSaveFilePath(), FileName, hooks);
-    } catch (const std::exception&) {
-        error = ExceptionText();
-    } catch (...) {
-        error = QStringLiteral("Unknown error");
-    }
+    // Reading a large backup and filling the pages again take seconds.
+    RunLongStep([&] {
+        try {
+            TThLockHolder lock(recorder->DataLock());
+            TRestoreHooks hooks;
+            hooks.LoadAllTabs = [this] { FOwner.LoadAllTabs(); };
+            hooks.ShowMessage = [&messages](const QString& text) { messages << text; };
+            RestoreDataFromBackup(*recorder, StationAccess().GetSaveFilePath(), FileName, hooks);
+        } catch (const std::exception&) {
+            error = ExceptionText();
+        } catch (...) {
+            error = QStringLiteral("Unknown error");
+        }
+    });
     for (const QString& text : messages)
         ShowMessage(text, this);
     if (!error.isNull())

@@ -525,7 +525,7 @@ void TTabSheetUserInfo::ImgBtnUserInfoSaveToCSVClick()
         const QString fileName = FOwner.AskCsvSaveFileName(this, QStringLiteral("ユーザー情報.csv"));
         if (fileName.isEmpty())
             return;
-        SaveCsvLinesToFile(lines, fileName);
+        RunLongStep([&] { SaveCsvLinesToFile(lines, fileName); });
     });
 }
 

@@ -540,7 +540,8 @@ void TTabSheetWorkTime::ImgBtnWorkTimeSaveToCSVClick()
     if (fileName.isEmpty())
         return;
     // The lines go straight into the file in the chosen order; the listed copies stay as listed.
-    SaveWorkTimeInfoCsvFile(*recorder, outputType, listed, fileName);
+    // A long list takes a second or more.
+    RunLongStep([&] { SaveWorkTimeInfoCsvFile(*recorder, outputType, listed, fileName); });
 }
 
 void TTabSheetWorkTime::ImgBtnWorkTimePrintClick()
@@ -557,14 +558,11 @@ void TTabSheetWorkTime::ImgBtnWorkTimePrintClick()
     if (FormSelectOutputType->ShowModal(outputType, otPrinter) != mrOk)
         return;
     QStringList lines;
-    {
-        // The lines of a long list take seconds: the box is gone and the window behind it painted
-        // again before they are made, and the wait cursor shows meanwhile.
-        TWaitCursor wait;
-        window()->repaint();
+    // The lines of a long list take seconds.
+    RunLongStep([&] {
         // The dialog prints the lines of a copy, in the order the list shows.
         const std::unique_ptr<TThWorkTimeInfoManager> copy = listed.Clone();
         MakeWorkTimeInfoCsv(*recorder, outputType, *copy, lines);
-    }
+    });
     FormPrintMenu->ShowModal(outputType, lines);
 }

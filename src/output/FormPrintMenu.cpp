@@ -221,9 +221,12 @@ void TFormPrintMenu::PrintJobFollowed(const TPrintJobState& state)
 void TFormPrintMenu::ImgBtnPreviewClick()
 {
     try {
-        MakePages();
-        if (!FormPreviewMetafileList)
-            new TFormPreviewMetafileList(this);
+        // The pages of a long list take a second or more.
+        RunLongStep([this] {
+            MakePages();
+            if (!FormPreviewMetafileList)
+                new TFormPreviewMetafileList(this);
+        });
         FormPreviewMetafileList->ShowModal(*FThPrintManager);
     } catch (const std::exception&) {
         ShowErrorMessage(ExceptionText(), this);

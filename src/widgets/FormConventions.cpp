@@ -2,6 +2,7 @@
 
 #include "widgets/StationAccess.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -206,6 +207,30 @@ TWaitCursor::TWaitCursor()
 TWaitCursor::~TWaitCursor()
 {
     QGuiApplication::restoreOverrideCursor();
+}
+
+void RunLongStep(const std::function<void()>& work)
+{
+    // The cursor's own sync hands the boxes' closing to the window system and handles what it
+    // sends back; a window manager or a loaded machine may send the rest later, while the work
+    // blocks. So every window shown, whichever lay under a box (the station behind the
+    // administrator window, too), is painted again now and whole, and put on the screen before the
+    // work starts. A window's repaint() alone paints only the window and its see-through children:
+    // its opaque children (a list, a picture panel) stay as the backing store has them and are not
+    // put on the screen again, so the box's picture would stay over them. Every widget is marked,
+    // and one synchronous pass per window paints them all and puts them on the screen.
+    TWaitCursor wait;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (QWidget* widget : window->findChildren<QWidget*>()) {
+            if (widget->isVisible() && !widget->isWindow())
+                widget->update();
+        }
+        window->repaint();
+    }
+    QGuiApplication::sync();
+    work();
 }
 
 int CaretBeforeRefusedChange(int caret, qsizetype changedSize, qsizetype storedSize)

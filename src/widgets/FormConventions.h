@@ -70,6 +70,13 @@ public:
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
+// A step that blocks this thread for a while, started by a box's OK (or a button of a window that
+// stays): the boxes already closed are off the screen and every window shown is painted again
+// whole, what lay under a box included, before the work starts, and the wait cursor shows until
+// the work ends, also when it throws (the exception goes on to the caller). A box the caller
+// shows after the step comes with the usual cursor.
+void RunLongStep(const std::function<void()>& work);
+
 // After a change to a text was refused and the stored text put back: where the caret goes,
 // the place where the refused change began (caret and changedSize as the change left them).
 int CaretBeforeRefusedChange(int caret, qsizetype changedSize, qsizetype storedSize);

@@ -4,6 +4,7 @@
 
 #include "BackupPageFixture.h"
 #include "TestGuards.h"
+#include "WidgetTestTools.h"
 #include "records/DateTime.h"
 #include "widgets/ImageButton.h"
 #include "widgets/MessageDialogs.h"
@@ -11,11 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace BackupPageTest;
 
@@ -138,6 +141,43 @@ TEST_F(BackupPage, RestoresTheSelectedAutomaticBackupAfterTheQuestion)
     EXPECT_EQ(UserIds(*FRecorder), QStringList{QStringLiteral("B1")});
     EXPECT_EQ(shown, QStringLiteral("smtp.backup.example"));
     EXPECT_EQ(ReadBytes(FHome.LiveFile()), FBackupBytes);
+}
+
+// Reading a large backup takes seconds after the question's Yes: when the restore starts the
+// window is painted again whole under the wait cursor, and the cursor is gone before the outcome's
+// box, whether the backup was restored or could not be read.
+TEST_F(BackupPage, RestoreRunsUnderTheWaitCursorAfterTheQuestion)
+{
+    const QString damaged = FHome.Documents() + QStringLiteral("damaged.dat");
+    ASSERT_TRUE(WriteBytes(damaged, kGarbage));
+    for (const auto& [file, outcome] : {std::pair{FBackupFile, kRestored}, std::pair{damaged, kLoadFailed}}) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(FRecorder->LoadFromFile(FHome.LiveFile()));
+        AddUser(*FRecorder, QStringLiteral("NEW"), QStringLiteral("画面で追加"));
+        FSeam.Clear();
+        FSeam.QueueFiles({file});
+        QList<bool> waitCursorAtBox;
+        FSeam.AnswerWith([&](const TMessageRequest& request) {
+            waitCursorAtBox << PaintWatch::WaitCursorShown();
+            return request.kind == TMessageKind::Question;
+        });
+        InWindow([&](TFormConfig& form) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            // Before the restore has changed anything: the change not saved is still there.
+            PaintWatch paints([&] { return UserIds(*FRecorder).contains(QStringLiteral("NEW")); });
+            QTest::mouseClick(form.TabSheetBackup->ImgBtnRestoreFromFile, Qt::LeftButton);
+            EXPECT_TRUE(paints.NotPaintedUnderWaitCursor(&form, form.rect()).isEmpty())
+                << "the window was not painted again under the wait cursor before the restore";
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+            form.PCConfig->setCurrentWidget(form.TabSheetBackup);
+            RenderWidgetPng(&form, QStringLiteral("FormConfig_after_restore"));
+        });
+        FSeam.AnswerWith({});
+        EXPECT_EQ(FSeam.MessageTexts().value(1), outcome);
+        EXPECT_EQ(waitCursorAtBox, (QList<bool>{false, false}));
+    }
+    EXPECT_EQ(UserIds(*FRecorder), QStringList{QStringLiteral("B1")})
+        << "after the damaged backup, the live data as read again";
 }
 
 TEST_F(BackupPage, RestoreFromAChosenFileAsksFirstAndCancelChangesNothing)

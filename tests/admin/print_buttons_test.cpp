@@ -1,5 +1,6 @@
 // The print buttons of the administrator window's list pages: nothing listed gives a message;
-// otherwise the print dialog opens with the lines of what is listed, in list order.
+// otherwise the print dialog opens with the lines of what is listed, in list order. The work after
+// the boxes of the print and CSV buttons runs under the wait cursor.
 #include "WorkTimePageFixture.h"
 #include "admin/TabSheetUserInfo.h"
 #include "output/FormPreviewMetafileList.h"
@@ -8,12 +9,14 @@
 #include "widgets/ImageButton.h"
 
 #include <QCheckBox>
-#include <QCursor>
+#include <QFile>
 #include <QGuiApplication>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace WorkTimePage;
 
@@ -88,54 +91,105 @@ TEST_F(PrintButtons, StampRecordsGoToThePrintDialogAsListed)
 }
 
 // The lines of a long list take seconds to make after the output-type box's OK: by then the box
-// has gone, the window behind it is painted again and the wait cursor shows, all before the
-// print dialog opens; the print dialog opens with the usual cursor.
+// has gone, every window behind it is painted again whole under the wait cursor (the station too,
+// where the box, centred over the station, stands out below a moved administrator window), all
+// before the print dialog opens; the print dialog opens with the usual cursor.
 TEST_F(PrintButtons, TheOutputTypeBoxClosesBeforeTheLinesAreMadeUnderTheWaitCursor)
 {
     AddUser(recorder, QStringLiteral("A"), QStringLiteral("佐藤 花子"), 1);
     AddRecord(recorder, QStringLiteral("A"), At(12, 14, 9, 0), 0);
+    QWidget station;
+    station.setGeometry(0, 0, 1400, 1000);
+    station.show();
+    TStationAccess access = StationPaths();
+    access.MainForm = [&station] { return &station; };
+    StationAccessGuard stationShown{access};
 
-    // What the window behind the box shows on each paint from the OK on, and the cursor then.
-    struct Paint
-    {
-        bool boxShown;
-        bool printShown;
-        bool waitCursor;
-    };
-    QList<Paint> paints;
+    QRect box;
     bool waitCursorAtPrint = true;
-    struct PaintWatch : QObject
-    {
-        std::function<void()> onPaint;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                onPaint();
-            return QObject::eventFilter(watched, event);
-        }
-    } watch;
-    auto waitCursor = [] {
-        return QGuiApplication::overrideCursor() &&
-               QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
-    };
-    watch.onPaint = [&] { paints.append({windows.Select->isVisible(), print.isVisible(), waitCursor()}); };
+    std::unique_ptr<PaintWatch> paints;
     InWindow(windows, recorder, [&](TTabSheetWorkTime& page) {
+        // The administrator window moved up: its lower edge crosses the box.
+        windows.Config->move(windows.Config->x(), 500 - windows.Config->height());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.Config));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&station));
         WhenDialogOpens([&] {
+            box = windows.Select->frameGeometry();
             OnModal<TFormPrintMenu>([&](TFormPrintMenu*) {
-                waitCursorAtPrint = waitCursor();
+                waitCursorAtPrint = PaintWatch::WaitCursorShown();
                 QTest::mouseClick(print.ImgBtnCancel, Qt::LeftButton);
             });
-            windows.Config->installEventFilter(&watch);
+            paints = std::make_unique<PaintWatch>(
+                [&] { return !windows.Select->isVisible() && !print.isVisible(); });
             QTest::mouseClick(windows.Select->ImgBtnOK, Qt::LeftButton);
         });
         QTest::mouseClick(page.ImgBtnWorkTimePrint, Qt::LeftButton);
-        windows.Config->removeEventFilter(&watch);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     });
-    EXPECT_TRUE(std::any_of(paints.cbegin(), paints.cend(), [](const Paint& p) {
-        return !p.boxShown && !p.printShown && p.waitCursor;
-    })) << "the window behind the box was not painted under the wait cursor before the print dialog";
+    ASSERT_TRUE(paints);
+    ASSERT_TRUE(box.intersects(windows.Config->frameGeometry()) && box.bottom() > 500)
+        << "the box stands out below the administrator window";
+    EXPECT_TRUE(paints->NotPaintedUnderWaitCursor(windows.Config, windows.Config->rect()).isEmpty())
+        << "the administrator window was not painted whole under the wait cursor before the print dialog";
+    EXPECT_TRUE(paints->NotPaintedUnderWaitCursor(&station, AreaOn(&station, box)).isEmpty())
+        << "the station under the box was not painted again before the lines were made";
     EXPECT_FALSE(waitCursorAtPrint);
     EXPECT_TRUE(seam.Messages().isEmpty());
+}
+
+// Both CSV exports write the file after the save dialog: the dialog has gone and the window is
+// painted again under the wait cursor before anything is written; the cursor goes when the file
+// is written, and before the error box when it cannot be.
+TEST_F(PrintButtons, CsvExportsWriteUnderTheWaitCursorAfterTheSaveDialog)
+{
+    AddUser(recorder, QStringLiteral("A"), QStringLiteral("佐藤 花子"), 1);
+    AddRecord(recorder, QStringLiteral("A"), At(12, 14, 9, 0), 0);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    InWindow(windows, recorder, [&](TTabSheetWorkTime& workTimePage) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.Config));
+        TTabSheetUserInfo& userPage = *windows.Config->TabSheetUserInfo;
+        userPage.FilterUserInfo();
+        const struct
+        {
+            const char* name;
+            std::function<void()> click;
+        } exports[] = {
+            {"stamp records",
+             [&] {
+                 WhenDialogOpens([&] { QTest::mouseClick(windows.Select->ImgBtnOK, Qt::LeftButton); });
+                 QTest::mouseClick(workTimePage.ImgBtnWorkTimeSaveToCSV, Qt::LeftButton);
+             }},
+            {"users", [&] { QTest::mouseClick(userPage.ImgBtnUserInfoSaveToCSV, Qt::LeftButton); }},
+        };
+        for (const auto& csv : exports) {
+            for (const bool writable : {true, false}) {
+                SCOPED_TRACE(std::string(csv.name) + (writable ? ", written" : ", not written"));
+                const QString path = dir.filePath(writable ? QStringLiteral("%1.csv").arg(csv.name)
+                                                           : QStringLiteral("missing/%1.csv").arg(csv.name));
+                seam.Clear();
+                seam.QueueFiles({path});
+                QList<bool> waitCursorAtBox;
+                seam.AnswerWith([&](const TMessageRequest&) {
+                    waitCursorAtBox << PaintWatch::WaitCursorShown();
+                    return true;
+                });
+                PaintWatch paints([&] {
+                    return QApplication::activeModalWidget() == windows.Config && !QFile::exists(path);
+                });
+                csv.click();
+                seam.AnswerWith({});
+                EXPECT_TRUE(
+                    paints.NotPaintedUnderWaitCursor(windows.Config, windows.Config->rect()).isEmpty())
+                    << "the window was not painted under the wait cursor before the file was written";
+                EXPECT_EQ(QFile::exists(path), writable);
+                EXPECT_EQ(waitCursorAtBox, writable ? QList<bool>{} : QList<bool>{false});
+                EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+            }
+        }
+        RenderWidgetPng(windows.Config, QStringLiteral("FormConfig_after_csv_exports"));
+    });
 }
 
 TEST_F(PrintButtons, UsersGoToThePrintDialogAsListed)

@@ -5,10 +5,16 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QByteArray>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
+#include <QList>
+#include <QPaintEvent>
 #include <QPixmap>
+#include <QRegion>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -35,6 +41,68 @@ template <typename W> void OnModal(std::function<void(W*)> body)
         }
     });
     timer->start();
+}
+
+// Records every paint of the program's widgets while it lives, each in its window's coordinates,
+// with whether the wait cursor was up and what `state` said at that moment: a test of a long step
+// asks what was painted under the wait cursor before the work changed anything.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(std::function<bool()> state = [] { return true; }) : FState(std::move(state))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+
+    static bool WaitCursorShown()
+    {
+        return QGuiApplication::overrideCursor() &&
+               QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    }
+
+    // The part of area (in window's coordinates) that was not painted while the wait cursor was
+    // up and state held.
+    QRegion NotPaintedUnderWaitCursor(const QWidget* window, const QRegion& area) const
+    {
+        QRegion left = area;
+        for (const Paint& p : FPaints) {
+            if (p.window == window && p.waitCursor && p.state)
+                left -= p.region;
+        }
+        return left;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            const QPoint offset = widget->isWindow() ? QPoint() : widget->mapTo(widget->window(), QPoint());
+            FPaints.append({widget->window(), static_cast<QPaintEvent*>(event)->region().translated(offset),
+                            WaitCursorShown(), FState()});
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    struct Paint
+    {
+        const QWidget* window;
+        QRegion region;
+        bool waitCursor;
+        bool state;
+    };
+    std::function<bool()> FState;
+    QList<Paint> FPaints;
+};
+
+// The part of window that area (in screen coordinates) covers.
+inline QRegion AreaOn(const QWidget* window, const QRect& area)
+{
+    return QRegion(QRect(window->mapFromGlobal(area.topLeft()), area.size()) & window->rect());
 }
 
 // Renders the widget into a PNG under the build tree's test-pictures folder; returns its path.

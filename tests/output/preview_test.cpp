@@ -1,14 +1,18 @@
 // The print preview driven through its own controls: page buttons with wrap-around and their
-// disabled state, the page label, the zoom and the layout after a resize.
+// disabled state, the page label, the zoom and the layout after a resize; and its opening from the
+// print dialog under the wait cursor.
 #include "PrintTestSupport.h"
 #include "WidgetGuards.h"
+#include "WidgetTestTools.h"
 #include "output/FormPreviewMetafileList.h"
+#include "output/FormPrintMenu.h"
 #include "output/PrintPages.h"
 #include "output/ThPrintManager.h"
 #include "widgets/ImageButton.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -218,4 +222,35 @@ TEST(Preview, EveryZoomEntryShowsWholeClosedAndInTheList)
         shot.save(ShotFolder() + QStringLiteral("/preview_zoom_open.png"));
         combo->hidePopup();
     });
+}
+
+// The pages of a long list take a second or more after the print dialog's preview button: the
+// print dialog is painted again whole under the wait cursor before they are built, and the
+// preview opens with the usual cursor; the cursor is gone after it closes.
+TEST(Preview, ThePagesAreBuiltUnderTheWaitCursorAndThePreviewOpensWithout)
+{
+    DialogGuard seam;
+    ImageFolderGuard skin{SkinFolder()};
+    TFormPrintMenu menu;
+    TFormPreviewMetafileList preview(&menu);
+    bool waitCursorAtPreview = true;
+    bool painted = false;
+    QTimer::singleShot(0, &menu, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        PaintWatch paints([&] { return menu.ThPrintManager().Count() == 0 && !preview.isVisible(); });
+        OnModal<TFormPreviewMetafileList>([&](TFormPreviewMetafileList* shown) {
+            waitCursorAtPreview = PaintWatch::WaitCursorShown();
+            shown->close();
+        });
+        QTest::mouseClick(menu.ImgBtnPreview, Qt::LeftButton, {}, QPoint(10, 10));
+        painted = paints.NotPaintedUnderWaitCursor(&menu, menu.rect()).isEmpty();
+        EXPECT_EQ(menu.ThPrintManager().Count(), 3);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        menu.grab().save(ShotFolder() + QStringLiteral("/print_menu_after_preview.png"));
+        menu.close();
+    });
+    menu.ShowModal(otNotCalculation, WorkTimeLines(70));
+    EXPECT_TRUE(painted) << "the print dialog was not painted again under the wait cursor before the pages";
+    EXPECT_FALSE(waitCursorAtPreview);
+    EXPECT_TRUE(seam.Messages().isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "PrintTestSupport.h"
 #include "PrinterSetupGuard.h"
 #include "WidgetGuards.h"
+#include "WidgetTestTools.h"
 #include "XDisplay.h"
 #include "output/FormPreviewMetafileList.h"
 #include "output/FormPrintMenu.h"
@@ -108,10 +109,12 @@ TEST(PrintMenu, PreviewBuildsThePagesWithTheBoxAsItStands)
     TFormPreviewMetafileList preview;
     std::vector<std::pair<int, bool>> seen; // page count, page numbers on
     auto previewOnce = [&] {
-        QTimer::singleShot(0, &preview, [&] {
+        // The wait cursor while the pages are built runs the event loop: the check waits for the
+        // preview itself.
+        OnModal<TFormPreviewMetafileList>([&](TFormPreviewMetafileList* shown) {
             seen.emplace_back(menu.ThPrintManager().Count(),
                               menu.ThPrintManager().GetItem(0)->PrintPageNumber());
-            preview.close();
+            shown->close();
         });
         Click(menu.ImgBtnPreview);
     };
@@ -162,7 +165,7 @@ TEST(PrintMenu, PreviewBelongsToThePrintDialog)
         menu, [&] { return menu.ShowModal(UserLines(3)); },
         [&] {
             bool shown = false;
-            QTimer::singleShot(0, &preview, [&] {
+            OnModal<TFormPreviewMetafileList>([&](TFormPreviewMetafileList*) {
                 shown = true;
                 ASSERT_NE(preview.windowHandle(), nullptr);
                 ASSERT_NE(menu.windowHandle(), nullptr);

@@ -1,5 +1,6 @@
-// The topmost rule, the edit colour and the typing limit shared by every dialog.
+// The topmost rule, the edit colour, the typing limit and the long steps shared by every dialog.
 #include "WidgetGuards.h"
+#include "WidgetTestTools.h"
 #include "widgets/FormConventions.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -133,6 +135,55 @@ TEST(FormConventions, StoredTextsLongerThanTheTypingLimitShowWholeAndCannotGrow)
     QTest::keyClicks(&edit, QStringLiteral("cdefg"));
     EXPECT_EQ(edit.text(), QStringLiteral("abcde"));
     EXPECT_EQ(edit.maxLength(), 5);
+}
+
+// A long step after a box's OK: when the work starts the box is off the screen, every window
+// shown is painted again whole under the wait cursor, and the cursor goes when the work ends,
+// also when it throws; the exception reaches the caller.
+TEST(FormConventions, ALongStepRepaintsEveryShownWindowUnderTheWaitCursorAndRestoresTheCursor)
+{
+    QWidget station;
+    station.setGeometry(0, 0, 700, 500);
+    station.show();
+    QWidget admin;
+    admin.setGeometry(100, 50, 400, 300);
+    QWidget list(&admin); // opaque, as the administrator window's lists are
+    list.setAutoFillBackground(true);
+    list.setGeometry(0, 100, 400, 200);
+    admin.show();
+    QWidget hidden;
+    hidden.setGeometry(0, 0, 200, 200);
+    QDialog box(&admin);
+    box.setGeometry(200, 250, 300, 150); // half over the administrator window, half over the station
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    box.hide();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&admin));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&station));
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the work throws" : "the work ends");
+        bool started = false;
+        bool waitCursorAtWork = false;
+        PaintWatch paints([&] { return !started; });
+        auto work = [&] {
+            started = true;
+            waitCursorAtWork = PaintWatch::WaitCursorShown();
+            if (fails)
+                throw std::runtime_error("work failed");
+        };
+        if (fails)
+            EXPECT_THROW(RunLongStep(work), std::runtime_error);
+        else
+            RunLongStep(work);
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(waitCursorAtWork);
+        EXPECT_TRUE(paints.NotPaintedUnderWaitCursor(&station, station.rect()).isEmpty());
+        EXPECT_TRUE(paints.NotPaintedUnderWaitCursor(&admin, admin.rect()).isEmpty());
+        EXPECT_EQ(paints.NotPaintedUnderWaitCursor(&hidden, hidden.rect()), QRegion(hidden.rect()));
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
 }
 
 } // namespace
