@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,21 +61,6 @@ void SyncDirectoryOf(const QString& path)
     }
 }
 
-bool WriteAll(int fd, const char* data, ssize_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 // Copies from into a new file named after nameBase with ".tmp-" and six characters, in the
 // folder of nameBase, with the access the file it will become should have (that of the file
 // named target now, or of a new file in its folder) and on the disk when this returns; the new
@@ -94,25 +78,9 @@ QByteArray CopyToTemporaryFile(const QByteArray& from, const QByteArray& nameBas
         return {};
     }
     GiveAccessForTarget(out, target);
-    bool ok = true;
-    std::unique_ptr<char[]> buffer(new char[1 << 20]);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.get(), 1 << 20);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        if (!WriteAll(out, buffer.get(), n)) {
-            ok = false;
-            break;
-        }
-    }
+    bool readFailed = false;
+    bool ok = CopyWhole(in, out, readFailed) == 0;
     ::close(in);
-    ok = ok && ::fsync(out) == 0;
     ok = (::close(out) == 0) && ok;
     if (!ok) {
         ::unlink(tmp.constData());

@@ -9,43 +9,8 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// Why copying from into the new file to failed, or empty when it succeeded; the copy is on the
-// disk then.
-QString CopyInto(int from, int to, const QString& path, const QString& aside)
-{
-    constexpr size_t kBlock = 1 << 20;
-    std::unique_ptr<char[]> buffer(new char[kBlock]);
-    for (;;) {
-        const ssize_t n = ::read(from, buffer.get(), kBlock);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return QStringLiteral("%1 を読み込めません: %2").arg(path, SystemReasonText(errno));
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer.get() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return QStringLiteral("%1 に書き込めません: %2")
-                    .arg(aside, SystemReasonText(w < 0 ? errno : ENOSPC));
-            done += w;
-        }
-    }
-    if (::fsync(to) != 0)
-        return QStringLiteral("%1 に書き込めません: %2").arg(aside, SystemReasonText(errno));
-    return {};
-}
-
-} // namespace
 
 QString KeepDamagedFileAside(const QString& path)
 {
@@ -70,7 +35,11 @@ QString KeepDamagedFileAside(const QString& path)
             failure = QStringLiteral("%1 を作成できません: %2").arg(aside, SystemReasonText(errno));
         } else {
             ::fchmod(to, NewFileMode(folder));
-            failure = CopyInto(from, to, path, aside);
+            bool readFailed = false;
+            if (const int err = CopyWhole(from, to, readFailed); err != 0)
+                failure = readFailed
+                              ? QStringLiteral("%1 を読み込めません: %2").arg(path, SystemReasonText(err))
+                              : QStringLiteral("%1 に書き込めません: %2").arg(aside, SystemReasonText(err));
             if (::close(to) != 0 && failure.isEmpty())
                 failure = QStringLiteral("%1 に書き込めません: %2").arg(aside, SystemReasonText(errno));
             if (!failure.isEmpty())

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,4 +64,31 @@ bool MakeFolderForData(const QString& path)
             ::chmod(name.constData(), (st.st_mode & S_ISGID) | S_IRWXU | S_IRWXG);
     }
     return true;
+}
+
+int CopyWhole(int from, int to, bool& readFailed)
+{
+    constexpr size_t kBlock = 1 << 20;
+    std::unique_ptr<char[]> buffer(new char[kBlock]);
+    readFailed = false;
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.get(), kBlock);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            readFailed = true;
+            return errno;
+        }
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(to, buffer.get() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return w < 0 ? errno : ENOSPC;
+            done += w;
+        }
+    }
+    return ::fsync(to) == 0 ? 0 : errno;
 }

@@ -22,3 +22,8 @@ void GiveAccessForTarget(int fd, const QString& target);
 // its group write; a setgid bit the system gave it stays, so files in it keep the shared group.
 // False when it cannot be made; an existing folder is left as it is (true).
 bool MakeFolderForData(const QString& path);
+
+// Copies what is left to read from the descriptor from into to and puts it on the disk. 0 when
+// every byte reached the disk, else the system's error; readFailed tells whether reading from
+// failed (otherwise the write or the flush to the disk did).
+int CopyWhole(int from, int to, bool& readFailed);
