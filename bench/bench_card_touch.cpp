@@ -13,7 +13,7 @@
 #include "station/StationForms.h"
 #include "station/StationPaths.h"
 #include "support/BenchDataSet.h"
-#include "widgets/MessageDialogs.h"
+#include "support/StationBench.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -70,21 +70,12 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir tmp;
-    qputenv("XDG_DATA_HOME", QFile::encodeName(tmp.path() + QStringLiteral("/data")));
-    qputenv("HOME", QFile::encodeName(tmp.path() + QStringLiteral("/home")));
-    qputenv("QT_LOGGING_RULES", "tallyport.debug=false");
+    benchstation::SetEnvironment(tmp.path());
     QApplication app(argc, argv);
     const int touches = argc > 1 ? std::max(2, std::atoi(argv[1])) : 10;
 
-    SetProgramDirForTesting(QStringLiteral(TALLYPORT_BINARY_DIR "/bin/"));
-    SetMessageBoxHandler([](const TMessageRequest& request) {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
-        return true;
-    });
-    TFormMain::SetPlaySoundHandler([](const QByteArray&) {});
-    TStationTimer::SetManualTicks(true);
+    benchstation::SetSeams(true);
     const QString cardFile = tmp.path() + QStringLiteral("/card.txt");
     SetCardReaderBackend(QStringLiteral("file:") + cardFile);
 
@@ -145,7 +136,7 @@ int main(int argc, char** argv)
     std::printf("%-52s %10.2f\n", "ratio touch / raw write", rawMedian > 0 ? touchMedian / rawMedian : 0.0);
     std::printf("%-52s %10.1f\n", "first touch of the day (with the daily backup)", firstMs);
 
-    // The exit work would try the mail server and save once more; not part of the measure.
-    DestroyStationForms();
+    // The exit work saves once more; not part of the measure.
+    benchstation::DestroyStation();
     return 0;
 }

@@ -26,15 +26,20 @@ void SetEnvironment(const QString& root)
     qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
 }
 
-void SetSeamsAndClock()
+void SetSeams(bool answer)
 {
     SetProgramDirForTesting(QStringLiteral(TALLYPORT_BINARY_DIR "/bin/"));
-    SetMessageBoxHandler([](const TMessageRequest& request) {
+    SetMessageBoxHandler([answer](const TMessageRequest& request) {
         std::fprintf(stderr, "message box: %s\n", qPrintable(request.text));
-        return false;
+        return answer;
     });
     TFormMain::SetPlaySoundHandler([](const QByteArray&) {});
     TStationTimer::SetManualTicks(true);
+}
+
+void SetSeamsAndClock()
+{
+    SetSeams(false);
     const QDateTime lastDay =
         DateTime::ToQDateTime(DateTime::EncodeDateTime(2015, 4, 6) + 2499).addSecs(20 * 3600);
     DateTime::SetClock([lastDay] { return lastDay; });
