@@ -4,6 +4,7 @@
 // asked, cleared or written. A damaged file that cannot be kept aside is not cleared either.
 // And a data folder that a group shares stays usable by each account of the group after any
 // of them saved.
+#include "TestFiles.h"
 #include "records/SystemReason.h"
 #include "records/ThUserInfoManager.h"
 #include "records/ThWorkTimeInfoManager.h"
@@ -28,23 +29,6 @@ const QString kQuestion =
     QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読み込みに"
                    "失敗しました。\r\n\r\n") +
     QStringLiteral("保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
-
-struct Stat
-{
-    unsigned user = ~0u;
-    unsigned group = ~0u;
-    int mode = -1;
-};
-
-Stat StatOf(const QString& path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {st.st_uid, st.st_gid, static_cast<int>(st.st_mode & 07777)};
-}
 
 bool Give(const QString& path, unsigned user, unsigned group, mode_t mode)
 {

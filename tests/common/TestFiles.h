@@ -33,3 +33,22 @@ inline int FileMode(const QString& path)
         return -1;
     return static_cast<int>(st.st_mode & 0777);
 }
+
+// Owner, group and mode bits (st_mode & 07777, the setgid bit among them) of the file or folder
+// at path, a link followed; ~0 and -1 when it cannot be examined.
+struct TFileStat
+{
+    unsigned user = ~0u;
+    unsigned group = ~0u;
+    int mode = -1;
+};
+
+inline TFileStat StatOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {st.st_uid, st.st_gid, static_cast<int>(st.st_mode & 07777)};
+}

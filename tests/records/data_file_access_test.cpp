@@ -5,6 +5,7 @@
 // folder the group may write. A file that is there but cannot be read is no damage: the load
 // raises EFileUnreadable instead of answering false, so nobody is asked to clear it.
 #include "RecordsTestSupport.h"
+#include "TestFiles.h"
 #include "records/FileAccess.h"
 #include "records/Stream.h"
 #include "records/ThTimeRecorder.h"
@@ -20,35 +21,9 @@ using namespace RecordsTest;
 
 namespace {
 
-struct Owner
-{
-    unsigned user = 0;
-    unsigned group = 0;
-};
-
-Owner OwnerOf(const QString& path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {~0u, ~0u};
-    return {st.st_uid, st.st_gid};
-}
-
 void SetMode(const QString& path, mode_t mode)
 {
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
-}
-
-int FolderMode(const QString& path)
-{
-    struct stat st
-    {
-    };
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return -1;
-    return static_cast<int>(st.st_mode & 07777);
 }
 
 // A data set with one user and one stamp record.
@@ -102,15 +77,16 @@ TEST_F(DataFileAccess, SaveKeepsTheOwnerGroupAndAccessOfTheFileItReplacesButNeve
             ASSERT_TRUE(WriteBytes(target, "old"));
             // As root the file belongs to another account and the shared group, as after that
             // account's save in a data folder a group shares.
-            const Owner before = root ? Owner{kOtherUserID, kSharedGroupID} : OwnerOf(target);
-            if (root)
+            const TFileStat before = root ? TFileStat{kOtherUserID, kSharedGroupID, -1} : StatOf(target);
+            if (root) {
                 ASSERT_EQ(::chown(QFile::encodeName(target).constData(), before.user, before.group), 0);
+            }
             SetMode(target, c.before);
 
             ASSERT_TRUE(FRec.SaveToFile(target));
             EXPECT_EQ(FileMode(target), c.after);
-            EXPECT_EQ(OwnerOf(target).user, before.user);
-            EXPECT_EQ(OwnerOf(target).group, before.group);
+            EXPECT_EQ(StatOf(target).user, before.user);
+            EXPECT_EQ(StatOf(target).group, before.group);
             TThTimeRecorder back(QStringLiteral("s"), QStringLiteral("b"));
             ASSERT_TRUE(back.LoadFromFile(target));
             EXPECT_EQ(back.ThWorkTimeInfoManager()->Count(), 1);
@@ -145,12 +121,12 @@ TEST_F(DataFileAccess, NewFilesAndFoldersArePrivateUnlessTheFolderLetsItsGroupWr
 
             const QString backup = folder + QStringLiteral("/backup");
             ASSERT_TRUE(MakeFolderForData(backup));
-            EXPECT_EQ(FolderMode(backup), c.subfolder);
-            EXPECT_EQ(OwnerOf(backup).group, OwnerOf(folder).group);
+            EXPECT_EQ(StatOf(backup).mode, c.subfolder);
+            EXPECT_EQ(StatOf(backup).group, StatOf(folder).group);
             // An existing folder is left as it is.
             SetMode(backup, 0750);
             EXPECT_TRUE(MakeFolderForData(backup));
-            EXPECT_EQ(FolderMode(backup), 0750);
+            EXPECT_EQ(StatOf(backup).mode, 0750);
             SetMode(backup, c.subfolder);
 
             FRec.AutoBackup(backup);
