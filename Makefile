@@ -13,8 +13,12 @@ all: build
 deps:
 	./scripts/install-deps.sh
 
+# Configures only a new build folder or one set up with other flags: later changes to the
+# CMake files are picked up by the build itself, and configuring again costs a run seconds.
 configure: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+	@if [ ! -f $(BUILD_DIR)/build.ninja ] || [ "$$(cat $(BUILD_DIR)/.make-cmake-flags 2>/dev/null)" != "$(CMAKE_FLAGS)" ]; then \
+	  cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) && printf '%s\n' "$(CMAKE_FLAGS)" > $(BUILD_DIR)/.make-cmake-flags; \
+	fi
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)

@@ -12,6 +12,7 @@
 #include "widgets/MessageDialogs.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,8 +22,19 @@ namespace {
 // cannot read or may not clear.
 constexpr int kErrorExitCode = 1;
 
+// The progress traces ("[スレッド完了]" every minute, the loads and saves) are for looking into a
+// problem: a normal run shows only the caught failures, TALLYPORT_TRACE=1 shows everything.
+// QT_LOGGING_RULES, read after these rules, still has the last word.
+void ChooseTraces()
+{
+    const QByteArray trace = qgetenv("TALLYPORT_TRACE");
+    if (trace.isEmpty() || trace == "0")
+        QLoggingCategory::setFilterRules(QStringLiteral("tallyport.debug=false"));
+}
+
 int RunProgram(int argc, char** argv)
 {
+    ChooseTraces();
     QApplication app(argc, argv);
     SetUpApplication();
     // The program ends when the station closes, not when some other window happens to be last.
