@@ -186,19 +186,23 @@ void TTabSheetBackup::ImgBtnBackupToFileClick()
     TThTimeRecorder* recorder = FOwner.ThTimeRecorder();
     bool saved = false;
     if (recorder) {
-        try {
-            // The save renames its copy over the name rather than writing through a link, but a
-            // link another user planted is still theirs: it is left alone like any export's.
-            const QString refusal = ForeignLinkRefusal(fileName);
-            if (!refusal.isEmpty())
-                throw ETallyportError(fileName + QStringLiteral(": ") + refusal);
-            TThLockHolder lock(recorder->DataLock());
-            saved = recorder->SaveToFile(fileName);
-        } catch (...) {
-            // The box says only that the backup failed; the trace keeps why.
-            qCWarning(lcTallyport).noquote() << QStringLiteral("backup not written: ") + ExceptionText();
-            saved = false;
-        }
+        // Writing a large register takes seconds: the save dialog has gone first, and the box
+        // below comes after the wait cursor.
+        RunLongStep([&] {
+            try {
+                // The save renames its copy over the name rather than writing through a link, but
+                // a link another user planted is still theirs: it is left alone like any export's.
+                const QString refusal = ForeignLinkRefusal(fileName);
+                if (!refusal.isEmpty())
+                    throw ETallyportError(fileName + QStringLiteral(": ") + refusal);
+                TThLockHolder lock(recorder->DataLock());
+                saved = recorder->SaveToFile(fileName);
+            } catch (...) {
+                // The box says only that the backup failed; the trace keeps why.
+                qCWarning(lcTallyport).noquote() << QStringLiteral("backup not written: ") + ExceptionText();
+                saved = false;
+            }
+        });
     }
     ShowMessage(saved ? QStringLiteral("バックアップを作成しました")
                       : QStringLiteral("バックアップの作成に失敗しました"),

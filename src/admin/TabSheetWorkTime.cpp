@@ -296,7 +296,8 @@ void TTabSheetWorkTime::ImgBtnSearchWorkTimeClick()
         ShowMessage(QStringLiteral("入退室日の開始日は、終了日よりも前を指定してください"), window());
         return;
     }
-    FilterWorkTimeInfo();
+    // A large register takes seconds to search.
+    RunLongStep([this] { FilterWorkTimeInfo(); });
 }
 
 // ---- selection and sorting ------------------------------------------------------------------
@@ -558,7 +559,9 @@ void TTabSheetWorkTime::ImgBtnWorkTimePrintClick()
     if (FormSelectOutputType->ShowModal(outputType, otPrinter) != mrOk)
         return;
     QStringList lines;
-    // The lines of a long list take seconds.
+    // The lines of a long list take seconds, and the print dialog takes them over before it
+    // shows: the wait cursor stays until it is up.
+    TWaitCursorUntilShown untilShown(FormPrintMenu);
     RunLongStep([&] {
         // The dialog prints the lines of a copy, in the order the list shows.
         const std::unique_ptr<TThWorkTimeInfoManager> copy = listed.Clone();

@@ -160,21 +160,18 @@ void TFormPrintMenu::ImgBtnPrintClick()
         if (!AskYesNo(QStringLiteral("印刷を開始してよろしいですか？"), this))
             return;
         QString error;
-        // Checked right before anything is sent: the queue may have gone since it was listed.
-        if (!SelectPrintQueue(*FPrinter, CBPrinterList->currentText(), error)) {
-            ShowErrorMessage(error, this);
-            return;
-        }
-        MakePages();
-        SetPrinterOrientation();
         bool printed = false;
         int jobId = 0;
-        {
-            // Drawing the pages and handing them over block this thread; the box below comes
-            // after the wait cursor has gone.
-            TWaitCursor wait;
+        // Making the pages of a long list, drawing them and handing them over block this thread
+        // for seconds: the question has gone first, and the box below comes after the wait cursor.
+        RunLongStep([&] {
+            // Checked right before anything is sent: the queue may have gone since it was listed.
+            if (!SelectPrintQueue(*FPrinter, CBPrinterList->currentText(), error))
+                return;
+            MakePages();
+            SetPrinterOrientation();
             printed = PrintAllPages(*FPrinter, *FThPrintManager, error, jobId);
-        }
+        });
         if (!printed) {
             // A printer that failed is reported; the dialog stays open as if not printed.
             ShowErrorMessage(error, this);
@@ -221,12 +218,15 @@ void TFormPrintMenu::PrintJobFollowed(const TPrintJobState& state)
 void TFormPrintMenu::ImgBtnPreviewClick()
 {
     try {
-        // The pages of a long list take a second or more.
+        // The pages of a long list take a second or more, and the wait cursor stays until the
+        // preview is up.
+        TWaitCursorUntilShown untilShown;
         RunLongStep([this] {
             MakePages();
             if (!FormPreviewMetafileList)
                 new TFormPreviewMetafileList(this);
         });
+        untilShown.SetNext(FormPreviewMetafileList);
         FormPreviewMetafileList->ShowModal(*FThPrintManager);
     } catch (const std::exception&) {
         ShowErrorMessage(ExceptionText(), this);

@@ -3,7 +3,10 @@
 #include "widgets/StationAccess.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -14,6 +17,9 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -209,17 +215,88 @@ TWaitCursor::~TWaitCursor()
     QGuiApplication::restoreOverrideCursor();
 }
 
+namespace {
+
+// The user's input that reaches the program while a long step gets ready: held back and handed
+// on, in its order, once the step is over. The window system's own queue keeps its input by
+// itself while the step processes events without the user's input; this catches what was
+// already handed to Qt as events of its own.
+class THeldInput : public QObject
+{
+public:
+    THeldInput() { qApp->installEventFilter(this); }
+    ~THeldInput() override
+    {
+        Stop();
+        for (auto& [receiver, event] : FHeld) {
+            if (receiver)
+                QCoreApplication::postEvent(receiver, event.release());
+        }
+    }
+    THeldInput(const THeldInput&) = delete;
+    THeldInput& operator=(const THeldInput&) = delete;
+
+    // From here on input goes its usual way (the work itself may open a window of its own); what
+    // was held waits for the end.
+    void Stop() { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::TabletMove:
+        case QEvent::ContextMenu:
+            FHeld.emplace_back(QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone()));
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> FHeld;
+};
+
+// The wait cursor of a long step, also when the work throws. Unlike TWaitCursor it does not
+// synchronise with the window system: that would hand the user's queued input to the windows.
+class TStepCursor
+{
+public:
+    TStepCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TStepCursor() { QGuiApplication::restoreOverrideCursor(); }
+    TStepCursor(const TStepCursor&) = delete;
+    TStepCursor& operator=(const TStepCursor&) = delete;
+};
+
+} // namespace
+
 void RunLongStep(const std::function<void()>& work)
 {
-    // The cursor's own sync hands the boxes' closing to the window system and handles what it
-    // sends back; a window manager or a loaded machine may send the rest later, while the work
-    // blocks. So every window shown, whichever lay under a box (the station behind the
-    // administrator window, too), is painted again now and whole, and put on the screen before the
-    // work starts. A window's repaint() alone paints only the window and its see-through children:
-    // its opaque children (a list, a picture panel) stay as the backing store has them and are not
-    // put on the screen again, so the box's picture would stay over them. Every widget is marked,
-    // and one synchronous pass per window paints them all and puts them on the screen.
-    TWaitCursor wait;
+    // Every window shown, whichever lay under a box (the station behind the administrator window,
+    // too), is painted again now and whole, and put on the screen before the work starts: a window
+    // manager or a loaded machine may send the exposes of the boxes' closing later, while the work
+    // blocks. A window's repaint() alone paints only the window and its see-through children: its
+    // opaque children (a list, a picture panel) stay as the backing store has them and are not put
+    // on the screen again, so the box's picture would stay over them. Every widget is marked, and
+    // one synchronous pass per window paints them all and puts them on the screen.
+    // While it waits for that, only painting and the window system's own events pass: a click that
+    // came while the box closed must not press another button before the work, nor be lost.
+    THeldInput held;
+    const TStepCursor wait;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;
@@ -229,8 +306,49 @@ void RunLongStep(const std::function<void()>& work)
         }
         window->repaint();
     }
-    QGuiApplication::sync();
+    // Hands the cursor and the pictures to the window system.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    held.Stop();
     work();
+}
+
+TWaitCursorUntilShown::TWaitCursorUntilShown(QWidget* next)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    SetNext(next);
+}
+
+void TWaitCursorUntilShown::SetNext(QWidget* next)
+{
+    FNext = next;
+    if (FNext && !FRestored)
+        qApp->installEventFilter(this);
+}
+
+TWaitCursorUntilShown::~TWaitCursorUntilShown()
+{
+    Restore();
+}
+
+bool TWaitCursorUntilShown::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window's first paint is under way: the cursor goes once the pass has put it on the
+    // screen, with the next turn of the event loop.
+    if (event->type() == QEvent::Paint && !FRestored && watched->isWidgetType() && FNext &&
+        static_cast<QWidget*>(watched)->window() == FNext) {
+        qApp->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &TWaitCursorUntilShown::Restore, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void TWaitCursorUntilShown::Restore()
+{
+    if (FRestored)
+        return;
+    FRestored = true;
+    qApp->removeEventFilter(this);
+    QGuiApplication::restoreOverrideCursor();
 }
 
 int CaretBeforeRefusedChange(int caret, qsizetype changedSize, qsizetype storedSize)

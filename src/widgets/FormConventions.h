@@ -2,12 +2,14 @@
 
 #include <QColor>
 #include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 
 class QDateTimeEdit;
 class QLineEdit;
 class QString;
-class QWidget;
 
 // Puts a window above all normal windows (topMost) or back into the normal order. Position,
 // size and visibility stay as they are: a shown window stays shown, and a modal dialog that
@@ -74,8 +76,35 @@ public:
 // stays): the boxes already closed are off the screen and every window shown is painted again
 // whole, what lay under a box included, before the work starts, and the wait cursor shows until
 // the work ends, also when it throws (the exception goes on to the caller). A box the caller
-// shows after the step comes with the usual cursor.
+// shows after the step comes with the usual cursor. The user's input (a second click while the
+// box closes, a key) waits until the step is over and then reaches its window as it came; no
+// button is pressed in between.
 void RunLongStep(const std::function<void()>& work);
+
+// For a step whose outcome opens the next window (the lines for the print dialog, the pages for
+// the preview): the wait cursor stays from this object's making until that window has been shown
+// and painted, so the usual cursor never shows while the program is still busy opening it. It
+// goes at the latest with this object, when the window does not open after all. A window that the
+// step itself makes is named with SetNext once it exists.
+class TWaitCursorUntilShown : public QObject
+{
+public:
+    explicit TWaitCursorUntilShown(QWidget* next = nullptr);
+    ~TWaitCursorUntilShown() override;
+    TWaitCursorUntilShown(const TWaitCursorUntilShown&) = delete;
+    TWaitCursorUntilShown& operator=(const TWaitCursorUntilShown&) = delete;
+
+    void SetNext(QWidget* next);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Restore();
+
+    QPointer<QWidget> FNext;
+    bool FRestored = false;
+};
 
 // After a change to a text was refused and the stored text put back: where the caret goes,
 // the place where the refused change began (caret and changedSize as the change left them).

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -229,6 +230,43 @@ TEST_F(BackupPage, ManualBackupProposesTodaysNameAndWritesTheDatFile)
     ASSERT_TRUE(back->LoadFromFile(written));
     EXPECT_EQ(UserIds(*back), (QStringList{QStringLiteral("L1"), QStringLiteral("NEW")}));
     EXPECT_EQ(FileMode(written), 0600);
+}
+
+// Writing a large register takes seconds after the save dialog: by then the dialog has gone and
+// the window is painted again whole under the wait cursor before anything is written; the cursor
+// is gone before the outcome's box, whether the backup was written or not.
+TEST_F(BackupPage, ManualBackupWritesUnderTheWaitCursorAfterTheSaveDialogHasGone)
+{
+    const QStringList files{FHome.Documents() + QStringLiteral("manual.dat"),
+                            FHome.Root() + QStringLiteral("/no/such/folder/b.dat")};
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        FSeam.Clear();
+        QList<bool> waitCursorAtBox;
+        FSeam.AnswerWith([&](const TMessageRequest&) {
+            waitCursorAtBox << PaintWatch::WaitCursorShown();
+            return true;
+        });
+        InWindow([&](TFormConfig& form) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            FSeam.ChooseFilesWith([&](const TFileDialogRequest&) {
+                ShowAndCloseBox(&form);
+                return file;
+            });
+            PaintWatch paints([&] { return !QFileInfo::exists(file) && FSeam.Messages().isEmpty(); });
+            QTest::mouseClick(form.TabSheetBackup->ImgBtnBackupToFile, Qt::LeftButton);
+            FSeam.ChooseFilesWith({});
+            EXPECT_TRUE(paints.NotPaintedUnderWaitCursor(&form, form.rect()).isEmpty())
+                << "the window was not painted again under the wait cursor before the backup";
+            EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        });
+        FSeam.AnswerWith({});
+        EXPECT_EQ(FSeam.FileDialogs().size(), 1);
+        EXPECT_EQ(waitCursorAtBox, QList<bool>{false});
+    }
+    EXPECT_EQ(FSeam.MessageTexts(), QStringList{QStringLiteral("バックアップの作成に失敗しました")});
+    auto back = NewRecorder();
+    EXPECT_TRUE(back->LoadFromFile(FHome.Documents() + QStringLiteral("manual.dat")));
 }
 
 TEST_F(BackupPage, ManualBackupAsksBeforeReplacingTheDatFileTheExtensionRuleLandsOn)

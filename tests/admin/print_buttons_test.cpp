@@ -93,7 +93,8 @@ TEST_F(PrintButtons, StampRecordsGoToThePrintDialogAsListed)
 // The lines of a long list take seconds to make after the output-type box's OK: by then the box
 // has gone, every window behind it is painted again whole under the wait cursor (the station too,
 // where the box, centred over the station, stands out below a moved administrator window), all
-// before the print dialog opens; the print dialog opens with the usual cursor.
+// before the print dialog opens. The wait cursor stays until the print dialog is up and painted,
+// and goes then.
 TEST_F(PrintButtons, TheOutputTypeBoxClosesBeforeTheLinesAreMadeUnderTheWaitCursor)
 {
     AddUser(recorder, QStringLiteral("A"), QStringLiteral("佐藤 花子"), 1);
@@ -106,8 +107,9 @@ TEST_F(PrintButtons, TheOutputTypeBoxClosesBeforeTheLinesAreMadeUnderTheWaitCurs
     StationAccessGuard stationShown{access};
 
     QRect box;
-    bool waitCursorAtPrint = true;
+    bool cursorGoneWithPrintUp = false;
     std::unique_ptr<PaintWatch> paints;
+    PaintWatch printPaints;
     InWindow(windows, recorder, [&](TTabSheetWorkTime& page) {
         // The administrator window moved up: its lower edge crosses the box.
         windows.Config->move(windows.Config->x(), 500 - windows.Config->height());
@@ -116,7 +118,8 @@ TEST_F(PrintButtons, TheOutputTypeBoxClosesBeforeTheLinesAreMadeUnderTheWaitCurs
         WhenDialogOpens([&] {
             box = windows.Select->frameGeometry();
             OnModal<TFormPrintMenu>([&](TFormPrintMenu*) {
-                waitCursorAtPrint = PaintWatch::WaitCursorShown();
+                cursorGoneWithPrintUp =
+                    QTest::qWaitFor([] { return QGuiApplication::overrideCursor() == nullptr; }, 5000);
                 QTest::mouseClick(print.ImgBtnCancel, Qt::LeftButton);
             });
             paints = std::make_unique<PaintWatch>(
@@ -133,7 +136,9 @@ TEST_F(PrintButtons, TheOutputTypeBoxClosesBeforeTheLinesAreMadeUnderTheWaitCurs
         << "the administrator window was not painted whole under the wait cursor before the print dialog";
     EXPECT_TRUE(paints->NotPaintedUnderWaitCursor(&station, AreaOn(&station, box)).isEmpty())
         << "the station under the box was not painted again before the lines were made";
-    EXPECT_FALSE(waitCursorAtPrint);
+    EXPECT_TRUE(printPaints.NotPaintedUnderWaitCursor(&print, print.rect()).isEmpty())
+        << "the usual cursor came back before the print dialog was up";
+    EXPECT_TRUE(cursorGoneWithPrintUp);
     EXPECT_TRUE(seam.Messages().isEmpty());
 }
 

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -273,6 +274,32 @@ TEST_F(WorkTimePageTest, TickBoxesEnableTheirInputsAndTheDateOrderIsCheckedEvenW
         EXPECT_TRUE(FSeam.Messages().isEmpty());
         EXPECT_EQ(Listed(*FWindows.Config).size(), 5);
     });
+}
+
+// A search of a large register takes seconds: it starts under the wait cursor, with the window
+// painted again whole before the list is emptied, and the cursor goes when the list is filled.
+TEST_F(WorkTimePageTest, TheSearchRunsUnderTheWaitCursor)
+{
+    Run([&](TTabSheetWorkTime& page) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindows.Config));
+        page.ChkBSearchConditionWorkTimeDate->setChecked(false);
+        QList<bool> waitCursorAtSearch;
+        bool searching = false;
+        const QMetaObject::Connection started =
+            QObject::connect(page.LVWorkTimeInfoList->model(), &QAbstractItemModel::modelAboutToBeReset, [&] {
+                searching = true;
+                waitCursorAtSearch << PaintWatch::WaitCursorShown();
+            });
+        PaintWatch paints([&] { return !searching; });
+        QTest::mouseClick(page.ImgBtnSearchWorkTime, Qt::LeftButton);
+        QObject::disconnect(started);
+        EXPECT_EQ(waitCursorAtSearch, QList<bool>{true});
+        EXPECT_TRUE(paints.NotPaintedUnderWaitCursor(FWindows.Config, FWindows.Config->rect()).isEmpty())
+            << "the window was not painted under the wait cursor before the search";
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(Listed(*FWindows.Config).size(), 5);
+    });
+    EXPECT_TRUE(FSeam.Messages().isEmpty());
 }
 
 TEST_F(WorkTimePageTest, OneDirectionFlagForAllColumnsAndSearchesKeepTheOrder)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCursor>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -98,6 +100,24 @@ private:
     std::function<bool()> FState;
     QList<Paint> FPaints;
 };
+
+// Stands in for the real box or file dialog that a DialogGuard answers in place of the user: a
+// dialog opens over the window `over`, is put on the screen and closes again, as the user's answer
+// closes the real one. Returns where it stood, in screen coordinates.
+inline QRect ShowAndCloseBox(QWidget* over)
+{
+    QDialog box(over);
+    box.resize(300, 150);
+    box.move(over->frameGeometry().center() - QPoint(150, 75));
+    box.show();
+    const QDeadlineTimer deadline(5000);
+    while (!(box.windowHandle() && box.windowHandle()->isExposed()) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(box.windowHandle() && box.windowHandle()->isExposed()) << "the box never showed";
+    const QRect area = box.frameGeometry();
+    box.hide();
+    return area;
+}
 
 // The part of window that area (in screen coordinates) covers.
 inline QRegion AreaOn(const QWidget* window, const QRect& area)

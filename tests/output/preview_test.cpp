@@ -225,21 +225,22 @@ TEST(Preview, EveryZoomEntryShowsWholeClosedAndInTheList)
 }
 
 // The pages of a long list take a second or more after the print dialog's preview button: the
-// print dialog is painted again whole under the wait cursor before they are built, and the
-// preview opens with the usual cursor; the cursor is gone after it closes.
-TEST(Preview, ThePagesAreBuiltUnderTheWaitCursorAndThePreviewOpensWithout)
+// print dialog is painted again whole under the wait cursor before they are built, and the wait
+// cursor stays until the preview is up and painted, then goes; it is gone after the preview closes.
+TEST(Preview, ThePagesAreBuiltUnderTheWaitCursorUntilThePreviewIsUp)
 {
     DialogGuard seam;
     ImageFolderGuard skin{SkinFolder()};
     TFormPrintMenu menu;
     TFormPreviewMetafileList preview(&menu);
-    bool waitCursorAtPreview = true;
+    bool cursorGoneWithPreviewUp = false;
     bool painted = false;
     QTimer::singleShot(0, &menu, [&] {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&menu));
         PaintWatch paints([&] { return menu.ThPrintManager().Count() == 0 && !preview.isVisible(); });
         OnModal<TFormPreviewMetafileList>([&](TFormPreviewMetafileList* shown) {
-            waitCursorAtPreview = PaintWatch::WaitCursorShown();
+            cursorGoneWithPreviewUp =
+                QTest::qWaitFor([] { return QGuiApplication::overrideCursor() == nullptr; }, 5000);
             shown->close();
         });
         QTest::mouseClick(menu.ImgBtnPreview, Qt::LeftButton, {}, QPoint(10, 10));
@@ -251,6 +252,6 @@ TEST(Preview, ThePagesAreBuiltUnderTheWaitCursorAndThePreviewOpensWithout)
     });
     menu.ShowModal(otNotCalculation, WorkTimeLines(70));
     EXPECT_TRUE(painted) << "the print dialog was not painted again under the wait cursor before the pages";
-    EXPECT_FALSE(waitCursorAtPreview);
+    EXPECT_TRUE(cursorGoneWithPreviewUp);
     EXPECT_TRUE(seam.Messages().isEmpty());
 }

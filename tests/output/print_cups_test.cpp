@@ -6,6 +6,7 @@
 #include "PrinterSetupGuard.h"
 #include "TestGuards.h"
 #include "WidgetGuards.h"
+#include "WidgetTestTools.h"
 #include "output/CupsJobs.h"
 #include "output/FormPrintMenu.h"
 #include "output/PrintPages.h"
@@ -30,6 +31,7 @@
 #include <cups/cups.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 
 using namespace printtest;
@@ -191,6 +193,48 @@ TEST(PrintCups, TwoPagesReachThePrinterAsTheyArePreviewed)
     EXPECT_GT(DifferingBlockShare(printed[0],
                                   RenderPage(*menu.ThPrintManager().GetItem(1), printed[0].size()), 8, 24),
               0.01);
+}
+
+// Making, drawing and handing over the pages of a long list take seconds after the question's Yes:
+// by then the question has gone, the dialog is painted again whole under the wait cursor before a
+// page is made, and the cursor is gone when the job is followed to its end; the error box of a
+// printer that refuses comes with the usual cursor.
+TEST(PrintCups, ThePrintStepRunsUnderTheWaitCursorAfterTheQuestionHasGone)
+{
+    DialogGuard seam;
+    ImageFolderGuard skin{SkinFolder()};
+    for (const QString& queue : {kQueue, kRefusing}) {
+        SCOPED_TRACE(queue.toStdString());
+        TFormPrintMenu menu;
+        QRect question;
+        QList<bool> waitCursorAtBox;
+        seam.Clear();
+        seam.AnswerWith([&](const TMessageRequest& request) {
+            waitCursorAtBox << (QGuiApplication::overrideCursor() != nullptr);
+            if (request.kind == TMessageKind::Question)
+                question = ShowAndCloseBox(&menu);
+            return true;
+        });
+        std::unique_ptr<PaintWatch> paints;
+        RunOpen(
+            menu, [&] { return menu.ShowModal(otNotCalculation, WorkTimeLines(35)); },
+            [&] {
+                menu.CBPrinterList->setCurrentIndex(menu.CBPrinterList->findText(queue));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+                paints = std::make_unique<PaintWatch>([&] { return menu.ThPrintManager().Count() == 0; });
+                Click(menu.ImgBtnPrint);
+                if (queue == kQueue)
+                    RenderWidgetPng(&menu, QStringLiteral("FormPrintMenu_print_step"));
+            });
+        seam.AnswerWith({});
+        ASSERT_TRUE(paints);
+        EXPECT_FALSE(question.isEmpty());
+        EXPECT_TRUE(paints->NotPaintedUnderWaitCursor(&menu, menu.rect()).isEmpty())
+            << "the dialog was not painted under the wait cursor before the pages were made";
+        EXPECT_EQ(menu.ThPrintManager().Count(), 2);
+        EXPECT_EQ(waitCursorAtBox, queue == kQueue ? QList<bool>{false} : (QList<bool>{false, false}));
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
 }
 
 TEST(PrintCups, ARefusingPrinterGivesTheErrorBoxNotSuccess)

@@ -108,12 +108,17 @@ TEST(PrintMenu, PreviewBuildsThePagesWithTheBoxAsItStands)
     TFormPrintMenu menu;
     TFormPreviewMetafileList preview;
     std::vector<std::pair<int, bool>> seen; // page count, page numbers on
+    QList<bool> cursorGoneWithPreviewUp;
+    // The wait cursor stays from the click until the preview is up and painted, then goes.
+    PaintWatch paints;
     auto previewOnce = [&] {
         // The wait cursor while the pages are built runs the event loop: the check waits for the
         // preview itself.
         OnModal<TFormPreviewMetafileList>([&](TFormPreviewMetafileList* shown) {
             seen.emplace_back(menu.ThPrintManager().Count(),
                               menu.ThPrintManager().GetItem(0)->PrintPageNumber());
+            cursorGoneWithPreviewUp << QTest::qWaitFor(
+                [] { return QGuiApplication::overrideCursor() == nullptr; }, 5000);
             shown->close();
         });
         Click(menu.ImgBtnPreview);
@@ -130,6 +135,9 @@ TEST(PrintMenu, PreviewBuildsThePagesWithTheBoxAsItStands)
             previewOnce();
         });
     EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{2, true}, {2, false}}));
+    EXPECT_TRUE(paints.NotPaintedUnderWaitCursor(&preview, preview.rect()).isEmpty())
+        << "the usual cursor came back before the preview was up";
+    EXPECT_EQ(cursorGoneWithPreviewUp, (QList<bool>{true, true}));
     // The box stays as left for the next opening.
     EXPECT_FALSE(menu.CBPrintPageNumber->isChecked());
 }

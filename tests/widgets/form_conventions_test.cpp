@@ -5,8 +5,12 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPalette>
+#include <QPushButton>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -137,9 +141,9 @@ TEST(FormConventions, StoredTextsLongerThanTheTypingLimitShowWholeAndCannotGrow)
     EXPECT_EQ(edit.maxLength(), 5);
 }
 
-// A long step after a box's OK: when the work starts the box is off the screen, every window
-// shown is painted again whole under the wait cursor, and the cursor goes when the work ends,
-// also when it throws; the exception reaches the caller.
+// A long step after a box's OK: when the work starts the box is off the screen and not painted
+// again, every window shown is painted again whole under the wait cursor, and the cursor goes when
+// the work ends, also when it throws; the exception reaches the caller.
 TEST(FormConventions, ALongStepRepaintsEveryShownWindowUnderTheWaitCursorAndRestoresTheCursor)
 {
     QWidget station;
@@ -151,25 +155,77 @@ TEST(FormConventions, ALongStepRepaintsEveryShownWindowUnderTheWaitCursorAndRest
     list.setAutoFillBackground(true);
     list.setGeometry(0, 100, 400, 200);
     admin.show();
-    QWidget hidden;
-    hidden.setGeometry(0, 0, 200, 200);
     QDialog box(&admin);
     box.setGeometry(200, 250, 300, 150); // half over the administrator window, half over the station
-    box.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
-    box.hide();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&admin));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&station));
     ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
 
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails ? "the work throws" : "the work ends");
+        // The box is on the screen, painted, and closed by its OK; the step follows at once.
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
         bool started = false;
         bool waitCursorAtWork = false;
+        bool boxShownAtWork = true;
         PaintWatch paints([&] { return !started; });
         auto work = [&] {
             started = true;
             waitCursorAtWork = PaintWatch::WaitCursorShown();
+            boxShownAtWork = box.isVisible();
+            if (fails)
+                throw std::runtime_error("work failed");
+        };
+        box.accept();
+        if (fails)
+            EXPECT_THROW(RunLongStep(work), std::runtime_error);
+        else
+            RunLongStep(work);
+        EXPECT_TRUE(started);
+        EXPECT_TRUE(waitCursorAtWork);
+        EXPECT_FALSE(boxShownAtWork);
+        EXPECT_TRUE(paints.NotPaintedUnderWaitCursor(&station, station.rect()).isEmpty());
+        EXPECT_TRUE(paints.NotPaintedUnderWaitCursor(&admin, admin.rect()).isEmpty());
+        EXPECT_EQ(paints.NotPaintedUnderWaitCursor(&box, box.rect()), QRegion(box.rect()))
+            << "the closed box was painted again";
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+// A second click that came while the box closed (or a key) waits until the step is over: no other
+// button is pressed before the work, and the click is not lost, also when the work throws.
+TEST(FormConventions, InputThatCameBeforeALongStepIsHandledAfterIt)
+{
+    QWidget window;
+    window.setGeometry(0, 0, 300, 200);
+    QPushButton other(QStringLiteral("other"), &window);
+    other.setGeometry(10, 10, 100, 30);
+    QLineEdit edit(&window);
+    edit.setGeometry(10, 60, 200, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    edit.setFocus();
+
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "the work throws" : "the work ends");
+        QStringList happened;
+        const QMetaObject::Connection clicked =
+            QObject::connect(&other, &QPushButton::clicked, [&] { happened << QStringLiteral("click"); });
+        edit.clear();
+        const QPointF at(5, 5);
+        QCoreApplication::postEvent(&other,
+                                    new QMouseEvent(QEvent::MouseButtonPress, at, other.mapToGlobal(at),
+                                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(&other,
+                                    new QMouseEvent(QEvent::MouseButtonRelease, at, other.mapToGlobal(at),
+                                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            &edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+        QString textAtWork = QStringLiteral("unset");
+        auto work = [&] {
+            happened << QStringLiteral("work");
+            textAtWork = edit.text();
             if (fails)
                 throw std::runtime_error("work failed");
         };
@@ -177,12 +233,11 @@ TEST(FormConventions, ALongStepRepaintsEveryShownWindowUnderTheWaitCursorAndRest
             EXPECT_THROW(RunLongStep(work), std::runtime_error);
         else
             RunLongStep(work);
-        EXPECT_TRUE(started);
-        EXPECT_TRUE(waitCursorAtWork);
-        EXPECT_TRUE(paints.NotPaintedUnderWaitCursor(&station, station.rect()).isEmpty());
-        EXPECT_TRUE(paints.NotPaintedUnderWaitCursor(&admin, admin.rect()).isEmpty());
-        EXPECT_EQ(paints.NotPaintedUnderWaitCursor(&hidden, hidden.rect()), QRegion(hidden.rect()));
-        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(happened, (QStringList{QStringLiteral("work"), QStringLiteral("click")}));
+        EXPECT_EQ(textAtWork, QString());
+        EXPECT_EQ(edit.text(), QStringLiteral("a")) << "the key was lost";
+        QObject::disconnect(clicked);
     }
 }
 
