@@ -65,7 +65,9 @@ TEST_P(ProgramEnd, AfterTheReloadEndsTheProgramNothingAsksOrSaves)
         for (int i = 0; i < 30; ++i)
             r.ThWorkTimeInfoManager()->RegistWorkTimeStart(QStringLiteral("U%1").arg(i), 45419.35, msg);
     });
+    // The station on show and its end wired as the program does it.
     StartStation();
+    FormMain->show();
     EndEventLoopOnProgramEnding();
     ASSERT_EQ(Recorder().ThUserInfoManager()->Count(), 30);
     // The day's backup is there, so opening the window writes none (under the size limit too).
