@@ -22,8 +22,9 @@ PACKAGES=(
   util-linux mount iproute2
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  # a display of the tests' own and its tools: the program's window titles as a desktop shows them
-  xvfb x11-utils
+  # a display of the tests' own and its tools: the program's window titles as a desktop shows them,
+  # and keys typed into the program's boxes
+  xvfb x11-utils xdotool
   # the stamp-record benchmark measures against SQLite
   libsqlite3-dev
   # real mail peers for the tests

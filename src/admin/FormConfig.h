@@ -48,12 +48,17 @@ public:
 
     // Shows the window modally over the recorder; returns the modal result. Each opening starts
     // on the stamp-record page. When filling the pages fails, the data file is reloaded; when
-    // that fails too, the administrator is asked whether to clear the data (No: the program
-    // ends, ProgramEnding() turns true and the window is not shown).
+    // that fails too, the program ends (ProgramEnding() turns true and the window is not
+    // shown) on a file this account cannot read or one under another cipher key; on a damaged
+    // one the administrator is asked whether to clear the data, and the program ends after No
+    // or when the damaged file cannot be kept aside.
     int ShowModal(TThTimeRecorder& thTimeRecorder);
     // Fills every page from the recorder.
     void LoadAllTabs();
-    // The window asked the program to end without the exit work (a reload answered No).
+    // The window said that the program ends, without the exit work and with nothing in memory
+    // saved: on the reload after pages that cannot be filled (a file it cannot read, a damaged
+    // file that could not be kept aside, No to clearing damaged data), or after a restore whose
+    // data file cannot be read again.
     bool ProgramEnding() const { return FProgramEnding; }
     // The data were cleared at the last opening after an unreadable data file (answered Yes);
     // the station writes no automatic backup from them.

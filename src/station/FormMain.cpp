@@ -246,6 +246,10 @@ void TFormMain::EndOnDataError(const QString& text)
     FTerminateRequested = true;
     FSkipExitWork = true;
     FEndedByError = true;
+    // The data in memory are not those of the file from here on: no card is stamped, no notice
+    // sent and no administrator window opened on them while the program goes.
+    FTimerCardReader->SetEnabled(false);
+    FTimerForSendMail->SetEnabled(false);
 }
 
 void TFormMain::LoadSounds()
@@ -356,7 +360,7 @@ void TFormMain::TimerUpdateDateTimeTimer()
 
 void TFormMain::TimerCardReaderTimer()
 {
-    if (FReaderDisabledSec != 0 || !FInstalledFelicaPort)
+    if (FReaderDisabledSec != 0 || !FInstalledFelicaPort || FSkipExitWork)
         return;
     FTimerCardReader->SetEnabled(false);
     try {
@@ -385,7 +389,7 @@ void TFormMain::TimerCardReaderTimer()
 
 void TFormMain::TimerForSendMailTimer()
 {
-    if (!FTimerCardReader->Enabled() || FThSendMailThread)
+    if (!FTimerCardReader->Enabled() || FThSendMailThread || FSkipExitWork)
         return;
     auto* thread = new TThSendMailThread(*FThTimeRecorder);
     FThSendMailThread = thread;
@@ -414,8 +418,19 @@ bool TFormMain::RegistWorkTime(const TThUserInfo& userInfo, TDateTime dateTime)
         std::rethrow_exception(stamp.saveFailure);
     // A failed backup is reported once the stamp itself is safely in the data file.
     if (!stamp.backupError.isEmpty())
-        ReportError(stamp.backupError);
+        ReportBackupError(stamp.backupError);
     return stamp.ok;
+}
+
+void TFormMain::ReportBackupError(const QString& text)
+{
+    // A backup folder this account cannot write fails the same way at every touch: a box each
+    // time would hold the station until someone clicks it. The box comes once per run; every
+    // failure is traced where the backup was tried.
+    if (FBackupErrorShown)
+        return;
+    FBackupErrorShown = true;
+    ReportError(text);
 }
 
 // ---- modes, keys, buttons ---------------------------------------------------------------------
@@ -451,6 +466,10 @@ void TFormMain::keyPressEvent(QKeyEvent* event)
 
 void TFormMain::ImgBtnConfigClick()
 {
+    // Once the program has said that it ends, the data in memory may be empty or partly read:
+    // the window would show them and its close would save them over the file.
+    if (FSkipExitWork)
+        return;
     FTimerCardReader->SetEnabled(false);
     try {
         bool granted = true;
@@ -460,19 +479,20 @@ void TFormMain::ImgBtnConfigClick()
             if (!FSkipAutoBackup) {
                 const QString backupError = TryAutoBackup(*FThTimeRecorder, GetAutoBackupDir());
                 if (!backupError.isEmpty())
-                    ReportError(backupError);
+                    ReportBackupError(backupError);
             }
             FormConfig->ShowModal(*FThTimeRecorder);
             if (FormConfig->DataCleared())
                 FSkipAutoBackup = true;
             if (FormConfig->ProgramEnding()) {
-                // The window said why; the data in memory are not those of the file.
+                // The window said why; the data in memory are not those of the file. The
+                // station stays idle (no stamp, no notice) until the event loop ends.
                 EndOnDataError(QString());
                 Q_EMIT ProgramEnding();
-            } else {
-                SaveDataFile();
-                FIsBackColor = FThTimeRecorder->ThConfigInfo()->UseAppBGColorFlg();
+                return;
             }
+            SaveDataFile();
+            FIsBackColor = FThTimeRecorder->ThConfigInfo()->UseAppBGColorFlg();
         }
     } catch (const std::exception&) {
         ReportError(ExceptionText());
@@ -499,23 +519,28 @@ void TFormMain::ImgBtnCloseClick()
 void TFormMain::EndOnSystemRequest()
 {
     FEndRequestedBySystem = true;
-    if (FSkipExitWork)
-        return; // already ending without the exit work
     qCDebug(lcTallyport).noquote() << QStringLiteral("end requested by the system");
     // No card is stamped from here on; the timers stop for good when the station goes.
     FTimerCardReader->SetEnabled(false);
     FTimerForSendMail->SetEnabled(false);
     // An open administrator window ends without its close checks, and the save after it and
     // the exit work write its settings: what the checks would refuse is switched off first.
-    if (FormConfig)
+    // A program already ending saves nothing, so its settings stay as they are.
+    if (FormConfig && !FSkipExitWork)
         FormConfig->EnforceCloseChecks();
     // exit() rather than quit(): quit() would first close the windows, and closing the station
-    // asks its question.
+    // asks its question. A program that already said it ends (its event loop not left yet)
+    // ends here too, still without the exit work.
     QCoreApplication::exit(0);
 }
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
+    // The program has said that it ends: nothing is asked and nothing is kept running.
+    if (FSkipExitWork) {
+        event->accept();
+        return;
+    }
     FTimerCardReader->SetEnabled(false);
     const bool yes = AskYesNo(QStringLiteral("終了しますか？"), this);
     FTimerCardReader->SetEnabled(true);

@@ -57,8 +57,12 @@ public:
     // The program ends because of an error with the data file (at the start or on the
     // administrator window's reload): the program's exit code says so.
     bool EndedByError() const { return FEndedByError; }
-    // The exit work must not run (failed load answered No, or the administrator window's
-    // reload answered No).
+    // The program has said that it ends because of its data file, so the exit work must not
+    // run and nothing in memory is saved: at the start or on the administrator window's reload
+    // a file it cannot read, a damaged file that could not be kept aside, No to the question
+    // whether to clear damaged data, or a restore after which the data file cannot be read
+    // again. From then on no card is stamped, no notice sent and no window opened, and a
+    // close asks nothing.
     bool SkipExitWork() const { return FSkipExitWork; }
     // No automatic backup is written for the rest of the run (the data were cleared).
     bool AutoBackupSkipped() const { return FSkipAutoBackup; }
@@ -137,7 +141,10 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     // The program ends: the station closed after the confirmation, or the administrator
-    // window's reload was answered with No.
+    // window said that it ends (a data file it cannot read, a damaged one that could not be
+    // kept aside, No to clearing damaged data, a restore whose data file cannot be read
+    // again). The receiver leaves the event loop without closing the windows (see
+    // EndEventLoopOnProgramEnding).
     void ProgramEnding();
 
 protected:
@@ -155,6 +162,8 @@ private:
     void SendMailThreadTerminate(const QString& msgError);
     void SaveDataFile() { SaveStationData(*FThTimeRecorder, GetSaveFilePath()); }
     void ReportError(const QString& text);
+    // A failed daily backup: in a box the first time in a run only (each failure is traced).
+    void ReportBackupError(const QString& text);
     // Ends the program without the exit work after a data-file error, showing text unless it
     // is empty (the box was shown already).
     void EndOnDataError(const QString& text);
@@ -181,6 +190,8 @@ private:
     // The data were cleared after an unreadable data file: no automatic backup is written from
     // them for the rest of the run, so the good backups of the days before stay.
     bool FSkipAutoBackup = false;
+    // A failed daily backup has been shown in a box in this run.
+    bool FBackupErrorShown = false;
     bool FInUpdateLayout = false;
     bool FShownOnce = false;
 

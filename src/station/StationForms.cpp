@@ -14,6 +14,8 @@
 #include "station/FormPasswordAuth.h"
 #include "widgets/StationAccess.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 bool StationReaderFound()
@@ -90,4 +92,12 @@ void DestroyStationForms()
     delete FormMain;
     FormMain = nullptr;
     SetStationAccess(TStationAccess());
+}
+
+void EndEventLoopOnProgramEnding()
+{
+    // exit() rather than quit(): quit() closes every window first, and the station's close
+    // would ask its question again. Queued, so the slot that said it ends returns first.
+    QObject::connect(
+        FormMain, &TFormMain::ProgramEnding, qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }

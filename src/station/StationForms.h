@@ -9,3 +9,7 @@
 void CreateStationForms();
 // Destroys the windows again, the station last: its destruction runs the exit work.
 void DestroyStationForms();
+// Leaves the application's event loop once the station says that the program ends, without
+// closing the windows first: closing the station asks whether to end, and the program that
+// said it ends asks nothing more.
+void EndEventLoopOnProgramEnding();

@@ -59,8 +59,7 @@ int RunProgram(int argc, char** argv)
         FormMain->raise();
         FormMain->activateWindow();
     });
-    QObject::connect(FormMain, &TFormMain::ProgramEnding, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    EndEventLoopOnProgramEnding();
     // Shutdown, logout, a service manager or a terminal asking the program to end: the closing
     // work still runs, so queued notices are sent or kept for a retry and the data is saved.
     TTerminationSignals endRequests;

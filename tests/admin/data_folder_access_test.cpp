@@ -25,10 +25,6 @@ namespace {
 
 const QString kCard = QStringLiteral("012E3F00A00B0CFF");
 const QString kEnds = QStringLiteral("\r\n\r\nプログラムを終了します。");
-const QString kQuestion =
-    QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読み込みに"
-                   "失敗しました。\r\n\r\n") +
-    QStringLiteral("保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
 
 bool Give(const QString& path, unsigned user, unsigned group, mode_t mode)
 {
@@ -137,7 +133,7 @@ TEST_P(DataFolderAccess, ReloadOfAFileItCannotReadEndsWithoutTheQuestion)
         if (++probeCalls == 1)
             throw std::runtime_error("damaged in memory");
     });
-    QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton);
+    ClickAdminExpectingNoWindow("the reload ends the program on a file it cannot read");
     EXPECT_EQ(Seam().MessageTexts(), QStringList{Expected()});
     EXPECT_TRUE(FormConfig->ProgramEnding());
     EXPECT_TRUE(FormMain->SkipExitWork());
@@ -183,16 +179,17 @@ TEST_P(DamagedFileNotKept, YesEndsTheProgramWithTheFileAsItWas)
         FileSizeLimitGuard full(static_cast<rlim_t>(damaged.size() / 2));
         ASSERT_TRUE(full.Ok());
         if (onReload)
-            QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton);
+            ClickAdminExpectingNoWindow("the reload ends the program on a file it cannot keep aside");
         else
             StartStation();
     }
     const QString aside = DataFile() + QStringLiteral(".broken-20240507-084500");
     EXPECT_EQ(Seam().MessageTexts(),
-              (QStringList{kQuestion, QStringLiteral("読み込めなかったデータファイルを退避できませんでした: "
-                                                     "%1 に書き込めません: ファイルが大きすぎます")
-                                              .arg(aside) +
-                                          kEnds}));
+              (QStringList{kDamagedFileQuestion,
+                           QStringLiteral("読み込めなかったデータファイルを退避できませんでした: "
+                                          "%1 に書き込めません: ファイルが大きすぎます")
+                                   .arg(aside) +
+                               kEnds}));
     EXPECT_TRUE(FormMain->SkipExitWork());
     EXPECT_TRUE(FormMain->EndedByError());
     EXPECT_EQ(FormConfig->ProgramEnding(), onReload);

@@ -115,10 +115,6 @@ const QString kPasswordMessage = QStringLiteral(
     "[管理者画面にパスワードロックをかける]にチェックを入れる場合は、パスワードを設定してください");
 const QString kLogoMessage =
     QStringLiteral("[打刻画面に画像を表示する]にチェックを入れる場合は、画像を設定してください");
-const QString kReloadQuestion =
-    QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読み込みに"
-                   "失敗しました。\r\n\r\n") +
-    QStringLiteral("保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
 
 class FormConfigTest : public StationAdminFixture
 {
@@ -573,7 +569,7 @@ TEST_F(ReloadTest, NoEndsTheProgramWithoutTouchingTheFile)
     ShowCounter shown(FormConfig);
     QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton);
     EXPECT_EQ(shown.Shows, 0);
-    EXPECT_EQ(Seam().MessageTexts(), QStringList{kReloadQuestion});
+    EXPECT_EQ(Seam().MessageTexts(), QStringList{kDamagedFileQuestion});
     EXPECT_TRUE(FormConfig->ProgramEnding());
     EXPECT_TRUE(FormMain->SkipExitWork());
     EXPECT_TRUE(FormMain->EndedByError());
@@ -719,7 +715,7 @@ TEST_F(StationAdminFixture, StartUpYesKeepsTheDamagedFileAsideAndMakesNoBackupOf
     ASSERT_TRUE(WriteBytes(DataFile(), damaged));
     Seam().QueueAnswers({true});
     StartStation();
-    EXPECT_EQ(Seam().MessageTexts(), QStringList{kReloadQuestion});
+    EXPECT_EQ(Seam().MessageTexts(), QStringList{kDamagedFileQuestion});
     EXPECT_TRUE(FormMain->AutoBackupSkipped());
     EXPECT_EQ(ReadBytes(SaveDir() + QStringLiteral("access.dat.broken-20240507-084500")), damaged);
     ASSERT_TRUE(OpenAdmin([&] { ClickClose(); }));

@@ -85,6 +85,25 @@ protected:
         return opened;
     }
 
+    // Clicks the station's administrator button where the window must not open (the reload
+    // after pages that cannot be filled ends the program, or the program has ended already).
+    // Should it open all the same, a watchdog closes it at once and the test fails naming
+    // what was expected, instead of the modal window holding the test until its time-out.
+    static void ClickAdminExpectingNoWindow(const char* expected)
+    {
+        QTimer watchdog;
+        watchdog.setInterval(10);
+        QObject::connect(&watchdog, &QTimer::timeout, [&watchdog, expected] {
+            if (auto* form = qobject_cast<TFormConfig*>(QApplication::activeModalWidget())) {
+                watchdog.stop();
+                ADD_FAILURE() << "the administrator window opened; expected: " << expected;
+                form->done(2);
+            }
+        });
+        watchdog.start();
+        QTest::mouseClick(FormMain->ImgBtnConfig, Qt::LeftButton);
+    }
+
     // The menu's close button, clicked as a user clicks it.
     static void ClickClose() { QTest::mouseClick(FormConfig->ImgBtnMenuClose, Qt::LeftButton); }
     static void ClickMenu(TImageButton* button) { QTest::mouseClick(button, Qt::LeftButton); }

@@ -34,6 +34,19 @@ inline int FileMode(const QString& path)
     return static_cast<int>(st.st_mode & 0777);
 }
 
+// What stands at path itself, a link not followed: its type and all its mode bits (st_mode &
+// (S_IFMT | 07777)), so a link (S_IFLNK) or set-id bits show; compare with S_IFREG | 0644.
+// -1 when it cannot be examined.
+inline int OwnTypeAndMode(const QString& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & (S_IFMT | 07777));
+}
+
 // Owner, group and mode bits (st_mode & 07777, the setgid bit among them) of the file or folder
 // at path, a link followed; ~0 and -1 when it cannot be examined.
 struct TFileStat

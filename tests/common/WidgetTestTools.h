@@ -25,10 +25,12 @@
 #include <memory>
 
 // Runs body once on the modal window of type W as soon as it is up (polled every 10 ms,
-// bounded to 5 s so that a window that never appears fails the test instead of hanging it).
+// bounded so that a window that never appears fails the test instead of hanging it). The bound
+// is generous: on a loaded machine under a sanitizer a window can take seconds to come up, and
+// one that came up after the watch had given up would stay open with nobody to close it.
 template <typename W> void OnModal(std::function<void(W*)> body)
 {
-    auto deadline = std::make_shared<QDeadlineTimer>(5000);
+    auto deadline = std::make_shared<QDeadlineTimer>(60000);
     auto* timer = new QTimer;
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, deadline, body] {

@@ -4,11 +4,13 @@
 
 #include "MailPeers.h"
 #include "RecorderMailFixture.h"
+#include "RetryWalkStepGuard.h"
 #include "records/DateTime.h"
 #include "records/ThLockHolder.h"
 #include "records/ThTimeRecorder.h"
 
 #include <array>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -87,6 +89,9 @@ TEST_F(RetryOutcome, EachOfTwoFailedRecordsWithOneEntryTimeIsResentOnItsOwn)
         int olderCount, newerCount;  // retries so far in the direction due
         // Per run: "<notices tried>: <PairState after it>".
         const char* runs;
+        // The first walk ends after the newer record: a record of another user is inserted
+        // below it meanwhile (a touch with the clock set back), so only the newer one is resent.
+        bool walkEndsAfterNewer = false;
     };
     const Row rows[] = {
         {"entry notices that go out", false, rsWorkStartFail, 0, 0, 0, 0,
@@ -111,6 +116,15 @@ TEST_F(RetryOutcome, EachOfTwoFailedRecordsWithOneEntryTimeIsResentOnItsOwn)
          "2: FinishFail/0/3 FinishFail/0/2; "
          "1: FinishFail/0/3 FinishFail/0/3; "
          "0: FinishFail/0/3 FinishFail/0/3"},
+        // The outcome of the newer record's exit notice goes to it, not to the older record of
+        // the same entry time, count and state, whose exit time differs.
+        {"exit notices of two exit times refused, the first walk cut short", true, rsWorkFinishFail, 1.5, 1,
+         0, 0,
+         "1: FinishFail/0/0 FinishFail/0/1; "
+         "2: FinishFail/0/1 FinishFail/0/2; "
+         "2: FinishFail/0/2 FinishFail/0/3; "
+         "1: FinishFail/0/3 FinishFail/0/3",
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -133,6 +147,14 @@ TEST_F(RetryOutcome, EachOfTwoFailedRecordsWithOneEntryTimeIsResentOnItsOwn)
             newer.SetRetryMailCountWorkStart(row.newerCount);
         }
 
+        std::atomic<bool> cut{false}; // set on the sending thread
+        const auto cutTheFirstWalk = [&] {
+            if (!row.walkEndsAfterNewer || cut.exchange(true))
+                return;
+            TThLockHolder data(recorder->DataLock());
+            AddRecord(*recorder, QStringLiteral("q"), HoursAgo(5), 0);
+        };
+        RetryWalkStepGuard oneRecordPerStep(row.walkEndsAfterNewer ? 1 : 0, cutTheFirstWalk);
         std::string runs;
         for (int run = 1; run <= 4; ++run) {
             const qsizetype before = Rcpts();

@@ -351,7 +351,8 @@ TEST_F(SingleInstanceTest, EveryDataFolderModeKeepsToOneCopy)
         SingleInstanceGuard guard(data.path(), m_name);
         ASSERT_TRUE(guard.IsFirstInstance());
         EXPECT_TRUE(guard.Refusal().isEmpty());
-        EXPECT_EQ(FileMode(guard.LockPath()), 0644);
+        // A regular file of its own, no link, without set-id bits.
+        EXPECT_EQ(OwnTypeAndMode(guard.LockPath()), S_IFREG | 0644);
 
         startPeer(m_second, data.path());
         ASSERT_TRUE(waitForExit(m_second)) << "the later copy did not end";

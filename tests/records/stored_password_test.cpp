@@ -2,6 +2,7 @@
 // none of them deciphers, and written back as the bytes they were read from while nobody changes
 // them, so that another IV or one damaged field never alters a password for good.
 #include "CipherKeyTexts.h"
+#include "DamagedCipher.h"
 #include "DataFileFixture.h"
 #include "RecordsTestSupport.h"
 #include "records/CodePage932.h"
@@ -47,17 +48,6 @@ protected:
         const Sections s = FindSections(file);
         const qsizetype at = file.indexOf(field, s.settings);
         return at > s.settings && at < s.records ? at : -1;
-    }
-    // cipher with one byte of its last block changed so that the padding no longer holds.
-    static QByteArray DamagedLastBlock(const QByteArray& cipher)
-    {
-        QByteArray damaged = cipher;
-        QByteArray plain;
-        for (int x = 1; DecryptStringChecked(damaged, plain) && x < 256; ++x) {
-            damaged = cipher;
-            damaged[damaged.size() - 3] = static_cast<char>(damaged[damaged.size() - 3] ^ x);
-        }
-        return damaged;
     }
     // The file saved from rec, the administrator window having put every password back as it
     // shows it (as its settings pages do on every change).

@@ -1,5 +1,6 @@
 // The administrator password prompt: the password, a wrong one, the reset phrase, the empty
 // password, a damaged stored password, and the ways the prompt can (and cannot) be left.
+#include "DamagedCipher.h"
 #include "TestGuards.h"
 #include "WidgetGuards.h"
 #include "records/CodePage932.h"
@@ -200,12 +201,8 @@ TEST_F(PasswordPromptTest, DamagedStoredPasswordOpensOnlyForTheResetPhrase)
     const QByteArray cipher = EncryptString(CodePage932::FromUnicode(admin));
     const qsizetype at = bytes.indexOf(cipher);
     ASSERT_GT(at, 0);
-    QByteArray damaged = cipher;
+    const QByteArray damaged = DamagedLastBlock(cipher);
     QByteArray plain;
-    for (int x = 1; DecryptStringChecked(damaged, plain) && x < 256; ++x) {
-        damaged = cipher;
-        damaged[damaged.size() - 3] = static_cast<char>(cipher[cipher.size() - 3] ^ x);
-    }
     ASSERT_FALSE(DecryptStringChecked(damaged, plain));
     bytes.replace(at, damaged.size(), damaged);
     ASSERT_TRUE(file.seek(0));

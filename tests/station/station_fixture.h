@@ -45,6 +45,13 @@ inline bool WaitUntil(const std::function<bool()>& pred, int ms)
     return true;
 }
 
+// The question the station and the administrator window's reload ask about a damaged data
+// file, word for word: the one copy of it in the tests.
+inline const QString kDamagedFileQuestion =
+    QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読み込みに"
+                   "失敗しました。\r\n\r\n"
+                   "保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
+
 inline std::unique_ptr<TThUserInfo> MakeUser(const QString& id, const QString& name, const QString& card)
 {
     auto user = std::make_unique<TThUserInfo>();

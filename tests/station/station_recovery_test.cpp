@@ -6,6 +6,7 @@
 // would open the administrator window to anyone; a data file written under another cipher key
 // ends the start with its own message and is not touched.
 #include "CipherKeyTexts.h"
+#include "DamagedCipher.h"
 #include "KillableChild.h"
 #include "records/CodePage932.h"
 #include "records/CryptUtils.h"
@@ -24,11 +25,6 @@
 using namespace StationTest;
 
 namespace {
-
-const QString kQuestion =
-    QStringLiteral("保存データが破損しているか別アプリケーションによりロックされているためデータの読み込みに"
-                   "失敗しました。\r\n\r\n"
-                   "保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。");
 
 QByteArray Counted(const QByteArray& bytes)
 {
@@ -90,7 +86,7 @@ TEST_F(StationRecoveryTest, DamagedPasswordFieldAsksTheRestoreQuestion)
     StartStation();
     ASSERT_EQ(Seam().Messages().size(), 1);
     EXPECT_EQ(Seam().Messages().first().kind, TMessageKind::Question);
-    EXPECT_EQ(Seam().Messages().first().text, kQuestion);
+    EXPECT_EQ(Seam().Messages().first().text, kDamagedFileQuestion);
     EXPECT_TRUE(FormMain->TerminateRequested());
     EXPECT_TRUE(FormMain->EndedByError());
     DestroyStationForms();
@@ -158,7 +154,7 @@ TEST_F(StationRecoveryTest, SafetyCopyThatDoesNotLoadIsDamageAndOneBesideADataFi
         Seam().Clear();
         Seam().QueueAnswers({false});
         StartStation();
-        EXPECT_EQ(Seam().MessageTexts(), damaged ? QStringList{kQuestion} : QStringList());
+        EXPECT_EQ(Seam().MessageTexts(), damaged ? QStringList{kDamagedFileQuestion} : QStringList());
         EXPECT_EQ(FormMain->TerminateRequested(), damaged);
         DestroyStationForms();
         EXPECT_EQ(ReadBytes(old), c.oldBytes);
@@ -176,7 +172,7 @@ TEST_F(StationRecoveryTest, DamagedSafetyCopyAnsweredYesStartsEmptyAndKeepsIt)
     ASSERT_TRUE(WriteBytes(old, QByteArray("not a data file")));
     Seam().QueueAnswers({true});
     StartStation();
-    EXPECT_EQ(Seam().MessageTexts(), QStringList{kQuestion});
+    EXPECT_EQ(Seam().MessageTexts(), QStringList{kDamagedFileQuestion});
     EXPECT_FALSE(FormMain->TerminateRequested());
     DestroyStationForms();
     EXPECT_EQ(ReadBytes(old), QByteArray("not a data file"));
@@ -284,12 +280,7 @@ TEST_F(StationRecoveryTest, WrongVectorOrOneDamagedPasswordRunsAndKeepsEveryPass
         if (c.damageSmtp) {
             const qsizetype at = bytes.indexOf(field);
             ASSERT_GT(at, 0);
-            QByteArray plain;
-            for (int x = 1; x < 256; ++x) {
-                bytes[at + field.size() - 2] = static_cast<char>(field[field.size() - 2] ^ x);
-                if (!DecryptStringChecked(bytes.mid(at + 4, field.size() - 4), plain))
-                    break;
-            }
+            bytes.replace(at + 4, field.size() - 4, DamagedLastBlock(field.mid(4)));
             damaged = bytes.mid(at, field.size());
             ASSERT_TRUE(WriteBytes(DataFile(), bytes));
         }

@@ -384,11 +384,7 @@ TEST_F(StationTest_, FailedLoadAnsweredNoEndsWithoutTouchingTheDataFile)
     StartStation();
     ASSERT_EQ(Seam().Messages().size(), 1);
     EXPECT_EQ(Seam().Messages().first().kind, TMessageKind::Question);
-    EXPECT_EQ(Seam().Messages().first().text,
-              QStringLiteral(
-                  "保存データが破損しているか別アプリケーションによりロックされているためデータの読み込みに失"
-                  "敗しました。\r\n\r\n"
-                  "保持しているデータを消去しバックアップから復元を行う場合は、[はい]を選択してください。"));
+    EXPECT_EQ(Seam().Messages().first().text, kDamagedFileQuestion);
     EXPECT_TRUE(FormMain->TerminateRequested());
     EXPECT_TRUE(FormMain->SkipExitWork());
     EXPECT_FALSE(FormMain->TimerCardReader().Enabled());
