@@ -55,6 +55,9 @@ public:
     void LoadAllTabs();
     // The window asked the program to end without the exit work (a reload answered No).
     bool ProgramEnding() const { return FProgramEnding; }
+    // Closes the window, skipping the close checks, and asks the program to end as a reload
+    // that failed does: the data in memory are no file's and are not saved.
+    void EndProgram();
     // The data were cleared at the last opening after an unreadable data file (answered Yes);
     // the station writes no automatic backup from them.
     bool DataCleared() const { return FDataCleared; }
