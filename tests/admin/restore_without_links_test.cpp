@@ -40,17 +40,20 @@ bool Run(const QString& program, const QStringList& arguments, QString& output)
 class FatMount
 {
 public:
-    explicit FatMount(const QString& root) : FImage(root + QStringLiteral("/fat.img")), FDir(root + QStringLiteral("/fat"))
+    explicit FatMount(const QString& root)
+        : FImage(root + QStringLiteral("/fat.img")), FDir(root + QStringLiteral("/fat"))
     {
         QString output;
-        const QString mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"),
-                                                            {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+        const QString mkfs = QStandardPaths::findExecutable(
+            QStringLiteral("mkfs.vfat"), {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
         const QString fusefat = QStandardPaths::findExecutable(QStringLiteral("fusefat"));
         if (mkfs.isEmpty() || fusefat.isEmpty()) {
-            FMissing = QStringLiteral("mkfs.vfat (dosfstools) or fusefat is not installed: run scripts/install-deps.sh");
+            FMissing = QStringLiteral(
+                "mkfs.vfat (dosfstools) or fusefat is not installed: run scripts/install-deps.sh");
             return;
         }
-        if (!QDir().mkpath(FDir) || !Run(mkfs, {QStringLiteral("-C"), FImage, QStringLiteral("16384")}, output)) {
+        if (!QDir().mkpath(FDir) ||
+            !Run(mkfs, {QStringLiteral("-C"), FImage, QStringLiteral("16384")}, output)) {
             FMissing = QStringLiteral("mkfs.vfat failed: ") + output;
             return;
         }
@@ -160,7 +163,8 @@ TEST_P(WithoutHardLinks, RestoreWorksAndLeavesNoSafetyCopy)
     EXPECT_EQ(ReadBytes(Live()), FBackupBytes);
     EXPECT_EQ(ReadBytes(FDir + QStringLiteral("access_2024_06_01_102030.old")),
               QByteArray("the last copy of something"));
-    EXPECT_EQ(Files(), (QStringList{QStringLiteral("access.dat"), QStringLiteral("access_2024_06_01_102030.old")}));
+    EXPECT_EQ(Files(),
+              (QStringList{QStringLiteral("access.dat"), QStringLiteral("access_2024_06_01_102030.old")}));
     EXPECT_EQ(UserIds(*FRecorder), QStringList{QStringLiteral("B1")});
 }
 
@@ -211,7 +215,8 @@ TEST_P(WithoutHardLinks, StartTakesBackTheSafetyCopy)
 
 INSTANTIATE_TEST_SUITE_P(Folders, WithoutHardLinks, ::testing::Values(Folder::Fat, Folder::NoLinkSeam),
                          [](const ::testing::TestParamInfo<Folder>& info) {
-                             return info.param == Folder::Fat ? std::string("Fat") : std::string("NoLinkSeam");
+                             return info.param == Folder::Fat ? std::string("Fat")
+                                                              : std::string("NoLinkSeam");
                          });
 
 // The safety copy made by copying has the live file's owner, group and access, never the
