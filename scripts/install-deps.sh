@@ -41,6 +41,8 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   # sound device for tests that play sounds
   pulseaudio
+  # a FAT file system of a test's own, mounted through FUSE (the restore without hard links)
+  dosfstools fusefat
 )
 
 # One query for every package: a query per package takes seconds, and `make run` asks each time.

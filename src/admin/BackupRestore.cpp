@@ -4,13 +4,16 @@
 #include "records/DateTime.h"
 #include "records/FileAccess.h"
 #include "records/Stream.h"
+#include "records/SystemReason.h"
 #include "records/TallyportError.h"
 #include "records/ThConfigInfo.h"
 #include "records/ThTimeRecorder.h"
 #include "records/Trace.h"
+#include "widgets/FormConventions.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -32,22 +35,67 @@ TBackupFileOps*& CurrentOps()
     return ops;
 }
 
+// Whether the file operations meet a file system without hard links (a test's stand-in).
+std::atomic<bool> g_noHardLinks{false};
+
+int LinkName(const char* from, const char* to)
+{
+    if (g_noHardLinks) {
+        errno = EPERM;
+        return -1;
+    }
+    return ::link(from, to);
+}
+
+int RenameRefusingExisting(const char* from, const char* to)
+{
+    if (g_noHardLinks) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
 QByteArray Encoded(const QString& path)
 {
     return QFile::encodeName(path);
 }
 
-// rename() that fails instead of replacing an existing destination.
+// Whether a failed link() says the file system has no hard links (FAT, exFAT), rather than
+// that this one cannot be made.
+bool NoHardLinks(int err)
+{
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS;
+}
+
+// Moves from to to, refusing an existing destination. Where the file system has neither the
+// flag nor hard links, the name is first taken by an empty placeholder created with O_EXCL, so
+// that only a name nobody else holds is taken, and the rename then replaces our own placeholder
+// alone. errno tells why when it fails.
 bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
 {
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (RenameRefusingExisting(from.constData(), to.constData()) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // A file system without the flag: a hard link refuses an existing name just the same.
-    if (::link(from.constData(), to.constData()) != 0)
+    if (LinkName(from.constData(), to.constData()) == 0) {
+        ::unlink(from.constData());
+        return true;
+    }
+    if (!NoHardLinks(errno))
         return false;
-    ::unlink(from.constData());
+    const int placeholder =
+        ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (placeholder < 0)
+        return false;
+    ::close(placeholder);
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int err = errno;
+        ::unlink(to.constData());
+        errno = err;
+        return false;
+    }
     return true;
 }
 
@@ -62,11 +110,12 @@ void SyncDirectoryOf(const QString& path)
 }
 
 // Copies from into a new file named after nameBase with ".tmp-" and six characters, in the
-// folder of nameBase, with the access the file it will become should have (that of the file
-// named target now, or of a new file in its folder) and on the disk when this returns; the new
-// file's name, or empty when the copy failed (nothing is left then). Named like the temporary
-// files of a save, so that a start after a kill removes a copy left half written.
-QByteArray CopyToTemporaryFile(const QByteArray& from, const QByteArray& nameBase, const QString& target)
+// folder of nameBase, with the owner, group and access of the file named accessOf (or those of
+// a new file in its folder when there is none) and on the disk when this returns; the new
+// file's name, or empty when the copy failed (nothing is left then, errno tells why). Named
+// like the temporary files of a save, so that a start after a kill removes a copy left half
+// written.
+QByteArray CopyToTemporaryFile(const QByteArray& from, const QByteArray& nameBase, const QString& accessOf)
 {
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -74,16 +123,20 @@ QByteArray CopyToTemporaryFile(const QByteArray& from, const QByteArray& nameBas
     QByteArray tmp = nameBase + ".tmp-XXXXXX";
     const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (out < 0) {
+        const int err = errno;
         ::close(in);
+        errno = err;
         return {};
     }
-    GiveAccessForTarget(out, target);
+    GiveAccessForTarget(out, accessOf);
     bool readFailed = false;
-    bool ok = CopyWhole(in, out, readFailed) == 0;
+    int err = CopyWhole(in, out, readFailed);
     ::close(in);
-    ok = (::close(out) == 0) && ok;
-    if (!ok) {
+    if (::close(out) != 0 && err == 0)
+        err = errno;
+    if (err != 0) {
         ::unlink(tmp.constData());
+        errno = err;
         return {};
     }
     return tmp;
@@ -131,20 +184,10 @@ QString AsideName(const QString& oldFile)
     return name;
 }
 
-bool LoadQuietly(TThTimeRecorder& recorder, const QString& file)
-{
-    try {
-        return recorder.LoadFromFile(file);
-    } catch (...) {
-        // The file exists but cannot be opened.
-        qCWarning(lcTallyport).noquote() << QStringLiteral("backup not read: ") + ExceptionText();
-        return false;
-    }
-}
-
 // The backup read into a data set of its own; false when it cannot be used. otherKey gets the
-// message of one written under another cipher key, which is no damage.
-bool LoadBackup(TThTimeRecorder& loaded, const QString& file, QString& otherKey)
+// message of one written under another cipher key, which is no damage; why gets the system's
+// reason when the file could not be read at all.
+bool LoadBackup(TThTimeRecorder& loaded, const QString& file, QString& otherKey, QString& why)
 {
     try {
         return loaded.LoadFromFile(file);
@@ -153,7 +196,8 @@ bool LoadBackup(TThTimeRecorder& loaded, const QString& file, QString& otherKey)
             << QStringLiteral("backup written under another cipher key: ") + file;
         otherKey = ExceptionText();
     } catch (...) {
-        qCWarning(lcTallyport).noquote() << QStringLiteral("backup not read: ") + ExceptionText();
+        why = ExceptionText();
+        qCWarning(lcTallyport).noquote() << QStringLiteral("backup not read: ") + why;
     }
     return false;
 }
@@ -165,6 +209,41 @@ void TakeOver(TThTimeRecorder& recorder, TThTimeRecorder& loaded)
     recorder.ThGroupInfoManager()->SwapItems(*loaded.ThGroupInfoManager());
     recorder.ThWorkTimeInfoManager()->SwapItems(*loaded.ThWorkTimeInfoManager());
     *recorder.ThConfigInfo() = *loaded.ThConfigInfo();
+}
+
+// The data file read again into a data set of its own, which takes over memory only when it
+// loaded whole: memory never holds half a file, which the closing save would write. why gets
+// the reason when it did not load.
+bool ReloadWhole(TThTimeRecorder& recorder, const QString& file, QString& why)
+{
+    const TThConfigInfo& config = *recorder.ThConfigInfo();
+    TThTimeRecorder again(config.DefaultMailSubject(), config.DefaultMailContent());
+    try {
+        if (again.LoadFromFile(file)) {
+            TakeOver(recorder, again);
+            return true;
+        }
+        why = kMaybeDamaged;
+    } catch (...) {
+        why = ExceptionText();
+    }
+    qCWarning(lcTallyport).noquote() << QStringLiteral("data file not read again: ") + file;
+    return false;
+}
+
+// A failed step's message: the text the user knows, then the step and the system's reason.
+QString WithReason(const QString& text, const QString& step, int err)
+{
+    return text + QStringLiteral("\r\n") + step + QStringLiteral(": ") + SystemReasonText(err);
+}
+
+// Why a file that the file operations do not see cannot be opened.
+int MissingReason(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(Encoded(path).constData(), &st) == 0 ? ENOENT : errno;
 }
 
 } // namespace
@@ -197,15 +276,18 @@ bool TBackupFileOps::ReplaceFile(const QString& from, const QString& to)
 
 bool TBackupFileOps::LinkFile(const QString& from, const QString& to)
 {
-    if (::link(Encoded(from).constData(), Encoded(to).constData()) != 0) {
+    if (LinkName(Encoded(from).constData(), Encoded(to).constData()) != 0) {
         if (errno == EEXIST || errno == ENOENT)
             return false;
-        // A file system without hard links: a complete copy, named only once it is whole.
-        const QByteArray tmp = CopyToTemporaryFile(Encoded(from), Encoded(from), to);
+        // A file system without hard links: a complete copy, named only once it is whole. It
+        // is the same data as from, so nobody gets more access to it than to from.
+        const QByteArray tmp = CopyToTemporaryFile(Encoded(from), Encoded(from), from);
         if (tmp.isEmpty())
             return false;
         if (!RenameNoReplace(tmp, Encoded(to))) {
+            const int err = errno;
             ::unlink(tmp.constData());
+            errno = err;
             return false;
         }
     }
@@ -219,7 +301,9 @@ bool TBackupFileOps::ReplaceWithCopy(const QString& from, const QString& to)
     if (tmp.isEmpty())
         return false;
     if (::rename(tmp.constData(), Encoded(to).constData()) != 0) {
+        const int err = errno;
         ::unlink(tmp.constData());
+        errno = err;
         return false;
     }
     SyncDirectoryOf(to);
@@ -243,6 +327,11 @@ TScopedBackupFileOps::~TScopedBackupFileOps()
     CurrentOps() = FPrevious;
 }
 
+void SetNoHardLinksForTesting(bool on)
+{
+    g_noHardLinks = on;
+}
+
 QString RestoreSafetyCopyPath(const QString& liveFile)
 {
     const QFileInfo info(liveFile);
@@ -258,9 +347,11 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
     TBackupFileOps& ops = TBackupFileOps::Current();
     const QString oldFile = RestoreSafetyCopyPath(liveFile);
 
-    // Memory goes back to what the live file holds, as after any failed restore.
+    // Memory goes back to what the live file holds, as after any failed restore, but only when
+    // that file loads whole: where nothing on disk changed, memory otherwise stays as it was.
     const auto reloadLive = [&] {
-        if (LoadQuietly(recorder, liveFile))
+        QString why;
+        if (ReloadWhole(recorder, liveFile, why))
             hooks.LoadAllTabs();
         else
             hooks.ShowMessage(kMaybeDamaged);
@@ -269,20 +360,23 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
     // The backup is read before anything on disk changes: one that cannot be read never
     // costs the live file its place.
     if (!ops.FileExists(backupFile)) {
-        hooks.ShowMessage(kCopyFailed);
+        hooks.ShowMessage(
+            WithReason(kCopyFailed, backupFile + QStringLiteral(" を開けません"), MissingReason(backupFile)));
         reloadLive();
         return false;
     }
     const TThConfigInfo& config = *recorder.ThConfigInfo();
     TThTimeRecorder loaded(config.DefaultMailSubject(), config.DefaultMailContent());
     QString otherKey;
-    if (!LoadBackup(loaded, backupFile, otherKey)) {
+    QString unreadable;
+    if (!LoadBackup(loaded, backupFile, otherKey, unreadable)) {
         if (!otherKey.isEmpty()) {
             // Nothing is damaged and nothing was touched: memory stays as it is as well.
             hooks.ShowMessage(otherKey);
             return false;
         }
-        hooks.ShowMessage(kLoadFailed);
+        hooks.ShowMessage(unreadable.isEmpty() ? kLoadFailed
+                                               : kLoadFailed + QStringLiteral("\r\n") + unreadable);
         reloadLive();
         return false;
     }
@@ -303,18 +397,26 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
                 // Left by a restore cut short before its copy: the live file holds it all, and
                 // keeping it again at every restore would fill the disk.
                 if (!ops.DeleteFile(oldFile)) {
-                    hooks.ShowMessage(kOldDeleteFailed);
+                    hooks.ShowMessage(
+                        WithReason(kOldDeleteFailed, oldFile + QStringLiteral(" を削除できません"), errno));
                     return false;
                 }
-            } else if (!ops.RenameFile(oldFile, AsideName(oldFile))) {
-                hooks.ShowMessage(kOldDeleteFailed);
-                return false;
+            } else {
+                const QString aside = AsideName(oldFile);
+                if (!ops.RenameFile(oldFile, aside)) {
+                    hooks.ShowMessage(WithReason(kOldDeleteFailed,
+                                                 QStringLiteral("%1 を %2 に移せません").arg(oldFile, aside),
+                                                 errno));
+                    return false;
+                }
             }
         }
         // The previous live file gets a second name and keeps its own until the copy replaces
         // it.
         if (!ops.LinkFile(liveFile, safetyFile)) {
-            hooks.ShowMessage(kLiveMoveFailed);
+            hooks.ShowMessage(
+                WithReason(kLiveMoveFailed,
+                           QStringLiteral("%1 を %2 として残せません").arg(liveFile, safetyFile), errno));
             return false;
         }
     }
@@ -327,7 +429,8 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
     };
     if (!ops.ReplaceWithCopy(backupFile, liveFile)) {
         good = false;
-        hooks.ShowMessage(kCopyFailed);
+        hooks.ShowMessage(WithReason(
+            kCopyFailed, QStringLiteral("%1 を %2 にコピーできません").arg(backupFile, liveFile), errno));
     } else {
         copied = true;
         // The live file is now a copy of the file just read; its data need not be read again.
@@ -336,7 +439,8 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
             hooks.LoadAllTabs();
             hooks.ShowMessage(kRestored);
         } catch (...) {
-            if (LoadQuietly(recorder, liveFile)) {
+            QString why;
+            if (ReloadWhole(recorder, liveFile, why)) {
                 try {
                     hooks.LoadAllTabs();
                 } catch (...) {
@@ -360,18 +464,39 @@ bool RestoreDataFromBackup(TThTimeRecorder& recorder, const QString& liveFile, c
     // there was none) and memory follows it.
     if (!hadLive) {
         if (copied && !ops.DeleteFile(liveFile)) {
-            hooks.ShowMessage(kMaybeDamaged);
+            // Memory holds the backup's data, whole: the next save writes them over the copy.
+            hooks.ShowMessage(
+                WithReason(kMaybeDamaged, liveFile + QStringLiteral(" を削除できません"), errno));
             return false;
         }
     } else if (!copied) {
         // The live name never left the previous file; the safety copy is a second name of it.
         ops.DeleteFile(safetyFile);
     } else if (!ops.ReplaceFile(safetyFile, liveFile)) {
-        // The previous data are still in the safety copy; say so rather than nothing.
-        hooks.ShowMessage(kMaybeDamaged);
+        // The previous data are still in the safety copy; say so rather than nothing. Memory
+        // holds the backup's data, whole.
+        hooks.ShowMessage(WithReason(
+            kMaybeDamaged, QStringLiteral("%1 を %2 に戻せません").arg(safetyFile, liveFile), errno));
         return false;
     }
-    reloadLive();
+    if (!copied) {
+        // Nothing on disk changed.
+        reloadLive();
+        return false;
+    }
+    // The file now at the live name must be what memory holds. When it cannot be read, memory
+    // holds data that no file on the disk holds, and saving them would put them in its place:
+    // the program ends instead, as a start that cannot read the file does.
+    QString why;
+    if (!ReloadWhole(recorder, liveFile, why)) {
+        const QString message = ProgramEndsMessage(why);
+        if (hooks.EndProgram)
+            hooks.EndProgram(message);
+        else
+            hooks.ShowMessage(message);
+        return false;
+    }
+    hooks.LoadAllTabs();
     return false;
 }
 

@@ -8,6 +8,9 @@ class TThTimeRecorder;
 // The file operations of the backup page. The page uses the one Current() returns; tests put
 // another in its place (through TScopedBackupFileOps) to make a single step fail, since a
 // test running as root cannot make a file undeletable or a rename impossible.
+//
+// Each operation that fails leaves the system's reason in errno, which the restore's message
+// names with the step.
 class TBackupFileOps
 {
 public:
@@ -21,7 +24,8 @@ public:
     // place. Durable when it returns.
     virtual bool ReplaceFile(const QString& from, const QString& to);
     // A second name to for the file from, which keeps its own: a hard link, or a complete copy
-    // where the file system has none. Refuses when to exists. Durable when it returns.
+    // with from's owner, group and access where the file system has none. Refuses when to
+    // exists. Durable when it returns.
     virtual bool LinkFile(const QString& from, const QString& to);
     // Replaces to by a copy of from, readable by the owner alone (the data file holds the mail
     // passwords): the copy is written under a temporary name beside to, flushed to the disk
@@ -45,11 +49,19 @@ private:
     TBackupFileOps* FPrevious;
 };
 
-// What a restore needs from the window: refilling every page (may throw) and a message box.
+// For tests (through NoHardLinksGuard): while on, the file operations meet a file system that
+// has neither hard links nor a rename refusing an existing name, as on FAT and exFAT: link()
+// answers EPERM and renameat2() EINVAL.
+void SetNoHardLinksForTesting(bool on);
+
+// What a restore needs from the window: refilling every page (may throw), a message box, and
+// ending the program with a message when the data file put back cannot be read (nothing may
+// be saved then; without this hook the message goes to ShowMessage).
 struct TRestoreHooks
 {
     std::function<void()> LoadAllTabs;
     std::function<void(const QString&)> ShowMessage;
+    std::function<void(const QString&)> EndProgram;
 };
 
 // The safety copy of the live data file during a restore: the live path with ".old" as its
@@ -59,7 +71,11 @@ QString RestoreSafetyCopyPath(const QString& liveFile);
 // Replaces the live data file and the data in memory by the backup. The backup is read first
 // into a data set of its own: a backup that is missing or unreadable leaves the live file
 // untouched and reloads memory from it; one written under another cipher key is reported
-// with ECipherKeyMismatch's text and changes nothing, memory included.
+// with ECipherKeyMismatch's text and changes nothing, memory included. Memory only ever takes
+// over a data set that loaded whole: where nothing on disk changed and the live file does not
+// load, memory stays as it was. Where the previous file was put back after the copy and cannot
+// be read, hooks.EndProgram is called with the message (ending with the program's end): the
+// data in memory are then no file's and must not be saved.
 // Otherwise the live file is kept as the safety copy
 // under a second name (it never leaves its own), the backup copied over it in one step and the
 // data already read take over memory; any failure after the copy puts the previous file back
@@ -67,6 +83,7 @@ QString RestoreSafetyCopyPath(const QString& liveFile);
 // the process dies. Without a live file the copy renamed into place is the whole restore: no
 // data file or the whole copy at every moment. The backup file itself is only read, whatever
 // its name or folder: when it is the ".old" file, the safety copy takes a dated name beside it.
+// A step that fails is reported with the step and the system's reason on a line of its own.
 // A safety copy left over from an earlier restore is removed when the live file holds the same
 // bytes; a different one is moved aside under a dated name, never deleted: it may be the last
 // copy of the data. Every outcome is reported through hooks.ShowMessage. Returns true when the

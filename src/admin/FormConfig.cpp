@@ -297,6 +297,12 @@ void TFormConfig::LoadAllTabsOrRecover()
     LoadAllTabs();
 }
 
+void TFormConfig::EndProgram()
+{
+    FProgramEnding = true;
+    done(mrCancel);
+}
+
 void TFormConfig::LoadAllTabs()
 {
     if (LoadAllTabsProbe())

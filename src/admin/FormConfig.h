@@ -60,6 +60,9 @@ public:
     // file that could not be kept aside, No to clearing damaged data), or after a restore whose
     // data file cannot be read again.
     bool ProgramEnding() const { return FProgramEnding; }
+    // Closes the window, skipping the close checks, and asks the program to end as a reload
+    // that failed does: the data in memory are no file's and are not saved.
+    void EndProgram();
     // The data were cleared at the last opening after an unreadable data file (answered Yes);
     // the station writes no automatic backup from them.
     bool DataCleared() const { return FDataCleared; }

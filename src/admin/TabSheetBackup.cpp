@@ -257,6 +257,7 @@ void TTabSheetBackup::RestoreFromBackupFile(const QString& FileName)
     // The messages wait until the data lock is given back: a message box runs the event loop,
     // and the sending thread must not wait on the lock for as long as it stays open.
     QStringList messages;
+    QString ending;
     QString error;
     // Reading a large backup and filling the pages again take seconds.
     RunLongStep([&] {
@@ -265,6 +266,7 @@ void TTabSheetBackup::RestoreFromBackupFile(const QString& FileName)
             TRestoreHooks hooks;
             hooks.LoadAllTabs = [this] { FOwner.LoadAllTabs(); };
             hooks.ShowMessage = [&messages](const QString& text) { messages << text; };
+            hooks.EndProgram = [&ending](const QString& text) { ending = text; };
             RestoreDataFromBackup(*recorder, StationAccess().GetSaveFilePath(), FileName, hooks);
         } catch (const std::exception&) {
             error = ExceptionText();
@@ -276,4 +278,8 @@ void TTabSheetBackup::RestoreFromBackupFile(const QString& FileName)
         ShowMessage(text, this);
     if (!error.isNull())
         ShowErrorMessage(error, this);
+    if (!ending.isEmpty()) {
+        ShowErrorMessage(ending, this);
+        FOwner.EndProgram();
+    }
 }

@@ -8,10 +8,15 @@
 #include "TestGuards.h"
 #include "records/DateTime.h"
 #include "records/InstallSettings.h"
+#include "records/Stream.h"
+#include "records/SystemReason.h"
+#include "widgets/FormConventions.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +54,10 @@ struct RestoreCase
     bool staleOld;    // an ".old" file from an earlier restore lies beside the live file
     Fail fail;
     QStringList messages;
+    // The failed step the first message names on its second line (%1 the live file, %2 the
+    // safety copy, %3 the backup, %4 the safety copy's dated name) and the system's reason.
+    const char* step;
+    int reason;
     LiveAfter live;
     QStringList users; // in memory afterwards
     bool pagesShowBackup;
@@ -89,6 +98,8 @@ TEST_P(RestoreCases, EndsAsTheFailureTableSays)
         FBackupBytes = ReadBytes(backup);
     }
 
+    ClockGuard clock(QDateTime(QDate(2024, 6, 1), QTime(10, 20, 30)));
+    const QString aside = FHome.SaveDir() + QStringLiteral("access_2024_06_01_102030.old");
     FailingOps ops;
     const QString live = FHome.LiveFile();
     const QString old = OldFile();
@@ -106,7 +117,19 @@ TEST_P(RestoreCases, EndsAsTheFailureTableSays)
 
     const QString shown = Restore(backup);
 
-    EXPECT_EQ(FSeam.MessageTexts(), c.messages);
+    QStringList messages = c.messages;
+    if (*c.step) {
+        messages.first() += QStringLiteral("\r\n") +
+                            QString::fromUtf8(c.step)
+                                .replace(QStringLiteral("%1"), live)
+                                .replace(QStringLiteral("%2"), old)
+                                .replace(QStringLiteral("%3"), backup)
+                                .replace(QStringLiteral("%4"), aside) +
+                            QStringLiteral(": ") + SystemReasonText(c.reason);
+    }
+    EXPECT_EQ(FSeam.MessageTexts(), messages)
+        << FSeam.MessageTexts().join(u'|').toStdString() << "\nexpected\n"
+        << messages.join(u'|').toStdString();
     switch (c.live) {
     case LiveAfter::Backup:
         EXPECT_EQ(ReadBytes(live), FBackupBytes);
@@ -140,6 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
                                                        false,
                                                        Fail::None,
                                                        {kRestored},
+                                                       "",
+                                                       0,
                                                        LiveAfter::Backup,
                                                        {QStringLiteral("B1")},
                                                        true},
@@ -149,6 +174,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
                                                        false,
                                                        Fail::None,
                                                        {kCopyFailed},
+                                                       "%3 を開けません",
+                                                       ENOENT,
                                                        LiveAfter::Previous,
                                                        kLiveUsers,
                                                        false},
@@ -158,6 +185,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
                                                        false,
                                                        Fail::None,
                                                        {kLoadFailed},
+                                                       "",
+                                                       0,
                                                        LiveAfter::Previous,
                                                        kLiveUsers,
                                                        false},
@@ -167,6 +196,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
                                                        false,
                                                        Fail::None,
                                                        {kOtherCipherKeyText},
+                                                       "",
+                                                       0,
                                                        LiveAfter::Previous,
                                                        kUnchanged,
                                                        false},
@@ -176,8 +207,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
                                                        false,
                                                        Fail::None,
                                                        {kLoadFailed, kMaybeDamaged},
+                                                       "",
+                                                       0,
                                                        LiveAfter::Previous,
-                                                       {},
+                                                       kUnchanged,
                                                        false},
                                            RestoreCase{"StaleOldCannotBeMovedAside",
                                                        Backup::Good,
@@ -185,6 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
                                                        true,
                                                        Fail::MoveStaleOldAside,
                                                        {kOldDeleteFailed},
+                                                       "%2 を %4 に移せません",
+                                                       FailingOps::kRefused,
                                                        LiveAfter::Previous,
                                                        kUnchanged,
                                                        false},
@@ -194,6 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
                                                        false,
                                                        Fail::KeepLiveAsOld,
                                                        {kLiveMoveFailed},
+                                                       "%1 を %2 として残せません",
+                                                       FailingOps::kRefused,
                                                        LiveAfter::Previous,
                                                        kUnchanged,
                                                        false},
@@ -203,6 +240,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
                                                        false,
                                                        Fail::Copy,
                                                        {kCopyFailed},
+                                                       "%3 を %1 にコピーできません",
+                                                       FailingOps::kRefused,
                                                        LiveAfter::Previous,
                                                        kLiveUsers,
                                                        false},
@@ -212,8 +251,10 @@ INSTANTIATE_TEST_SUITE_P(Table, RestoreCases,
                                                        false,
                                                        Fail::Copy,
                                                        {kCopyFailed, kMaybeDamaged},
+                                                       "%3 を %1 にコピーできません",
+                                                       FailingOps::kRefused,
                                                        LiveAfter::Previous,
-                                                       {},
+                                                       kUnchanged,
                                                        false}),
                          [](const ::testing::TestParamInfo<RestoreCase>& info) {
                              return std::string(info.param.name);
@@ -274,7 +315,7 @@ TEST_P(RestoreChosenFile, StaysAsItWasAndTheDiskHoldsWhatMemoryHolds)
 
     EXPECT_EQ(ReadBytes(chosen), chosenBytes) << "the chosen file is only read";
     if (c.failCopy) {
-        EXPECT_EQ(FSeam.MessageTexts(), QStringList{kCopyFailed});
+        EXPECT_EQ(FirstLines(FSeam.MessageTexts()), QStringList{kCopyFailed});
         EXPECT_EQ(ReadBytes(live), FLiveBytes);
         EXPECT_EQ(UserIds(*FRecorder), kLiveUsers);
     } else {
@@ -351,7 +392,7 @@ TEST_P(StaleSafetyCopy, IsRemovedWhenTheLiveFileHoldsItAndKeptAsideOtherwise)
 
     Restore(FBackupFile);
 
-    EXPECT_EQ(FSeam.MessageTexts(), c.messages);
+    EXPECT_EQ(FirstLines(FSeam.MessageTexts()), c.messages);
     EXPECT_EQ(QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name), c.filesAfter);
     if (c.leftover == Leftover::Different) {
         EXPECT_EQ(ReadBytes(FHome.SaveDir() + QStringLiteral("access_2024_06_01_102030.old")), oldBytes);
@@ -411,7 +452,7 @@ TEST_F(BackupPage, CopyOntoAFullDiskFailsAndLeavesTheLiveFile)
             ASSERT_TRUE(full.Ok());
             Restore(FBackupFile);
         }
-        EXPECT_EQ(FSeam.MessageTexts(), QStringList{kCopyFailed});
+        EXPECT_EQ(FirstLines(FSeam.MessageTexts()), QStringList{kCopyFailed});
         if (hadLive) {
             EXPECT_EQ(ReadBytes(FHome.LiveFile()), FLiveBytes);
             EXPECT_EQ(UserIds(*FRecorder), kLiveUsers);
@@ -425,13 +466,28 @@ TEST_F(BackupPage, CopyOntoAFullDiskFailsAndLeavesTheLiveFile)
     }
 }
 
-TEST_F(BackupPage, RestoredLiveFileIsReadableByTheOwnerAlone)
+// The copy over the live file keeps the live file's access and group, whatever the backup's:
+// a register the station keeps private stays private, one a group shares stays shared.
+TEST_F(BackupPage, RestoredLiveFileKeepsTheLiveFilesAccessAndGroup)
 {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the live file the group users";
     ASSERT_EQ(::chmod(QFile::encodeName(FBackupFile).constData(), 0644), 0);
-    const QString shown = Restore(FBackupFile);
-    EXPECT_EQ(shown, QStringLiteral("smtp.backup.example"));
-    EXPECT_EQ(FileMode(FHome.LiveFile()), 0600);
-    EXPECT_EQ(FRecorder->ThConfigInfo()->SmtpPassword(), QStringLiteral("pw-backup"));
+    const QByteArray live = QFile::encodeName(FHome.LiveFile());
+    for (const int mode : {0600, 0640, 0660}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(WriteBytes(FHome.LiveFile(), FLiveBytes));
+        ASSERT_EQ(::chown(live.constData(), 0, kSharedGroupID), 0);
+        ASSERT_EQ(::chmod(live.constData(), static_cast<mode_t>(mode)), 0);
+        FSeam.Clear();
+        const QString shown = Restore(FBackupFile);
+        EXPECT_EQ(shown, QStringLiteral("smtp.backup.example"));
+        const TFileStat after = StatOf(FHome.LiveFile());
+        EXPECT_EQ(after.mode, mode);
+        EXPECT_EQ(after.group, kSharedGroupID);
+        EXPECT_EQ(after.user, 0u);
+        EXPECT_EQ(FRecorder->ThConfigInfo()->SmtpPassword(), QStringLiteral("pw-backup"));
+    }
 }
 
 // The register as a start left it that answered Yes to the damaged-data question: no live file,
@@ -468,7 +524,7 @@ TEST_F(BackupPage, WithoutALiveFile)
     ops.FailCopy = true;
     FSeam.Clear();
     Restore(FBackupFile);
-    EXPECT_EQ(FSeam.MessageTexts(), QStringList{kCopyFailed});
+    EXPECT_EQ(FirstLines(FSeam.MessageTexts()), QStringList{kCopyFailed});
     EXPECT_EQ(QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_TRUE(UserIds(*FRecorder).isEmpty());
 
@@ -531,9 +587,72 @@ TEST_F(BackupPage, CopyThatDoesNotLoadIsReplacedByThePreviousFileAgain)
         return from == OldFile() && to == FHome.LiveFile();
     };
     EXPECT_FALSE(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks));
-    EXPECT_EQ(messages, (QStringList{kLoadFailed, kMaybeDamaged}));
+    EXPECT_EQ(FirstLines(messages), (QStringList{kLoadFailed, kMaybeDamaged}));
     EXPECT_EQ(ReadBytes(OldFile()), FLiveBytes);
     EXPECT_EQ(ReadBytes(FBackupFile), FBackupBytes);
+}
+
+// After the copy the previous file goes back into its place; when that file cannot be read
+// then, no file holds what memory holds: the restore has the program end without a save, and
+// memory never holds half a file.
+TEST_F(BackupPage, PreviousFilePutBackThatCannotBeReadEndsTheProgram)
+{
+    ASSERT_TRUE(WriteBytes(FHome.LiveFile(), kGarbage));
+    QStringList messages;
+    int fills = 0;
+    TRestoreHooks hooks = HooksWhoseFirstFillFails(messages, fills);
+    QStringList endings;
+    hooks.EndProgram = [&endings](const QString& text) { endings << text; };
+    FailingOps ops;
+    ops.CorruptCopy = true;
+    TScopedBackupFileOps useOps(ops);
+    EXPECT_FALSE(RestoreDataFromBackup(*FRecorder, FHome.LiveFile(), FBackupFile, hooks));
+    EXPECT_EQ(messages, QStringList{kLoadFailed});
+    EXPECT_EQ(endings, QStringList{ProgramEndsMessage(kMaybeDamaged)});
+    EXPECT_EQ(ReadBytes(FHome.LiveFile()), kGarbage);
+    EXPECT_FALSE(QFileInfo::exists(OldFile()));
+    EXPECT_EQ(UserIds(*FRecorder), QStringList{QStringLiteral("B1")});
+}
+
+// ---- a safety copy the start cannot read -----------------------------------------------------
+
+// A safety copy this account may not read is no damage: the start's load raises
+// EFileUnreadable and leaves the copy as it is, rather than taking its data for lost.
+TEST_F(BackupPage, SafetyCopyThatCannotBeReadIsNoDamage)
+{
+    ASSERT_TRUE(QFile::remove(FHome.LiveFile()));
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder at its name" : "root's private file read by another account");
+        std::unique_ptr<AccountGuard> account;
+        if (folder) {
+            ASSERT_TRUE(QDir().mkdir(OldFile()));
+        } else {
+            if (::geteuid() != 0)
+                GTEST_SKIP() << "needs root to read as another account";
+            ASSERT_TRUE(QDir().rmdir(OldFile()));
+            ASSERT_TRUE(WriteBytes(OldFile(), FLiveBytes));
+            ASSERT_EQ(::chmod(QFile::encodeName(OldFile()).constData(), 0600), 0);
+            // Every folder on the way may be passed by any account, as in a real home.
+            const QString root = QDir::cleanPath(FHome.Root());
+            for (QString dir = QDir::cleanPath(FHome.SaveDir()); dir.startsWith(root);
+                 dir = QFileInfo(dir).path()) {
+                ASSERT_EQ(::chmod(QFile::encodeName(dir).constData(), 0755), 0) << dir.toStdString();
+            }
+            account = std::make_unique<AccountGuard>(kOtherUserID, kOtherUserID);
+            ASSERT_TRUE(account->Ok());
+        }
+        auto started = NewRecorder();
+        EXPECT_THROW(LoadLiveDataFile(*started, FHome.LiveFile()), EFileUnreadable);
+        account.reset();
+        if (folder) {
+            EXPECT_TRUE(QFileInfo(OldFile()).isDir());
+        } else {
+            EXPECT_EQ(ReadBytes(OldFile()), FLiveBytes);
+        }
+        EXPECT_FALSE(QFileInfo::exists(FHome.LiveFile()));
+        EXPECT_EQ(QDir(FHome.SaveDir()).entryList(QDir::Files | QDir::Hidden),
+                  folder ? QStringList() : QStringList{QStringLiteral("access.old")});
+    }
 }
 
 } // namespace

@@ -62,29 +62,31 @@ protected:
         });
     }
 
-    // Makes the data file unreadable as the parameter says; false (and the test skips) when
-    // this run cannot. The account to run as is set in FAccount.
-    bool MakeUnreadable()
+    // Makes the data file (or file) unreadable as the parameter says; false (and the test
+    // skips) when this run cannot. The account to run as is set in FAccount.
+    bool MakeUnreadable(const QString& file)
     {
+        FFile = file;
         if (GetParam() == Unreadable::FolderAtItsName) {
             FBefore = QByteArray();
-            return QFile::remove(DataFile()) && QDir().mkdir(DataFile());
+            return QFile::remove(file) && QDir().mkdir(file);
         }
         if (::geteuid() != 0)
             return false;
-        FBefore = ReadBytes(DataFile());
+        FBefore = ReadBytes(file);
         const bool given = Give(SaveDir(), 0, 0, 0777) &&
-                           Give(SaveDir() + QStringLiteral("backup"), 0, 0, 0777) &&
-                           Give(DataFile(), 0, 0, 0600);
+                           Give(SaveDir() + QStringLiteral("backup"), 0, 0, 0777) && Give(file, 0, 0, 0600);
         FAccount = std::make_unique<AccountGuard>(kOtherUserID, kOtherUserID);
         return given && FAccount->Ok();
     }
 
+    bool MakeUnreadable() { return MakeUnreadable(DataFile()); }
+
     QString Expected() const
     {
         return (GetParam() == Unreadable::FolderAtItsName
-                    ? QStringLiteral("%1 を読み込めません: %2").arg(DataFile(), SystemReasonText(EISDIR))
-                    : QStringLiteral("%1 を開けません: %2").arg(DataFile(), SystemReasonText(EACCES))) +
+                    ? QStringLiteral("%1 を読み込めません: %2").arg(FFile, SystemReasonText(EISDIR))
+                    : QStringLiteral("%1 を開けません: %2").arg(FFile, SystemReasonText(EACCES))) +
                kEnds;
     }
 
@@ -92,12 +94,13 @@ protected:
     void ExpectNothingWritten()
     {
         if (GetParam() == Unreadable::FolderAtItsName)
-            EXPECT_TRUE(QFileInfo(DataFile()).isDir());
+            EXPECT_TRUE(QFileInfo(FFile).isDir());
         else
-            EXPECT_EQ(ReadBytes(DataFile()), FBefore);
+            EXPECT_EQ(ReadBytes(FFile), FBefore);
         EXPECT_TRUE(QDir(SaveDir()).entryList({QStringLiteral("*.broken-*")}).isEmpty());
     }
 
+    QString FFile;
     QByteArray FBefore;
     std::unique_ptr<AccountGuard> FAccount;
 };
@@ -118,6 +121,25 @@ TEST_P(DataFolderAccess, StartOnAFileItCannotReadEndsWithoutTheQuestion)
     FAccount.reset();
     ExpectNothingWritten();
     EXPECT_TRUE(QDir(SaveDir() + QStringLiteral("backup")).entryList(QDir::Files).isEmpty());
+}
+
+// The same for the safety copy of a restore cut short, when it is all there is: its data are
+// not taken for lost, and no data file takes its place.
+TEST_P(DataFolderAccess, StartOnASafetyCopyItCannotReadEndsWithoutTheQuestion)
+{
+    WriteRegister();
+    const QString old = SaveDir() + QStringLiteral("access.old");
+    ASSERT_TRUE(QFile::rename(DataFile(), old));
+    if (!MakeUnreadable(old))
+        GTEST_SKIP() << "needs root to run as another account";
+    StartStation();
+    EXPECT_EQ(Seam().MessageTexts(), QStringList{Expected()});
+    EXPECT_TRUE(FormMain->TerminateRequested());
+    EXPECT_TRUE(FormMain->EndedByError());
+    DestroyStationForms();
+    FAccount.reset();
+    ExpectNothingWritten();
+    EXPECT_FALSE(QFileInfo::exists(DataFile()));
 }
 
 TEST_P(DataFolderAccess, ReloadOfAFileItCannotReadEndsWithoutTheQuestion)

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QStringList>
+#include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -32,10 +33,13 @@ inline const QString kLiveMoveFailed = QStringLiteral("保存データの読み�
 inline const QString kMaybeDamaged = QStringLiteral("データが破損している可能性があります");
 inline const QByteArray kGarbage("this is not a data file at all");
 
-// Does every file operation for real except the one a test makes fail.
+// Does every file operation for real except the one a test makes fail, which fails with the
+// reason kRefused as the system's.
 class FailingOps : public TBackupFileOps
 {
 public:
+    static constexpr int kRefused = EACCES;
+
     std::function<bool(const QString& from, const QString& to)> FailRename; // moves and replaces
     bool FailLink = false;
     bool FailCopy = false;
@@ -46,24 +50,26 @@ public:
     bool RenameFile(const QString& from, const QString& to) override
     {
         if (FailRename && FailRename(from, to))
-            return false;
+            return Refuse();
         return TBackupFileOps::RenameFile(from, to);
     }
     bool ReplaceFile(const QString& from, const QString& to) override
     {
         if (FailRename && FailRename(from, to))
-            return false;
+            return Refuse();
         return TBackupFileOps::ReplaceFile(from, to);
     }
     bool LinkFile(const QString& from, const QString& to) override
     {
-        return !FailLink && TBackupFileOps::LinkFile(from, to);
+        return FailLink ? Refuse() : TBackupFileOps::LinkFile(from, to);
     }
     bool ReplaceWithCopy(const QString& from, const QString& to) override
     {
         if (BeforeCopy)
             BeforeCopy();
-        if (FailCopy || !TBackupFileOps::ReplaceWithCopy(from, to))
+        if (FailCopy)
+            return Refuse();
+        if (!TBackupFileOps::ReplaceWithCopy(from, to))
             return false;
         if (CorruptCopy) {
             QFile f(to);
@@ -71,8 +77,37 @@ public:
         }
         return true;
     }
-    bool DeleteFile(const QString& path) override { return !FailDelete && TBackupFileOps::DeleteFile(path); }
+    bool DeleteFile(const QString& path) override
+    {
+        return FailDelete ? Refuse() : TBackupFileOps::DeleteFile(path);
+    }
+
+private:
+    static bool Refuse()
+    {
+        errno = kRefused;
+        return false;
+    }
 };
+
+// The file operations meet a file system without hard links while the guard lives.
+class NoHardLinksGuard
+{
+public:
+    NoHardLinksGuard() { SetNoHardLinksForTesting(true); }
+    ~NoHardLinksGuard() { SetNoHardLinksForTesting(false); }
+    NoHardLinksGuard(const NoHardLinksGuard&) = delete;
+    NoHardLinksGuard& operator=(const NoHardLinksGuard&) = delete;
+};
+
+// The first line of each message: the text the user knows, before the step and its reason.
+inline QStringList FirstLines(const QStringList& messages)
+{
+    QStringList lines;
+    for (const QString& text : messages)
+        lines << text.section(QStringLiteral("\r\n"), 0, 0);
+    return lines;
+}
 
 inline QStringList UserIds(const TThTimeRecorder& recorder)
 {
