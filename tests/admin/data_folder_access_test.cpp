@@ -1,9 +1,9 @@
 // The register is never lost to what the system will not let the program do with its data
-// file. A file this account cannot read (another account's private file, a folder at its name)
-// is no damage: the start and the administrator window's reload say why and end with nothing
-// asked, cleared or written. A damaged file that cannot be kept aside is not cleared either.
-// And a data folder that a group shares stays usable by each account of the group after any
-// of them saved.
+// file. A file this account cannot read (another account's private file, a folder at its name,
+// a link to a share that is not mounted) is no damage: the start and the administrator window's reload say
+// why and end with nothing asked, cleared or written. A damaged file that cannot be kept aside is not cleared
+// either. And a data folder that a group shares stays usable by each account of the group after any of them
+// saved.
 #include "TestFiles.h"
 #include "records/SystemReason.h"
 #include "records/ThUserInfoManager.h"
@@ -39,8 +39,9 @@ bool Give(const QString& path, unsigned user, unsigned group, mode_t mode)
 // How the data file is made unreadable for the account the station runs as.
 enum class Unreadable
 {
-    FolderAtItsName,     // any account: the system refuses to read a folder as a file
-    OtherAccountsPrivate // root's file with mode 0600, the station run as another account
+    FolderAtItsName,      // any account: the system refuses to read a folder as a file
+    OtherAccountsPrivate, // root's file with mode 0600, the station run as another account
+    LinkLeadingNowhere    // a link to a share that is not mounted
 };
 
 class DataFolderAccess : public StationAdminFixture, public ::testing::WithParamInterface<Unreadable>
@@ -74,6 +75,11 @@ protected:
             FBefore = QByteArray();
             return QFile::remove(DataFile()) && QDir().mkdir(DataFile());
         }
+        if (GetParam() == Unreadable::LinkLeadingNowhere) {
+            FBefore = QByteArray();
+            return QFile::remove(DataFile()) && ::symlink(QFile::encodeName(MissingTarget()).constData(),
+                                                          QFile::encodeName(DataFile()).constData()) == 0;
+        }
         if (::geteuid() != 0)
             return false;
         FBefore = ReadBytes(DataFile());
@@ -84,21 +90,35 @@ protected:
         return given && FAccount->Ok();
     }
 
+    QString MissingTarget() const { return FFolders.Root() + QStringLiteral("/share/access.dat"); }
+
     QString Expected() const
     {
-        return (GetParam() == Unreadable::FolderAtItsName
-                    ? QStringLiteral("%1 を読み込めません: %2").arg(DataFile(), SystemReasonText(EISDIR))
-                    : QStringLiteral("%1 を開けません: %2").arg(DataFile(), SystemReasonText(EACCES))) +
+        switch (GetParam()) {
+        case Unreadable::FolderAtItsName:
+            return QStringLiteral("%1 を読み込めません: %2").arg(DataFile(), SystemReasonText(EISDIR)) +
+                   kEnds;
+        case Unreadable::OtherAccountsPrivate:
+            return QStringLiteral("%1 を開けません: %2").arg(DataFile(), SystemReasonText(EACCES)) + kEnds;
+        case Unreadable::LinkLeadingNowhere:
+            break;
+        }
+        return QStringLiteral("%1 を開けません: リンク先の %2 が見つかりません")
+                   .arg(DataFile(), MissingTarget()) +
                kEnds;
     }
 
     // Nothing was written: the file (or folder) as it was, no copy kept aside.
     void ExpectNothingWritten()
     {
-        if (GetParam() == Unreadable::FolderAtItsName)
+        if (GetParam() == Unreadable::FolderAtItsName) {
             EXPECT_TRUE(QFileInfo(DataFile()).isDir());
-        else
+        } else if (GetParam() == Unreadable::LinkLeadingNowhere) {
+            EXPECT_EQ(QFileInfo(DataFile()).symLinkTarget(), MissingTarget());
+            EXPECT_FALSE(QFileInfo::exists(QFileInfo(MissingTarget()).absolutePath()));
+        } else {
             EXPECT_EQ(ReadBytes(DataFile()), FBefore);
+        }
         EXPECT_TRUE(QDir(SaveDir()).entryList({QStringLiteral("*.broken-*")}).isEmpty());
     }
 
@@ -148,7 +168,8 @@ TEST_P(DataFolderAccess, ReloadOfAFileItCannotReadEndsWithoutTheQuestion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DataFolderAccess,
-                         ::testing::Values(Unreadable::FolderAtItsName, Unreadable::OtherAccountsPrivate));
+                         ::testing::Values(Unreadable::FolderAtItsName, Unreadable::OtherAccountsPrivate,
+                                           Unreadable::LinkLeadingNowhere));
 
 // A damaged file that cannot be kept aside (here the disk takes no file that large) is not
 // cleared after Yes: the program ends as after No, saying why, and the file stays as it was.
