@@ -5,8 +5,8 @@
 #include "TestFiles.h"
 #include "TestGuards.h"
 #include "platform/DamagedFileAside.h"
-#include "records/ThTimeRecorder.h"
 #include "records/TallyportError.h"
+#include "records/ThTimeRecorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,11 +94,13 @@ TEST_F(DamagedFileAside, CopyGivesNobodyMoreAccessThanTheFileItCopies)
             const QString copied = c.throughLink ? elsewhere : FData;
             ASSERT_TRUE(WriteBytes(copied, content));
             if (c.throughLink) {
-                ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(FData).constData()), 0);
+                ASSERT_EQ(
+                    ::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(FData).constData()),
+                    0);
             }
             // As root the file is another account's, of the shared group (or root's own, when a
             // link leads to it).
-            const TFileStat owner = !FRoot ? StatOf(copied)
+            const TFileStat owner = !FRoot          ? StatOf(copied)
                                     : c.throughLink ? TFileStat{0, 0, -1}
                                                     : TFileStat{kOtherUserID, kSharedGroupID, -1};
             if (FRoot) {

@@ -3,7 +3,8 @@
 // a save keeps the owner, group and access of the file it replaces (others never get any:
 // the file holds mail passwords), and new files and folders are shared with the group only in a
 // folder the group may write. A file that is there but cannot be read is no damage: the load
-// raises EFileUnreadable instead of answering false, so nobody is asked to clear it.
+// raises EFileUnreadable instead of answering false, so nobody is asked to clear it. A link at
+// the data file's name stays: saves go where it leads, and one that leads nowhere is refused.
 #include "RecordsTestSupport.h"
 #include "TestFiles.h"
 #include "records/FileAccess.h"
