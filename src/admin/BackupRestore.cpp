@@ -99,16 +99,6 @@ bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
     return true;
 }
 
-void SyncDirectoryOf(const QString& path)
-{
-    const int fd =
-        ::open(Encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Copies from into a new file named after nameBase with ".tmp-" and six characters, in the
 // folder of nameBase, with the owner, group and access of the file named accessOf (or those of
 // a new file in its folder when there is none) and on the disk when this returns; the new
@@ -262,7 +252,7 @@ bool TBackupFileOps::RenameFile(const QString& from, const QString& to)
 {
     if (!RenameNoReplace(Encoded(from), Encoded(to)))
         return false;
-    SyncDirectoryOf(to);
+    SyncFolderOf(to);
     return true;
 }
 
@@ -270,7 +260,7 @@ bool TBackupFileOps::ReplaceFile(const QString& from, const QString& to)
 {
     if (::rename(Encoded(from).constData(), Encoded(to).constData()) != 0)
         return false;
-    SyncDirectoryOf(to);
+    SyncFolderOf(to);
     return true;
 }
 
@@ -291,7 +281,7 @@ bool TBackupFileOps::LinkFile(const QString& from, const QString& to)
             return false;
         }
     }
-    SyncDirectoryOf(to);
+    SyncFolderOf(to);
     return true;
 }
 
@@ -306,7 +296,7 @@ bool TBackupFileOps::ReplaceWithCopy(const QString& from, const QString& to)
         errno = err;
         return false;
     }
-    SyncDirectoryOf(to);
+    SyncFolderOf(to);
     return true;
 }
 
@@ -504,6 +494,14 @@ bool LoadLiveDataFile(TThTimeRecorder& recorder, const QString& liveFile)
 {
     TBackupFileOps& ops = TBackupFileOps::Current();
     const QString oldFile = RestoreSafetyCopyPath(liveFile);
+    // A link at either name that leads nowhere (a share that is not mounted) is no missing file:
+    // its data may be whole where it leads, and taking the other name's file in its place would
+    // split the register.
+    for (const QString& name : {liveFile, oldFile}) {
+        if (const QString target = MissingLinkTarget(name); !target.isEmpty())
+            throw EFileUnreadable(
+                QStringLiteral("%1 を開けません: %2").arg(name, MissingLinkTargetText(target)));
+    }
     if (!ops.FileExists(liveFile) && ops.FileExists(oldFile)) {
         // A restore cut short between moving the live file aside and copying the backup into
         // its place (as the program's earlier versions did it) leaves this: the safety copy

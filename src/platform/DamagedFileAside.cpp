@@ -8,9 +8,38 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <stdlib.h>
 #include <unistd.h>
+
+namespace {
+
+// Gives the whole copy at from the name base, or base-2, base-3 … when that is taken, and
+// never replaces a file. 0, or the system's error; name is the name tried last.
+int NameCopy(const QByteArray& from, const QString& base, QString& name)
+{
+    for (int n = 1;; ++n) {
+        name = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        const QByteArray to = QFile::encodeName(name);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return 0;
+        int err = errno;
+        if (err == EINVAL || err == ENOSYS) {
+            // A file system that cannot rename without replacing: a second name, then the first
+            // one gone.
+            if (::link(from.constData(), to.constData()) == 0) {
+                ::unlink(from.constData());
+                return 0;
+            }
+            err = errno;
+        }
+        if (err != EEXIST)
+            return err;
+    }
+}
+
+} // namespace
 
 QString KeepDamagedFileAside(const QString& path)
 {
@@ -18,23 +47,25 @@ QString KeepDamagedFileAside(const QString& path)
         return {};
     const QString base = path + QStringLiteral(".broken-") +
                          DateTime::CurrentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // The name the copy is known by in the messages, also before it has it.
     QString aside = base;
-    for (int n = 2; QFileInfo::exists(aside); ++n)
-        aside = base + QLatin1Char('-') + QString::number(n);
 
     QString failure;
     const int from = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (from < 0) {
         failure = QStringLiteral("%1 を開けません: %2").arg(path, SystemReasonText(errno));
     } else {
-        // The copy holds the same mail passwords as the data file: no one else may read it.
-        const QString folder = QFileInfo(aside).absolutePath();
-        const int to = ::open(QFile::encodeName(aside).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                              S_IRUSR | S_IWUSR);
+        // The copy is written under the name of a save's temporary file, which the next start
+        // removes, and takes its own name only once whole and on the disk: a copy cut short (the
+        // program killed, the disk full) never passes for a good one.
+        QByteArray temporary = QFile::encodeName(path) + ".tmp-XXXXXX";
+        const int to = ::mkostemp(temporary.data(), O_CLOEXEC);
         if (to < 0) {
             failure = QStringLiteral("%1 を作成できません: %2").arg(aside, SystemReasonText(errno));
         } else {
-            ::fchmod(to, NewFileMode(folder));
+            // It holds the same mail passwords as the file it copies: nobody may read it who
+            // may not read that file.
+            GiveAccessOfCopy(to, from);
             bool readFailed = false;
             if (const int err = CopyWhole(from, to, readFailed); err != 0)
                 failure = readFailed
@@ -42,13 +73,18 @@ QString KeepDamagedFileAside(const QString& path)
                               : QStringLiteral("%1 に書き込めません: %2").arg(aside, SystemReasonText(err));
             if (::close(to) != 0 && failure.isEmpty())
                 failure = QStringLiteral("%1 に書き込めません: %2").arg(aside, SystemReasonText(errno));
+            if (failure.isEmpty()) {
+                if (const int err = NameCopy(temporary, base, aside); err != 0)
+                    failure = QStringLiteral("%1 を作成できません: %2").arg(aside, SystemReasonText(err));
+            }
             if (!failure.isEmpty())
-                ::unlink(QFile::encodeName(aside).constData());
+                ::unlink(temporary.constData());
         }
         ::close(from);
     }
     if (!failure.isEmpty())
         throw ETallyportError(QStringLiteral("読み込めなかったデータファイルを退避できませんでした: ") +
                               failure);
+    SyncFolderOf(aside);
     return aside;
 }

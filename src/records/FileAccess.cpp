@@ -1,9 +1,14 @@
 #include "records/FileAccess.h"
 
+#include "records/Stream.h"
+#include "records/SystemReason.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <climits>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,32 +16,42 @@
 namespace {
 
 constexpr mode_t kOwnerAccess = S_IRUSR | S_IWUSR;
+// As many links as the system follows in one path.
+constexpr int kMaxLinks = 40;
 
-bool GroupMayWrite(const QString& folder)
+QByteArray Encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// The folder's group when the folder lets its group write, else false.
+bool GroupMayWrite(const QString& folder, gid_t& group)
 {
     struct stat st
     {
     };
-    return ::stat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           (st.st_mode & S_IWGRP) != 0;
+    if (::stat(Encoded(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IWGRP) == 0)
+        return false;
+    group = st.st_gid;
+    return true;
 }
 
-} // namespace
-
-mode_t NewFileMode(const QString& folder)
+// Gives fd the group of folder when that group may write there. True when fd has that group
+// now; anyone can give a file a group of their own, an administrator any.
+bool TakeSharedGroup(int fd, const QString& folder)
 {
-    return GroupMayWrite(folder) ? (kOwnerAccess | S_IRGRP | S_IWGRP) : kOwnerAccess;
-}
-
-void GiveAccessForTarget(int fd, const QString& target)
-{
-    struct stat old
+    gid_t group = 0;
+    if (!GroupMayWrite(folder, group))
+        return false;
+    ::fchown(fd, static_cast<uid_t>(-1), group);
+    struct stat now
     {
     };
-    if (::stat(QFile::encodeName(target).constData(), &old) != 0 || !S_ISREG(old.st_mode)) {
-        ::fchmod(fd, NewFileMode(QFileInfo(target).absolutePath()));
-        return;
-    }
+    return ::fstat(fd, &now) == 0 && now.st_gid == group;
+}
+
+void KeepAccessOf(int fd, const struct stat& old)
+{
     // Only an administrator can give a file away; anyone can give it a group of their own.
     bool groupKept =
         ::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
@@ -50,18 +65,77 @@ void GiveAccessForTarget(int fd, const QString& target)
     ::fchmod(fd, kept);
 }
 
+// Where the symbolic link at link leads, a relative target taken from link's folder; empty when
+// it cannot be read.
+QString LinkTarget(const QString& link)
+{
+    QByteArray target(PATH_MAX, '\0');
+    const ssize_t n =
+        ::readlink(Encoded(link).constData(), target.data(), static_cast<size_t>(target.size()));
+    if (n <= 0 || n >= target.size())
+        return {};
+    target.truncate(n);
+    const QString decoded = QFile::decodeName(target);
+    return QDir::isRelativePath(decoded) ? QFileInfo(link).absolutePath() + QLatin1Char('/') + decoded
+                                         : decoded;
+}
+
+// Whether a write may pass through the link: one of this account, or of the owner of the folder
+// it lies in (who could have put anything there anyway).
+bool MayWriteThrough(const QString& link, const struct stat& linkStat)
+{
+    if (linkStat.st_uid == ::geteuid())
+        return true;
+    struct stat folder
+    {
+    };
+    return ::stat(Encoded(QFileInfo(link).absolutePath()).constData(), &folder) == 0 &&
+           folder.st_uid == linkStat.st_uid;
+}
+
+} // namespace
+
+void GiveAccessForTarget(int fd, const QString& target)
+{
+    struct stat old
+    {
+    };
+    if (::stat(Encoded(target).constData(), &old) != 0 || !S_ISREG(old.st_mode)) {
+        const bool shared = TakeSharedGroup(fd, QFileInfo(target).absolutePath());
+        ::fchmod(fd, shared ? (kOwnerAccess | S_IRGRP | S_IWGRP) : kOwnerAccess);
+        return;
+    }
+    KeepAccessOf(fd, old);
+}
+
+void GiveAccessOfCopy(int fd, int from)
+{
+    struct stat old
+    {
+    };
+    if (::fstat(from, &old) != 0) {
+        ::fchmod(fd, kOwnerAccess);
+        return;
+    }
+    KeepAccessOf(fd, old);
+}
+
 bool MakeFolderForData(const QString& path)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = Encoded(path);
     if (::mkdir(name.constData(), S_IRWXU) != 0)
         return errno == EEXIST && QFileInfo(path).isDir();
-    const QString parent = QFileInfo(QDir::cleanPath(path)).absolutePath();
-    if (GroupMayWrite(parent)) {
-        struct stat st
-        {
-        };
-        if (::stat(name.constData(), &st) == 0)
-            ::chmod(name.constData(), (st.st_mode & S_ISGID) | S_IRWXU | S_IRWXG);
+    // Through a descriptor: the name may meanwhile lead elsewhere in a folder others write.
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        if (TakeSharedGroup(fd, QFileInfo(QDir::cleanPath(path)).absolutePath())) {
+            struct stat st
+            {
+            };
+            if (::fstat(fd, &st) == 0)
+                ::fchmod(fd, (st.st_mode & S_ISGID) | S_IRWXU | S_IRWXG);
+        }
+        ::close(fd);
     }
     return true;
 }
@@ -91,4 +165,63 @@ int CopyWhole(int from, int to, bool& readFailed)
         }
     }
     return ::fsync(to) == 0 ? 0 : errno;
+}
+
+void SyncFolderOf(const QString& path)
+{
+    const int fd =
+        ::open(Encoded(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+QString FileToReplace(const QString& path)
+{
+    QString current = path;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat st
+        {
+        };
+        if (::lstat(Encoded(current).constData(), &st) != 0) {
+            const int err = errno;
+            if (links == 0)
+                return path; // nothing there yet (or nothing to follow): the save says why
+            throw EFileError(QStringLiteral("%1 を作成できません: %2")
+                                 .arg(path, err == ENOENT ? MissingLinkTargetText(QDir::cleanPath(current))
+                                                          : SystemReasonText(err)));
+        }
+        if (!S_ISLNK(st.st_mode))
+            return S_ISREG(st.st_mode) ? current : path;
+        if (!MayWriteThrough(current, st))
+            return path;
+        current = LinkTarget(current);
+        if (current.isEmpty())
+            return path;
+    }
+    throw EFileError(QStringLiteral("%1 を作成できません: %2").arg(path, SystemReasonText(ELOOP)));
+}
+
+QString MissingLinkTarget(const QString& path)
+{
+    QString current = path;
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat st
+        {
+        };
+        if (::lstat(Encoded(current).constData(), &st) != 0)
+            return links > 0 && errno == ENOENT ? QDir::cleanPath(current) : QString();
+        if (!S_ISLNK(st.st_mode))
+            return {};
+        current = LinkTarget(current);
+        if (current.isEmpty())
+            return {};
+    }
+    return {};
+}
+
+QString MissingLinkTargetText(const QString& target)
+{
+    return QStringLiteral("リンク先の %1 が見つかりません").arg(target);
 }

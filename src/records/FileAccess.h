@@ -7,23 +7,46 @@
 // get any access to it, its backups or the copies kept of it. What the program makes anew is
 // private to the account, except in a folder whose group may write it: a data folder that a
 // group of accounts shares, where each of them must be able to read and save the register, so
-// the group gets the owner's access there. A file that replaces another keeps that file's
-// owner (where the system allows it), group and access, as editors do.
-
-// The mode of a file made anew in folder: 0600, or 0660 when folder lets its group write.
-mode_t NewFileMode(const QString& folder);
+// a new file or folder there takes the folder's group (as the setgid bit would give it) and the
+// group gets the owner's access. A file that replaces another, or a copy of one, keeps that
+// file's owner (where the system allows it), group and access, as editors do.
 
 // Gives fd, a new file that is about to take target's place (or name), the access target should
-// have: the owner, group and owner's and group's access of the file there now, or NewFileMode of
-// target's folder when there is none. A group that cannot be kept gets no access.
+// have: the owner, group and owner's and group's access of the file there now. With none there,
+// 0600, or 0660 with the folder's group when target's folder lets its group write and the
+// account may give the file that group. A group that cannot be kept or given gets no access.
 void GiveAccessForTarget(int fd, const QString& target);
 
-// Makes the folder path (one level) with mode 0700, or 0770 when the folder it is made in lets
-// its group write; a setgid bit the system gave it stays, so files in it keep the shared group.
-// False when it cannot be made; an existing folder is left as it is (true).
+// Gives fd, a new file that copies the open file from, from's owner (where the system allows
+// it), group and owner's and group's access, never more.
+void GiveAccessOfCopy(int fd, int from);
+
+// Makes the folder path (one level) with mode 0700, or 0770 with the parent's group when the
+// folder it is made in lets its group write and the account may give it that group; a setgid
+// bit the system gave it stays, so files in it keep the shared group. False when it cannot be
+// made; an existing folder is left as it is (true).
 bool MakeFolderForData(const QString& path);
 
 // Copies what is left to read from the descriptor from into to and puts it on the disk. 0 when
 // every byte reached the disk, else the system's error; readFailed tells whether reading from
 // failed (otherwise the write or the flush to the disk did).
 int CopyWhole(int from, int to, bool& readFailed);
+
+// Puts the folder holding path on the disk, so that a file just renamed or made there keeps its
+// name after a power loss.
+void SyncFolderOf(const QString& path);
+
+// The file a save of path replaces: with a symbolic link at path, the regular file it leads to
+// (through any further links), so that the link stays and keeps leading to the register; path
+// itself otherwise. Only links of this account or of the owner of the folder they lie in are
+// followed: one that another account planted is replaced, never written through, and one that
+// leads to anything but a regular file is replaced too. Throws EFileError naming path and where
+// the link leads when it leads nowhere (a drive or share that is not there).
+QString FileToReplace(const QString& path);
+
+// Where the symbolic link at path, followed through any further links, leads when nothing is
+// there; empty when path is no link or its target is there.
+QString MissingLinkTarget(const QString& path);
+
+// The reason given for a link that leads nowhere: "リンク先の <target> が見つかりません".
+QString MissingLinkTargetText(const QString& target);

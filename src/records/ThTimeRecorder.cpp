@@ -31,16 +31,6 @@ namespace {
 // the disk needs for the whole file, in blocks of 64 KB the calls no longer count.
 constexpr int kBufferSize = 64 * 1024;
 
-// Makes a rename in dir durable.
-void syncDirectory(const QString& dir)
-{
-    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 } // namespace
 
 TThTimeRecorder::TThTimeRecorder(const QString& defaultMailSubject, const QString& defaultMailContent)
@@ -164,6 +154,11 @@ bool TThTimeRecorder::LoadFromFile(const QString& fname)
                 QStringLiteral("%1 を読み込めません: %2").arg(fname, SystemReasonText(file.ReadFailure())));
     } else if (errno != ENOENT) {
         throw EFileUnreadable(QStringLiteral("%1 を開けません: %2").arg(fname, SystemReasonText(errno)));
+    } else if (const QString missing = MissingLinkTarget(fname); !missing.isEmpty()) {
+        // A link to a drive or share that is not there: the register lies there, and a fresh
+        // one saved at the link's name would split it.
+        throw EFileUnreadable(
+            QStringLiteral("%1 を開けません: %2").arg(fname, MissingLinkTargetText(missing)));
     }
     qCDebug(lcTallyport).noquote() << QStringLiteral("Load Complete : ") +
                                           DateTime::FormatElapsed(timer.elapsed());
@@ -198,14 +193,14 @@ bool TThTimeRecorder::SaveToFile(const QString& fname)
     timer.start();
 
     // Write everything to a new file beside the target and rename it into place only when it
-    // is complete and on the disk: a failed save never tears the previous data file.
-    const QFileInfo target(fname);
-    const QString dir = target.absolutePath();
-    QByteArray tmpl = QFile::encodeName(target.absoluteFilePath()) + ".tmp-XXXXXX";
+    // is complete and on the disk: a failed save never tears the previous data file. A data
+    // file reached through a link is written where the link leads, and the link stays.
+    const QString replaced = FileToReplace(fname);
+    QByteArray tmpl = QFile::encodeName(QFileInfo(replaced).absoluteFilePath()) + ".tmp-XXXXXX";
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
     if (fd < 0)
         throw EFileError(QStringLiteral("%1 を作成できません: %2").arg(fname, SystemReasonText(errno)));
-    GiveAccessForTarget(fd, fname);
+    GiveAccessForTarget(fd, replaced);
 
     try {
         // Its errors name the data file: the temporary name means nothing to whoever reads them.
@@ -229,12 +224,12 @@ bool TThTimeRecorder::SaveToFile(const QString& fname)
         throw;
     }
 
-    if (::rename(tmpl.constData(), QFile::encodeName(fname).constData()) != 0) {
+    if (::rename(tmpl.constData(), QFile::encodeName(replaced).constData()) != 0) {
         const int err = errno;
         ::unlink(tmpl.constData());
         throw EFileError(QStringLiteral("%1 を作成できません: %2").arg(fname, SystemReasonText(err)));
     }
-    syncDirectory(dir);
+    SyncFolderOf(replaced);
 
     qCDebug(lcTallyport).noquote() << QStringLiteral("Save Complete : ") +
                                           DateTime::FormatElapsed(timer.elapsed());

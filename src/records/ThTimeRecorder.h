@@ -40,7 +40,8 @@ public:
     void Clear();
     // Replaces the data set by the file's content. True when every section was read whole or
     // no file exists; throws EFileUnreadable when a file that is there cannot be opened or
-    // read for a reason of the system (no access, an I/O error), and ECipherKeyMismatch when
+    // read for a reason of the system (no access, an I/O error, a link whose target is
+    // missing: no file is not the same as a file out of reach), and ECipherKeyMismatch when
     // the file was written under another cipher key: neither is damage, and the data set then
     // holds part of the file at most and must not be saved.
     bool LoadFromFile(const QString& fname);
@@ -52,7 +53,8 @@ public:
     void SaveToStream(TStream& fs);
     // Writes the whole data set. The file is replaced only once everything reached the disk,
     // so a failure leaves the previous file as it was; the new file keeps the owner, group and
-    // access of the one it replaces (FileAccess.h). Throws ESaveError (the failed section) or
+    // access of the one it replaces (FileAccess.h). A link at fname stays: the file it leads
+    // to is the one replaced (FileToReplace). Throws ESaveError (the failed section) or
     // EFileError/EStreamError.
     bool SaveToFile(const QString& fname);
     // The daily backup named after yesterday's date, then keeps the newest ten ".dat" files.

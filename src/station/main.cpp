@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLoggingCategory>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -83,6 +84,10 @@ int RunProgram(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // A file-size limit (ulimit -f) would end the program in the middle of a save or of the copy
+    // of a damaged data file; ignored, the write fails with EFBIG like one to a full disk, and
+    // the save or the copy reports it with the previous file as it was.
+    std::signal(SIGXFSZ, SIG_IGN);
     const int result = RunProgram(argc, argv);
     // Everything is closed and saved. A sound server that stopped answering holds up the sound
     // thread, which was left running when the application went; the audio library's clean-up

@@ -1,9 +1,9 @@
 // The register is never lost to what the system will not let the program do with its data
-// file. A file this account cannot read (another account's private file, a folder at its name)
-// is no damage: the start and the administrator window's reload say why and end with nothing
-// asked, cleared or written. A damaged file that cannot be kept aside is not cleared either.
-// And a data folder that a group shares stays usable by each account of the group after any
-// of them saved.
+// file. A file this account cannot read (another account's private file, a folder at its name,
+// a link to a share that is not mounted) is no damage: the start and the administrator window's reload say
+// why and end with nothing asked, cleared or written. A damaged file that cannot be kept aside is not cleared
+// either. And a data folder that a group shares stays usable by each account of the group after any of them
+// saved.
 #include "TestFiles.h"
 #include "records/SystemReason.h"
 #include "records/ThUserInfoManager.h"
@@ -35,8 +35,9 @@ bool Give(const QString& path, unsigned user, unsigned group, mode_t mode)
 // How the data file is made unreadable for the account the station runs as.
 enum class Unreadable
 {
-    FolderAtItsName,     // any account: the system refuses to read a folder as a file
-    OtherAccountsPrivate // root's file with mode 0600, the station run as another account
+    FolderAtItsName,      // any account: the system refuses to read a folder as a file
+    OtherAccountsPrivate, // root's file with mode 0600, the station run as another account
+    LinkLeadingNowhere    // a link to a share that is not mounted
 };
 
 class DataFolderAccess : public StationAdminFixture, public ::testing::WithParamInterface<Unreadable>
@@ -71,6 +72,11 @@ protected:
             FBefore = QByteArray();
             return QFile::remove(file) && QDir().mkdir(file);
         }
+        if (GetParam() == Unreadable::LinkLeadingNowhere) {
+            FBefore = QByteArray();
+            return QFile::remove(file) && ::symlink(QFile::encodeName(MissingTarget()).constData(),
+                                                    QFile::encodeName(file).constData()) == 0;
+        }
         if (::geteuid() != 0)
             return false;
         FBefore = ReadBytes(file);
@@ -82,21 +88,33 @@ protected:
 
     bool MakeUnreadable() { return MakeUnreadable(DataFile()); }
 
+    QString MissingTarget() const { return FFolders.Root() + QStringLiteral("/share/access.dat"); }
+
     QString Expected() const
     {
-        return (GetParam() == Unreadable::FolderAtItsName
-                    ? QStringLiteral("%1 を読み込めません: %2").arg(FFile, SystemReasonText(EISDIR))
-                    : QStringLiteral("%1 を開けません: %2").arg(FFile, SystemReasonText(EACCES))) +
+        switch (GetParam()) {
+        case Unreadable::FolderAtItsName:
+            return QStringLiteral("%1 を読み込めません: %2").arg(FFile, SystemReasonText(EISDIR)) + kEnds;
+        case Unreadable::OtherAccountsPrivate:
+            return QStringLiteral("%1 を開けません: %2").arg(FFile, SystemReasonText(EACCES)) + kEnds;
+        case Unreadable::LinkLeadingNowhere:
+            break;
+        }
+        return QStringLiteral("%1 を開けません: リンク先の %2 が見つかりません").arg(FFile, MissingTarget()) +
                kEnds;
     }
 
     // Nothing was written: the file (or folder) as it was, no copy kept aside.
     void ExpectNothingWritten()
     {
-        if (GetParam() == Unreadable::FolderAtItsName)
+        if (GetParam() == Unreadable::FolderAtItsName) {
             EXPECT_TRUE(QFileInfo(FFile).isDir());
-        else
+        } else if (GetParam() == Unreadable::LinkLeadingNowhere) {
+            EXPECT_EQ(QFileInfo(FFile).symLinkTarget(), MissingTarget());
+            EXPECT_FALSE(QFileInfo::exists(QFileInfo(MissingTarget()).absolutePath()));
+        } else {
             EXPECT_EQ(ReadBytes(FFile), FBefore);
+        }
         EXPECT_TRUE(QDir(SaveDir()).entryList({QStringLiteral("*.broken-*")}).isEmpty());
     }
 
@@ -166,7 +184,8 @@ TEST_P(DataFolderAccess, ReloadOfAFileItCannotReadEndsWithoutTheQuestion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DataFolderAccess,
-                         ::testing::Values(Unreadable::FolderAtItsName, Unreadable::OtherAccountsPrivate));
+                         ::testing::Values(Unreadable::FolderAtItsName, Unreadable::OtherAccountsPrivate,
+                                           Unreadable::LinkLeadingNowhere));
 
 // A damaged file that cannot be kept aside (here the disk takes no file that large) is not
 // cleared after Yes: the program ends as after No, saying why, and the file stays as it was.

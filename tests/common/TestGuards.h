@@ -23,14 +23,17 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <mutex>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 // One environment variable, set or unset while the guard lives, restored after (to its value
 // or to unset, as found).
@@ -337,19 +340,29 @@ inline bool PlantOtherUsersLink(const QString& link, const QString& theirs, cons
 constexpr unsigned kSharedGroupID = 100;
 
 // This thread reaches files as another account does: the file-system user and group that the
-// system's access checks use (and that threads started meanwhile inherit). An account that is
-// not root has none of root's rights over files. Back to the test's own when the guard goes.
-// Needs root: Ok() is false elsewhere, and nothing changed.
+// system's access checks use (and that threads started meanwhile inherit), and, when given, the
+// account's further groups (set for this thread alone, through the system call itself: the C
+// library's setgroups would set them for every thread). An account that is not root has none of
+// root's rights over files. Back to the test's own when the guard goes. Needs root: Ok() is
+// false elsewhere, and nothing changed.
 class AccountGuard
 {
 public:
-    AccountGuard(unsigned userID, unsigned groupID)
+    AccountGuard(unsigned userID, unsigned groupID, const std::vector<gid_t>& groups = {})
     {
         if (::geteuid() != 0)
             return;
+        bool groupsOk = true;
+        if (!groups.empty()) {
+            FOldGroups.resize(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+            FOldGroups.resize(static_cast<size_t>(
+                std::max(::getgroups(static_cast<int>(FOldGroups.size()), FOldGroups.data()), 0)));
+            FGroupsSet = ::syscall(SYS_setgroups, groups.size(), groups.data()) == 0;
+            groupsOk = FGroupsSet;
+        }
         FOldGroup = ::setfsgid(groupID);
         FOldUser = ::setfsuid(userID);
-        FOk = static_cast<unsigned>(::setfsuid(static_cast<uid_t>(-1))) == userID &&
+        FOk = groupsOk && static_cast<unsigned>(::setfsuid(static_cast<uid_t>(-1))) == userID &&
               static_cast<unsigned>(::setfsgid(static_cast<gid_t>(-1))) == groupID;
     }
     ~AccountGuard()
@@ -358,6 +371,8 @@ public:
             return;
         ::setfsuid(static_cast<uid_t>(FOldUser));
         ::setfsgid(static_cast<gid_t>(FOldGroup));
+        if (FGroupsSet)
+            ::syscall(SYS_setgroups, FOldGroups.size(), FOldGroups.data());
     }
     AccountGuard(const AccountGuard&) = delete;
     AccountGuard& operator=(const AccountGuard&) = delete;
@@ -367,6 +382,8 @@ public:
 private:
     int FOldUser = 0;
     int FOldGroup = 0;
+    std::vector<gid_t> FOldGroups;
+    bool FGroupsSet = false;
     bool FOk = false;
 };
 

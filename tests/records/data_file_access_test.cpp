@@ -3,7 +3,8 @@
 // a save keeps the owner, group and access of the file it replaces (others never get any:
 // the file holds mail passwords), and new files and folders are shared with the group only in a
 // folder the group may write. A file that is there but cannot be read is no damage: the load
-// raises EFileUnreadable instead of answering false, so nobody is asked to clear it.
+// raises EFileUnreadable instead of answering false, so nobody is asked to clear it. A link at
+// the data file's name stays: saves go where it leads, and one that leads nowhere is refused.
 #include "RecordsTestSupport.h"
 #include "TestFiles.h"
 #include "records/FileAccess.h"
@@ -13,8 +14,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace RecordsTest;
@@ -26,13 +29,26 @@ void SetMode(const QString& path, mode_t mode)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0) << path.toStdString();
 }
 
+// What the symbolic link at path holds, as it was written; empty when path is no link.
+QString LinkText(const QString& path)
+{
+    char text[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), text, sizeof text);
+    return n > 0 ? QFile::decodeName(QByteArray(text, n)) : QString();
+}
+
+void AddUser(TThTimeRecorder& rec, const QString& id)
+{
+    auto user = std::make_unique<TThUserInfo>();
+    user->SetUserID(id);
+    user->SetUserName(QStringLiteral("山田太郎"));
+    rec.ThUserInfoManager()->Add(std::move(user));
+}
+
 // A data set with one user and one stamp record.
 void Fill(TThTimeRecorder& rec)
 {
-    auto user = std::make_unique<TThUserInfo>();
-    user->SetUserID(QStringLiteral("U1"));
-    user->SetUserName(QStringLiteral("山田太郎"));
-    rec.ThUserInfoManager()->Add(std::move(user));
+    AddUser(rec, QStringLiteral("U1"));
     QString msg;
     rec.ThWorkTimeInfoManager()->RegistWorkTimeStart(QStringLiteral("U1"), 45419.35, msg);
 }
@@ -94,11 +110,13 @@ TEST_F(DataFileAccess, SaveKeepsTheOwnerGroupAndAccessOfTheFileItReplacesButNeve
     }
 }
 
-// A data folder of one account stays its own; one its group may write is shared with the group
-// (the setgid bit gives new files and folders the folder's group), whatever the umask.
+// A data folder of one account stays its own; one its group may write is shared with the group:
+// new files and folders take the folder's group, with the setgid bit or without, whatever the
+// umask. As root the folders belong to the shared group, so a group lost on the way shows.
 TEST_F(DataFileAccess, NewFilesAndFoldersArePrivateUnlessTheFolderLetsItsGroupWrite)
 {
     Fill(FRec);
+    const unsigned folderGroup = ::geteuid() == 0 ? kSharedGroupID : ::getegid();
     const struct
     {
         mode_t folder;
@@ -113,16 +131,23 @@ TEST_F(DataFileAccess, NewFilesAndFoldersArePrivateUnlessTheFolderLetsItsGroupWr
                 QStringLiteral("umask %1, folder %2").arg(mask, 3, 8).arg(c.folder, 4, 8).toStdString());
             const QString folder = FDir + QStringLiteral("/f%1-%2").arg(mask, 0, 8).arg(c.folder, 0, 8);
             ASSERT_TRUE(QDir().mkdir(folder));
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), ::geteuid(), folderGroup), 0);
             SetMode(folder, c.folder);
+            const bool shared = (c.folder & S_IWGRP) != 0;
 
             const QString data = folder + QStringLiteral("/access.dat");
             ASSERT_TRUE(FRec.SaveToFile(data));
             EXPECT_EQ(FileMode(data), c.file);
+            if (shared) {
+                EXPECT_EQ(StatOf(data).group, folderGroup);
+            }
 
             const QString backup = folder + QStringLiteral("/backup");
             ASSERT_TRUE(MakeFolderForData(backup));
             EXPECT_EQ(StatOf(backup).mode, c.subfolder);
-            EXPECT_EQ(StatOf(backup).group, StatOf(folder).group);
+            if (shared) {
+                EXPECT_EQ(StatOf(backup).group, folderGroup);
+            }
             // An existing folder is left as it is.
             SetMode(backup, 0750);
             EXPECT_TRUE(MakeFolderForData(backup));
@@ -133,6 +158,9 @@ TEST_F(DataFileAccess, NewFilesAndFoldersArePrivateUnlessTheFolderLetsItsGroupWr
             const QStringList made = QDir(backup).entryList({QStringLiteral("*.dat")}, QDir::Files);
             ASSERT_EQ(made.size(), 1);
             EXPECT_EQ(FileMode(backup + QLatin1Char('/') + made.first()), c.file);
+            if (shared) {
+                EXPECT_EQ(StatOf(backup + QLatin1Char('/') + made.first()).group, folderGroup);
+            }
         }
     }
     EXPECT_FALSE(MakeFolderForData(FDir + QStringLiteral("/missing/backup")));
@@ -198,4 +226,169 @@ TEST_F(DataFileAccess, AnotherAccountsPrivateFileIsRefusedAccessNotDamaged)
         }
     }
     EXPECT_EQ(ReadBytes(target), before);
+}
+
+// A data folder that a group shares without the setgid bit (0770, the group "users"): the data
+// file root makes there first takes the folder's group, so another account of the group can
+// read and save it. That account cannot give the file away, but keeps the group, which is one of
+// its own though not its main one, so the register stays readable for root and the group.
+TEST_F(DataFileAccess, AGroupSharedFolderWithoutTheSetgidBitStaysUsableByEachOfItsAccounts)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run as another account of the group";
+    Fill(FRec);
+    ASSERT_EQ(::chown(QFile::encodeName(FDir).constData(), 0, kSharedGroupID), 0);
+    SetMode(FDir, 0770);
+    const QString target = File(QStringLiteral("access.dat"));
+    ASSERT_TRUE(FRec.SaveToFile(target));
+    EXPECT_EQ(StatOf(target).group, kSharedGroupID);
+    EXPECT_EQ(StatOf(target).mode, 0660);
+
+    {
+        AccountGuard member(kOtherUserID, kOtherUserID, {kSharedGroupID});
+        ASSERT_TRUE(member.Ok());
+        TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
+        ASSERT_TRUE(rec.LoadFromFile(target));
+        AddUser(rec, QStringLiteral("U2"));
+        ASSERT_TRUE(rec.SaveToFile(target));
+    }
+    EXPECT_EQ(StatOf(target).user, kOtherUserID);
+    EXPECT_EQ(StatOf(target).group, kSharedGroupID);
+    EXPECT_EQ(StatOf(target).mode, 0660);
+    TThTimeRecorder back(QStringLiteral("s"), QStringLiteral("b"));
+    ASSERT_TRUE(back.LoadFromFile(target));
+    EXPECT_EQ(back.ThUserInfoManager()->Count(), 2);
+}
+
+// A read the system refuses half-way (here a seek in a named pipe, which cannot seek) is no
+// damage either: the load raises instead of answering false.
+TEST_F(DataFileAccess, SeekTheSystemRefusesDuringALoadRaisesInsteadOfLookingDamaged)
+{
+    Fill(FRec);
+    const QString good = File(QStringLiteral("good.dat"));
+    ASSERT_TRUE(FRec.SaveToFile(good));
+    const QByteArray bytes = ReadBytes(good);
+    const QString pipe = File(QStringLiteral("pipe.dat"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    std::thread writer([&] { static_cast<void>(WriteBytes(pipe, bytes)); });
+
+    TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
+    const QString expected = QStringLiteral("%1 を読み込めません: ").arg(pipe);
+    try {
+        rec.LoadFromFile(pipe);
+        ADD_FAILURE() << "loaded";
+    } catch (const EFileUnreadable& e) {
+        EXPECT_TRUE(e.Message().startsWith(expected)) << e.Message().toStdString();
+        EXPECT_GT(e.Message().size(), expected.size()) << "no reason given";
+    }
+    // A writer still waiting for a reader is let go.
+    const int release = ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    ::close(release);
+}
+
+// A data file reached through a link (the register on another drive or share) is read and
+// saved where the link leads, through any further link, and the link stays; the daily backup
+// is still a file of its own in the backup folder.
+TEST_F(DataFileAccess, LinkAtTheDataFileIsSavedThroughAndStays)
+{
+    Fill(FRec);
+    const QString share = FTmp.path() + QStringLiteral("/share");
+    ASSERT_TRUE(QDir().mkdir(share));
+    SetMode(share, 0755);
+    const QString real = share + QStringLiteral("/register.dat");
+    const QString second = File(QStringLiteral("second.dat"));
+    ASSERT_EQ(::symlink(QFile::encodeName(real).constData(), QFile::encodeName(second).constData()), 0);
+    const QString link = File(QStringLiteral("access.dat"));
+    const QString backup = File(QStringLiteral("backup"));
+
+    for (const QString& to : {real, QStringLiteral("../share/register.dat"), second}) {
+        SCOPED_TRACE(to.toStdString());
+        ASSERT_TRUE(FRec.SaveToFile(real));
+        SetMode(real, 0640);
+        QFile::remove(link);
+        ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(link).constData()), 0);
+        QDir(backup).removeRecursively();
+        ASSERT_TRUE(MakeFolderForData(backup));
+
+        TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
+        ASSERT_TRUE(rec.LoadFromFile(link));
+        AddUser(rec, QStringLiteral("U2"));
+        ASSERT_TRUE(rec.SaveToFile(link));
+        rec.AutoBackup(backup);
+
+        EXPECT_EQ(LinkText(link), to);
+        EXPECT_EQ(LinkText(second), real);
+        TThTimeRecorder back(QStringLiteral("s"), QStringLiteral("b"));
+        ASSERT_TRUE(back.LoadFromFile(real));
+        EXPECT_EQ(back.ThUserInfoManager()->Count(), 2);
+        EXPECT_EQ(FileMode(real), 0640);
+        const QFileInfoList made = QDir(backup).entryInfoList(QDir::Files | QDir::System);
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_FALSE(made.first().isSymLink());
+        EXPECT_TRUE(made.first().fileName().endsWith(QStringLiteral(".dat")));
+        // No temporary file left behind anywhere.
+        EXPECT_EQ(QDir(share).entryList(QDir::Files | QDir::System),
+                  QStringList{QStringLiteral("register.dat")});
+        EXPECT_EQ(QDir(FDir).entryList(QDir::Files | QDir::System),
+                  (QStringList{QStringLiteral("access.dat"), QStringLiteral("second.dat")}));
+    }
+}
+
+// A link that leads nowhere (a drive or share that is not there) is no missing register: the
+// load refuses it naming where it leads, a save refuses it too, and nothing is written.
+TEST_F(DataFileAccess, LinkThatLeadsNowhereIsRefusedAndNothingIsWritten)
+{
+    Fill(FRec);
+    const QString missing = FTmp.path() + QStringLiteral("/share/access.dat");
+    const QString second = File(QStringLiteral("second.dat"));
+    ASSERT_EQ(::symlink(QFile::encodeName(missing).constData(), QFile::encodeName(second).constData()), 0);
+    const QString link = File(QStringLiteral("access.dat"));
+
+    for (const QString& to : {missing, second}) {
+        SCOPED_TRACE(to.toStdString());
+        QFile::remove(link);
+        ASSERT_EQ(::symlink(QFile::encodeName(to).constData(), QFile::encodeName(link).constData()), 0);
+        TThTimeRecorder rec(QStringLiteral("s"), QStringLiteral("b"));
+        try {
+            rec.LoadFromFile(link);
+            ADD_FAILURE() << "loaded";
+        } catch (const EFileUnreadable& e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("%1 を開けません: リンク先の %2 が見つかりません").arg(link, missing));
+        }
+        try {
+            FRec.SaveToFile(link);
+            ADD_FAILURE() << "saved";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(
+                e.Message(),
+                QStringLiteral("%1 を作成できません: リンク先の %2 が見つかりません").arg(link, missing));
+        }
+        EXPECT_EQ(LinkText(link), to);
+        EXPECT_EQ(QDir(FDir).entryList(QDir::Files | QDir::System),
+                  (QStringList{QStringLiteral("access.dat"), QStringLiteral("second.dat")}));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(missing).absolutePath()));
+    }
+}
+
+// A link another account planted at the data file's name, in a folder that is not theirs, is
+// replaced by the save and never written through: the file it leads to stays as it was.
+TEST_F(DataFileAccess, LinkAnotherAccountPlantedIsReplacedNotWrittenThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to plant another account's link";
+    Fill(FRec);
+    const QString theirs = FTmp.path() + QStringLiteral("/theirs.dat");
+    ASSERT_TRUE(WriteBytes(theirs, "theirs"));
+    SetMode(theirs, 0600);
+    const QString link = File(QStringLiteral("access.dat"));
+    ASSERT_TRUE(MakeLinkOwnedBy(theirs, link, kOtherUserID));
+
+    ASSERT_TRUE(FRec.SaveToFile(link));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadBytes(theirs), QByteArray("theirs"));
+    TThTimeRecorder back(QStringLiteral("s"), QStringLiteral("b"));
+    ASSERT_TRUE(back.LoadFromFile(link));
+    EXPECT_EQ(back.ThWorkTimeInfoManager()->Count(), 1);
 }

@@ -144,8 +144,10 @@ TEST(StationSignalEnd, FailingFinalSaveIsTracedAndTheProgramEndsOnTheFirstSignal
     ASSERT_TRUE(station.WriteRegister());
     // A box waits for its click as on a desktop, instead of stopping the offscreen program.
     station.Environment().insert(QStringLiteral("TALLYPORT_REAL_DIALOGS"), QStringLiteral("1"));
-    // A write past the file-size limit fails with EFBIG instead of ending the program.
-    station.Process().setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_IGN); });
+    // The program starts with the signal a file-size limit sends as the system gives it (a test
+    // may have left it ignored): the program itself keeps it from ending the program, so a
+    // write past the limit fails with EFBIG.
+    station.Process().setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_DFL); });
     ASSERT_TRUE(station.Start());
     ASSERT_TRUE(station.StampEntry()) << station.Log().toStdString();
     const QByteArray saved = ReadBytes(station.DataFile());
