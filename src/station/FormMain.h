@@ -135,6 +135,9 @@ public Q_SLOTS:
     // From here on an error (a save that fails) is traced, never shown in a box.
     void EndOnSystemRequest();
 
+    // The first show lays the window out and centres it on its screen before it is created.
+    void setVisible(bool visible) override;
+
 Q_SIGNALS:
     // The program ends: the station closed after the confirmation, or the administrator
     // window's reload was answered with No.
