@@ -554,15 +554,25 @@ void TFormMain::closeEvent(QCloseEvent* event)
 
 // ---- window events -----------------------------------------------------------------------------
 
+void TFormMain::setVisible(bool visible)
+{
+    if (visible && !FShownOnce) {
+        // Laid out and centred on the screen the first time before the window system has the
+        // window: it is created where it stands. Moved once it is handed over, the window
+        // manager would be framing it while the move is answered, and the frame the toolkit
+        // reads back then (the manager's new frame, not yet sized) stays its record of the
+        // station's place.
+        UpdateLayoutReportingErrors();
+        FShownOnce = true;
+        PlaceCentredOnScreen(width());
+    }
+    QWidget::setVisible(visible);
+}
+
 void TFormMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     UpdateLayoutReportingErrors();
-    if (!FShownOnce) {
-        // Centred on the screen the first time, in the width of its layout.
-        FShownOnce = true;
-        PlaceCentredOnScreen(width());
-    }
 }
 
 void TFormMain::PlaceCentredOnScreen(int width)

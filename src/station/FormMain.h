@@ -139,6 +139,9 @@ public Q_SLOTS:
     // From here on an error (a save that fails) is traced, never shown in a box.
     void EndOnSystemRequest();
 
+    // The first show lays the window out and centres it on its screen before it is created.
+    void setVisible(bool visible) override;
+
 Q_SIGNALS:
     // The program ends: the station closed after the confirmation, or the administrator
     // window said that it ends (a data file it cannot read, a damaged one that could not be

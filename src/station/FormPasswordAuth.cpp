@@ -90,8 +90,7 @@ int TFormPasswordAuth::ShowModal(TThTimeRecorder& thTimeRecorder)
 {
     FThTimeRecorder = &thTimeRecorder;
     FClosing = false;
-    if (FormMain && FormMain->isVisible())
-        move(FormMain->geometry().center() - rect().center());
+    CentreOverMainForm(this);
     return exec();
 }
 

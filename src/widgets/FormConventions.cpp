@@ -5,14 +5,18 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMargins>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QRect>
+#include <QScreen>
 #include <QStringList>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -196,12 +200,159 @@ void CentreOverMainForm(QWidget* form)
     CentreOver(form, over);
 }
 
+namespace {
+
+// A frame's border or title bar is never this wide; a report beyond it is no frame.
+constexpr int kLargestFrameMargin = 100;
+// What is allowed for a frame not reported yet: a title bar of common desktops and a border.
+const QMargins kFrameAllowance(8, 40, 8, 8);
+
+QMargins FrameMargins(const QRect& frame, const QRect& client)
+{
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+bool PlausibleMargins(const QMargins& m)
+{
+    for (const int side : {m.left(), m.top(), m.right(), m.bottom()}) {
+        if (side < 0 || side > kLargestFrameMargin)
+            return false;
+    }
+    return true;
+}
+
+bool Frameless(const QWidget* window)
+{
+    return window->windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+// The frame reported around a window on show, when it is one (a decorated window not yet framed
+// reports none).
+bool ReportedFrame(const QWidget* window, QMargins& margins)
+{
+    if (!window->isVisible())
+        return false;
+    margins = FrameMargins(window->frameGeometry(), window->geometry());
+    return PlausibleMargins(margins) && (Frameless(window) || !margins.isNull());
+}
+
+// What the frame of form will take round it: its own reported frame, else the frame of another
+// decorated window on show, else the allowance. known tells whether it was reported.
+QMargins ExpectedFrame(const QWidget* form, bool& known)
+{
+    known = true;
+    QMargins margins;
+    if (Frameless(form))
+        return {};
+    if (ReportedFrame(form, margins))
+        return margins;
+    known = false;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != form && !Frameless(window) && ReportedFrame(window, margins))
+            return margins;
+    }
+    return kFrameAllowance;
+}
+
+// Keeps a window where it was placed while the window manager takes it over. Until its frame is
+// reported, the toolkit takes positions from the manager's notices as they come, and some name
+// the place before the last move or the window's place inside the new frame (0, 0); the next
+// resize of the window then really moves it there, to the screen's corner or half over the
+// station. Such a move back is undone; a move by the user (after a press on the window) or any
+// move after the settling time stays.
+const QString kPlacementKeeper = QStringLiteral("tallyportPlacementKeeper");
+
+class TPlacementKeeper : public QObject
+{
+public:
+    TPlacementKeeper(QWidget* form, const QPoint& client) : QObject(form), FForm(form), FClient(client)
+    {
+        setObjectName(kPlacementKeeper);
+        FSince.start();
+        form->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != FForm)
+            return false;
+        const bool settled = FSince.hasExpired(kSettlingMs);
+        if (settled || event->type() == QEvent::Hide || event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::NonClientAreaMouseButtonPress) {
+            deleteLater();
+            FForm->removeEventFilter(this);
+            return false;
+        }
+        if (event->type() == QEvent::Move && event->spontaneous() && FForm->geometry().topLeft() != FClient) {
+            QTimer::singleShot(0, this, [this] {
+                if (FForm->geometry().topLeft() != FClient)
+                    FForm->move(FClient - (FForm->geometry().topLeft() - FForm->pos()));
+            });
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kSettlingMs = 1500;
+    QWidget* FForm;
+    QPoint FClient;
+    QElapsedTimer FSince;
+};
+
+} // namespace
+
+QRect TrustedFrameGeometry(const QWidget* window)
+{
+    const QRect client = window->geometry();
+    const QRect frame = window->frameGeometry();
+    return PlausibleMargins(FrameMargins(frame, client)) ? frame : client;
+}
+
 void CentreOver(QWidget* form, const QWidget* over)
 {
-    if (!form || !over || !over->isVisible())
+    if (!form)
         return;
-    const QRect frame = form->frameGeometry();
-    form->move(over->frameGeometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+    QRect owner;
+    if (over && over->isVisible())
+        owner = TrustedFrameGeometry(over);
+    const QScreen* screen = nullptr;
+    if (owner.isValid())
+        screen = QGuiApplication::screenAt(owner.center());
+    if (!screen)
+        screen = over && over->isVisible() ? over->screen() : form->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    if (!owner.isValid() || !owner.intersects(area))
+        owner = area;
+
+    // Centred as the frame when it is known or the window manager will place the frame (a window
+    // not created yet), else as the window; kept within the area with the frame (or what is
+    // allowed for it) round it, its top left first when it is larger.
+    bool known = false;
+    const QMargins margins = ExpectedFrame(form, known);
+    const bool created = form->testAttribute(Qt::WA_WState_Created);
+    const QMargins centred = known || !created ? margins : QMargins();
+    QRect frame(QPoint(), form->size().grownBy(centred));
+    frame.moveCenter(owner.center());
+    QPoint client = frame.topLeft() + QPoint(centred.left(), centred.top());
+    const QRect room = area.marginsRemoved(margins);
+    client.setX(std::max(std::min(client.x(), room.right() + 1 - form->width()), room.left()));
+    client.setY(std::max(std::min(client.y(), room.bottom() + 1 - form->height()), room.top()));
+
+    // move() takes the frame's place: once the window is created, the frame reported so far
+    // (none before the window manager has framed it); before, the frame the window will get.
+    if (created)
+        form->move(client - (form->geometry().topLeft() - form->pos()));
+    else
+        form->move(client - QPoint(margins.left(), margins.top()));
+    for (QObject* keeper : form->findChildren<QObject*>(kPlacementKeeper, Qt::FindDirectChildrenOnly)) {
+        form->removeEventFilter(keeper);
+        delete keeper;
+    }
+    if (!Frameless(form) && !known)
+        new TPlacementKeeper(form, form->geometry().topLeft());
 }
 
 TWaitCursor::TWaitCursor()

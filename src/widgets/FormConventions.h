@@ -55,10 +55,18 @@ QFont DialogFont(int pixelSize = 20);
 QFont FixedDialogFont(int pixelSize = 20);
 
 // Centres a window over the station window (StationAccess().MainForm); without a shown station,
-// over its parent, or it stays where the window system puts it.
+// over its parent, else on the screen's centre. See CentreOver.
 void CentreOverMainForm(QWidget* form);
-// Centres a window over another one on show; otherwise it stays where it is.
+// Centres a window over another one on show, where the window system really has that one: its
+// frame when the frame reported holds the window (a window manager still framing it can report
+// a frame of 1 x 1), else the window alone. Over the centre of the screen when that is not known
+// (no window on show, or one off every screen). The whole window, its frame and title bar
+// included, stays within the screen's available area; for a window not framed yet, a title bar
+// is allowed for.
 void CentreOver(QWidget* form, const QWidget* over);
+// Where a window manager has a window as far as its report can be trusted: the frame when it
+// holds the window and is not wider than a frame can be, else the window alone.
+QRect TrustedFrameGeometry(const QWidget* window);
 
 // Shows the wait cursor for as long as it lives, also when the work under it throws. The
 // cursor is handed to the window system at once: the work blocks this thread, and no event

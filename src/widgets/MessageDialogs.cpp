@@ -131,6 +131,9 @@ int LabelTextWidth(const QLabel& label)
 // had before and from where the window system last reported the owner (the station, moved to
 // the screen's middle as it first appears, is still reported at the top left). So the size is
 // finished here, as wide as the title needs, and the box is then centred over its owner.
+// The size comes from the box's contents alone, and the box keeps it: a size the window system
+// reports for it in passing (while a window manager frames it, or answers a move late) is put
+// right, never taken for the box's own.
 class TMessageBox : public QMessageBox
 {
 public:
@@ -142,14 +145,16 @@ protected:
         QMessageBox::showEvent(event);
         FitText();
         FitTitle();
-        CentreOverOwner();
+        FFitted = true;
+        CentreOver(this, parentWidget());
     }
 
     bool event(QEvent* event) override
     {
         // A later layout pass sizes the box again from its contents alone.
         const bool result = QMessageBox::event(event);
-        if (event->type() == QEvent::LayoutRequest && isVisible())
+        if ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) && FFitted &&
+            isVisible())
             FitTitle();
         return result;
     }
@@ -177,30 +182,24 @@ private:
         setText(text()); // sizes the box again
     }
 
+    // The size Qt fixed from the contents (its width raised to the title's), and the box back at
+    // it. The box's current size is no measure: the window system may have reported another.
     void FitTitle()
     {
-        const int needed = TitleWidth(*this);
-        if (width() < needed)
-            setFixedSize(needed, height());
+        QSize fitted = minimumSize() == maximumSize() ? minimumSize() : size();
+        fitted = fitted.expandedTo(QSize(TitleWidth(*this), 0));
+        if (layout()) {
+            const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(fitted.width())
+                                                             : layout()->totalMinimumSize().height();
+            fitted.setHeight(std::max(fitted.height(), needed));
+        }
+        if (fitted != minimumSize() || fitted != maximumSize())
+            setFixedSize(fitted);
+        else if (size() != fitted)
+            resize(fitted);
     }
 
-    // Centred over the owner, kept on the owner's screen.
-    void CentreOverOwner()
-    {
-        const QWidget* owner = parentWidget();
-        if (!owner || !owner->isVisible())
-            return;
-        CentreOver(this, owner);
-        if (const QScreen* screen = owner->screen()) {
-            const QRect area = screen->availableGeometry();
-            QRect placed = frameGeometry();
-            placed.moveRight(qMin(placed.right(), area.right()));
-            placed.moveBottom(qMin(placed.bottom(), area.bottom()));
-            placed.moveLeft(qMax(placed.left(), area.left()));
-            placed.moveTop(qMax(placed.top(), area.top()));
-            move(placed.topLeft());
-        }
-    }
+    bool FFitted = false;
 };
 
 bool RunMessageBox(TMessageKind kind, const QString& text, QWidget* parent)

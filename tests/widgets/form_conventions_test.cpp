@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -238,6 +239,64 @@ TEST(FormConventions, InputThatCameBeforeALongStepIsHandledAfterIt)
         EXPECT_EQ(textAtWork, QString());
         EXPECT_EQ(edit.text(), QStringLiteral("a")) << "the key was lost";
         QObject::disconnect(clicked);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A window placed over another one opens over where that one really stands, else over the
+// screen's middle, and wholly on the screen, its title bar included: placed against an owner at
+// any edge, larger than the screen, or absent, a window never starts off the screen, where its
+// title bar could not be taken to drag it.
+TEST(FormConventions, PlacedWindowsStandOverTheirOwnerOrTheScreensMiddleAndWhollyOnTheScreen)
+{
+    QWidget probe;
+    const QRect area = probe.screen()->availableGeometry();
+    struct Case
+    {
+        const char* name;
+        QRect owner; // empty: no owner on show
+        QSize form;
+        bool overOwner; // else over the screen's middle or held at an edge
+    };
+    const Case cases[] = {
+        {"owner in the middle", QRect(area.center() - QPoint(200, 150), QSize(400, 300)), QSize(200, 100),
+         true},
+        {"no owner on show", QRect(), QSize(200, 100), false},
+        {"owner at the top left, half off", QRect(area.topLeft() - QPoint(300, 250), QSize(400, 300)),
+         QSize(300, 200), false},
+        {"owner at the bottom right", QRect(area.bottomRight() - QPoint(100, 80), QSize(400, 300)),
+         QSize(300, 200), false},
+        {"window larger than the screen", QRect(area.center() - QPoint(200, 150), QSize(400, 300)),
+         area.size() + QSize(100, 100), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        if (!c.owner.isEmpty()) {
+            owner.setGeometry(c.owner);
+            owner.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        }
+        QDialog form(&owner);
+        form.resize(c.form);
+        CentreOver(&form, &owner);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        // The frame, title bar included, lies on the screen.
+        const QRect frame = form.frameGeometry();
+        EXPECT_GE(frame.top(), area.top()) << frame.y();
+        EXPECT_GE(frame.left(), area.left()) << frame.x();
+        if (c.form.width() < area.width() && c.form.height() < area.height()) {
+            EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y();
+        }
+        // Over the owner's middle or the screen's, as near as a frame not reported yet allows.
+        const QPoint centre = c.owner.isEmpty() ? area.center() : c.owner.center();
+        if (c.overOwner || c.owner.isEmpty()) {
+            EXPECT_LE((frame.center() - centre).manhattanLength(), 32) << frame.x() << "," << frame.y();
+        }
     }
 }
 

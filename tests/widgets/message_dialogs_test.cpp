@@ -4,6 +4,7 @@
 #include "TestGuards.h"
 #include "WidgetGuards.h"
 #include "WidgetTestTools.h"
+#include "records/TallyportError.h"
 #include "widgets/FormConventions.h"
 #include "widgets/MessageDialogs.h"
 
@@ -30,6 +31,7 @@
 #include <QTextOption>
 #include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -335,6 +337,49 @@ TEST(MessageDialogs, RealBoxesShowTheirWholeTitleAndNoLoneSentenceTail)
                 EXPECT_GT(lines.last().trimmed().size(), 3) << lines.join(QLatin1Char('|')).toStdString();
             }
         }
+    }
+}
+
+// The error box after a long step that failed (a CSV export into a folder that cannot be written)
+// shows its whole text and its OK button, also when the window system reports the box at another
+// size while it takes the box over: the box keeps the size its contents need.
+TEST(MessageDialogs, TheErrorBoxAfterAFailedStepKeepsItsTextAndButtonInView)
+{
+    EnvGuard realDialogs("TALLYPORT_REAL_DIALOGS", QByteArray("1"));
+    QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    owner.setGeometry(60, 40, 676, 504);
+    owner.show();
+    const QString text =
+        QStringLiteral("/home/administrator/ドキュメント/出力/打刻記録.csv を作成できません: "
+                       "読み取り専用のドライブです");
+    const QSize reported[] = {QSize(230, 30), QSize(1, 1), QSize(160, 160)};
+    for (const QSize& passing : reported) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(passing.width()).arg(passing.height()).toStdString());
+        QSize shown, needed;
+        bool labelInside = false, buttonInside = false;
+        OnModalBox([&](QMessageBox* box) {
+            box->windowHandle()->resize(passing);
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(box, QEvent::LayoutRequest);
+            shown = box->size();
+            needed = box->layout()->totalMinimumSize();
+            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QAbstractButton* ok = box->buttons().value(0);
+            labelInside = label && box->rect().contains(label->geometry()) && label->text() == text;
+            buttonInside = ok && box->rect().contains(QRect(ok->mapTo(box, QPoint()), ok->size()));
+            if (passing == reported[0])
+                RenderWidgetPng(box, QStringLiteral("message_box_failed_export"));
+            ok->click();
+        });
+        try {
+            RunLongStep([&] { throw ETallyportError(text); });
+        } catch (...) {
+            ShowErrorMessage(ExceptionText(), &owner);
+        }
+        EXPECT_GE(shown.width(), needed.width());
+        EXPECT_GE(shown.height(), needed.height());
+        EXPECT_TRUE(labelInside);
+        EXPECT_TRUE(buttonInside);
     }
 }
 
