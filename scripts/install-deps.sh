@@ -25,6 +25,8 @@ PACKAGES=(
   # a display of the tests' own and its tools: the program's window titles as a desktop shows them,
   # and keys typed into the program's boxes
   xvfb x11-utils xdotool
+  # a window manager of the tests' own display: windows placed as a desktop frames them
+  openbox
   # the stamp-record benchmark measures against SQLite
   libsqlite3-dev
   # real mail peers for the tests
