@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +53,20 @@ public:
         p.start(tool, arguments);
         p.waitForFinished(10000);
         return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    // What xdotool prints working on the display (it takes the display from DISPLAY), empty when
+    // it fails.
+    QString XDoTool(const QStringList& arguments) const
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), FName);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("xdotool"), arguments);
+        if (!p.waitForFinished(10000))
+            return {};
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
 
 private:

@@ -16,19 +16,6 @@ using namespace StationProcessTest;
 
 namespace {
 
-// What xdotool prints on display, empty when it fails.
-QString XDoTool(const XDisplay& display, const QStringList& arguments)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display.Name());
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("xdotool"), arguments);
-    if (!p.waitForFinished(10000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // Waits for a window of the program on show (the box) and presses Return in it; false when none
 // came up while the program ran.
 bool AnswerTheBox(const XDisplay& display, StationProcess& station)
@@ -36,16 +23,17 @@ bool AnswerTheBox(const XDisplay& display, StationProcess& station)
     QString window;
     const bool shown = WaitFor(
         [&] {
-            window = XDoTool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                       QStringLiteral("--classname"), QStringLiteral("tallyport")})
+            window = display
+                         .XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                   QStringLiteral("--classname"), QStringLiteral("tallyport")})
                          .section(u'\n', 0, 0);
             return !window.isEmpty() || station.Process().state() != QProcess::Running;
         },
         60000);
     if (!shown || window.isEmpty())
         return false;
-    XDoTool(display, {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
-                      QStringLiteral("Return")});
+    display.XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window, QStringLiteral("key"),
+                     QStringLiteral("Return")});
     return true;
 }
 
@@ -56,7 +44,7 @@ TEST(ProgramExitCode, AnErrorThatEndsTheProgramLeavesExitCodeOne)
     ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << kProgram.toStdString();
     XDisplay display;
     ASSERT_FALSE(display.Name().isEmpty()) << "Xvfb (package xvfb) is needed for this test";
-    ASSERT_FALSE(XDoTool(display, {QStringLiteral("version")}).isEmpty())
+    ASSERT_FALSE(display.XDoTool({QStringLiteral("version")}).isEmpty())
         << "xdotool (package xdotool) is needed for this test";
 
     struct Case

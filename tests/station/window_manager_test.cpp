@@ -30,15 +30,13 @@ public:
         FProcess.setProcessEnvironment(env);
         FProcess.start(QStringLiteral("openbox"), {});
         // Running once it has announced itself on the root window.
-        FRunning = FProcess.waitForStarted(5000) && WaitFor(
-                                                         [&] {
-                                                             return display
-                                                                 .Run(QStringLiteral("xprop"),
-                                                                      {QStringLiteral("-root"),
-                                                                       QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                                                                 .contains(QStringLiteral("window id"));
-                                                         },
-                                                         15000);
+        const auto announced = [&display] {
+            return display
+                .Run(QStringLiteral("xprop"),
+                     {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id"));
+        };
+        FRunning = FProcess.waitForStarted(5000) && WaitFor(announced, 15000);
     }
     ~WindowManager() { Stop(FProcess); }
     bool Running() const { return FRunning; }
@@ -48,33 +46,23 @@ private:
     bool FRunning = false;
 };
 
-QString XDoTool(const XDisplay& display, const QStringList& arguments)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display.Name());
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral("xdotool"), arguments);
-    if (!p.waitForFinished(10000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // The program's windows on show whose title matches title (a regular expression).
 QStringList ShownWindows(const XDisplay& display, qint64 pid, const QString& title)
 {
     const QString found =
-        XDoTool(display, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                          QString::number(pid), QStringLiteral("--name"), title});
+        display.XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                         QString::number(pid), QStringLiteral("--name"), title});
     return found.isEmpty() ? QStringList() : found.split(u'\n');
 }
 
-// Where the window system has a window with the frame the window manager put round it; the root window's when window is empty: the screen.
+// Where the window system has a window with the frame the window manager put round it; the root window's when
+// window is empty: the screen.
 QRect FrameOf(const XDisplay& display, const QString& window)
 {
-    const QString info = display.Run(QStringLiteral("xwininfo"),
-                                     window.isEmpty() ? QStringList{QStringLiteral("-root")}
-                                                      : QStringList{QStringLiteral("-frame"), QStringLiteral("-id"), window});
+    const QString info =
+        display.Run(QStringLiteral("xwininfo"),
+                    window.isEmpty() ? QStringList{QStringLiteral("-root")}
+                                     : QStringList{QStringLiteral("-frame"), QStringLiteral("-id"), window});
     auto value = [&](const char* label) {
         const QRegularExpression re(QString::fromLatin1(label) + QStringLiteral(R"(:\s*(-?\d+))"));
         return re.match(info).captured(1).toInt();
@@ -103,7 +91,7 @@ TEST(ProgramUnderAWindowManager, EveryStartPlacesTheStationAndItsBoxWhollyOnTheS
     ASSERT_TRUE(QFileInfo(kProgram).isExecutable()) << kProgram.toStdString();
     XDisplay display;
     ASSERT_FALSE(display.Name().isEmpty()) << "Xvfb (package xvfb) is needed for this test";
-    ASSERT_FALSE(XDoTool(display, {QStringLiteral("version")}).isEmpty())
+    ASSERT_FALSE(display.XDoTool({QStringLiteral("version")}).isEmpty())
         << "xdotool (package xdotool) is needed for this test";
     WindowManager manager(display);
     ASSERT_TRUE(manager.Running()) << "openbox (package openbox) is needed for this test";
@@ -128,15 +116,16 @@ TEST(ProgramUnderAWindowManager, EveryStartPlacesTheStationAndItsBoxWhollyOnTheS
             30000))
             << "the station did not come up";
         const QRect stationFrame = SettledFrameOf(display, stations.first());
-        EXPECT_TRUE(screen.contains(stationFrame)) << "station at " << stationFrame.x() << "," << stationFrame.y();
+        EXPECT_TRUE(screen.contains(stationFrame))
+            << "station at " << stationFrame.x() << "," << stationFrame.y();
         EXPECT_LE((stationFrame.center() - screen.center()).manhattanLength(), 4)
             << "station not in the middle of the screen";
 
         // The close button at the station's top right asks "終了しますか？".
         const QStringList before = ShownWindows(display, pid, QStringLiteral("^タリポート$"));
-        XDoTool(display, {QStringLiteral("mousemove"), QStringLiteral("--window"), stations.first(),
-                          QString::number(stationFrame.width() - 36), QStringLiteral("31"), QStringLiteral("click"),
-                          QStringLiteral("1")});
+        display.XDoTool({QStringLiteral("mousemove"), QStringLiteral("--window"), stations.first(),
+                         QString::number(stationFrame.width() - 36), QStringLiteral("31"),
+                         QStringLiteral("click"), QStringLiteral("1")});
         QString box;
         ASSERT_TRUE(WaitFor(
             [&] {
