@@ -13,7 +13,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -35,68 +34,9 @@ TBackupFileOps*& CurrentOps()
     return ops;
 }
 
-// Whether the file operations meet a file system without hard links (a test's stand-in).
-std::atomic<bool> g_noHardLinks{false};
-
-int LinkName(const char* from, const char* to)
-{
-    if (g_noHardLinks) {
-        errno = EPERM;
-        return -1;
-    }
-    return ::link(from, to);
-}
-
-int RenameRefusingExisting(const char* from, const char* to)
-{
-    if (g_noHardLinks) {
-        errno = EINVAL;
-        return -1;
-    }
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-}
-
 QByteArray Encoded(const QString& path)
 {
     return QFile::encodeName(path);
-}
-
-// Whether a failed link() says the file system has no hard links (FAT, exFAT), rather than
-// that this one cannot be made.
-bool NoHardLinks(int err)
-{
-    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS;
-}
-
-// Moves from to to, refusing an existing destination. Where the file system has neither the
-// flag nor hard links, the name is first taken by an empty placeholder created with O_EXCL, so
-// that only a name nobody else holds is taken, and the rename then replaces our own placeholder
-// alone. errno tells why when it fails.
-bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (RenameRefusingExisting(from.constData(), to.constData()) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the flag: a hard link refuses an existing name just the same.
-    if (LinkName(from.constData(), to.constData()) == 0) {
-        ::unlink(from.constData());
-        return true;
-    }
-    if (!NoHardLinks(errno))
-        return false;
-    const int placeholder =
-        ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (placeholder < 0)
-        return false;
-    ::close(placeholder);
-    if (::rename(from.constData(), to.constData()) != 0) {
-        const int err = errno;
-        ::unlink(to.constData());
-        errno = err;
-        return false;
-    }
-    return true;
 }
 
 // Copies from into a new file named after nameBase with ".tmp-" and six characters, in the
@@ -266,7 +206,7 @@ bool TBackupFileOps::ReplaceFile(const QString& from, const QString& to)
 
 bool TBackupFileOps::LinkFile(const QString& from, const QString& to)
 {
-    if (LinkName(Encoded(from).constData(), Encoded(to).constData()) != 0) {
+    if (!HardLink(Encoded(from), Encoded(to))) {
         if (errno == EEXIST || errno == ENOENT)
             return false;
         // A file system without hard links: a complete copy, named only once it is whole. It
@@ -315,11 +255,6 @@ TScopedBackupFileOps::TScopedBackupFileOps(TBackupFileOps& ops) : FPrevious(Curr
 TScopedBackupFileOps::~TScopedBackupFileOps()
 {
     CurrentOps() = FPrevious;
-}
-
-void SetNoHardLinksForTesting(bool on)
-{
-    g_noHardLinks = on;
 }
 
 QString RestoreSafetyCopyPath(const QString& liveFile)

@@ -49,11 +49,6 @@ private:
     TBackupFileOps* FPrevious;
 };
 
-// For tests (through NoHardLinksGuard): while on, the file operations meet a file system that
-// has neither hard links nor a rename refusing an existing name, as on FAT and exFAT: link()
-// answers EPERM and renameat2() EINVAL.
-void SetNoHardLinksForTesting(bool on);
-
 // What a restore needs from the window: refilling every page (may throw), a message box, and
 // ending the program with a message when the data file put back cannot be read (nothing may
 // be saved then; without this hook the message goes to ShowMessage).

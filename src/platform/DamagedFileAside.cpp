@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -21,21 +20,10 @@ int NameCopy(const QByteArray& from, const QString& base, QString& name)
 {
     for (int n = 1;; ++n) {
         name = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
-        const QByteArray to = QFile::encodeName(name);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        if (RenameNoReplace(from, QFile::encodeName(name)))
             return 0;
-        int err = errno;
-        if (err == EINVAL || err == ENOSYS) {
-            // A file system that cannot rename without replacing: a second name, then the first
-            // one gone.
-            if (::link(from.constData(), to.constData()) == 0) {
-                ::unlink(from.constData());
-                return 0;
-            }
-            err = errno;
-        }
-        if (err != EEXIST)
-            return err;
+        if (errno != EEXIST)
+            return errno;
     }
 }
 

@@ -6,8 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -16,6 +18,18 @@
 namespace {
 
 constexpr mode_t kOwnerAccess = S_IRUSR | S_IWUSR;
+
+// Whether the file operations meet a file system without hard links (a test's stand-in).
+std::atomic<bool> g_noHardLinks{false};
+
+int RenameRefusingExisting(const char* from, const char* to)
+{
+    if (g_noHardLinks) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
 // As many links as the system follows in one path.
 constexpr int kMaxLinks = 40;
 
@@ -165,6 +179,52 @@ int CopyWhole(int from, int to, bool& readFailed)
         }
     }
     return ::fsync(to) == 0 ? 0 : errno;
+}
+
+bool HardLink(const QByteArray& from, const QByteArray& to)
+{
+    if (g_noHardLinks) {
+        errno = EPERM;
+        return false;
+    }
+    return ::link(from.constData(), to.constData()) == 0;
+}
+
+bool NoHardLinks(int err)
+{
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS;
+}
+
+void SetNoHardLinksForTesting(bool on)
+{
+    g_noHardLinks = on;
+}
+
+bool RenameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (RenameRefusingExisting(from.constData(), to.constData()) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link refuses an existing name just the same.
+    if (HardLink(from, to)) {
+        ::unlink(from.constData());
+        return true;
+    }
+    if (!NoHardLinks(errno))
+        return false;
+    const int placeholder =
+        ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (placeholder < 0)
+        return false;
+    ::close(placeholder);
+    if (::rename(from.constData(), to.constData()) != 0) {
+        const int err = errno;
+        ::unlink(to.constData());
+        errno = err;
+        return false;
+    }
+    return true;
 }
 
 void SyncFolderOf(const QString& path)

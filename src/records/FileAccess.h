@@ -32,6 +32,25 @@ bool MakeFolderForData(const QString& path);
 // failed (otherwise the write or the flush to the disk did).
 int CopyWhole(int from, int to, bool& readFailed);
 
+// Moves from to to, refusing a destination that exists (errno EEXIST), in one step where the
+// file system offers one. On a file system that can neither rename without replacing nor make
+// hard links (FAT, exFAT), the name is first taken by an empty placeholder made with O_EXCL, so
+// that only a name nobody else holds is taken, and the rename then replaces that placeholder
+// alone. False with errno set when it fails; from is then where it was.
+bool RenameNoReplace(const QByteArray& from, const QByteArray& to);
+
+// link(): a second name to for the file from. False with errno set when it fails.
+bool HardLink(const QByteArray& from, const QByteArray& to);
+
+// Whether a failed link() says that the file system has no hard links (FAT, exFAT) rather than
+// that this one cannot be made.
+bool NoHardLinks(int err);
+
+// For tests (through NoHardLinksGuard): while on, the file operations above meet a file system
+// that has neither hard links nor a rename refusing an existing name, as on FAT and exFAT:
+// link() answers EPERM and renameat2() EINVAL.
+void SetNoHardLinksForTesting(bool on);
+
 // Puts the folder holding path on the disk, so that a file just renamed or made there keeps its
 // name after a power loss.
 void SyncFolderOf(const QString& path);

@@ -11,6 +11,7 @@
 // of another user that the tests of several layers plant is made here too.
 
 #include "records/DateTime.h"
+#include "records/FileAccess.h"
 #include "records/InstallSettings.h"
 
 #include <QByteArray>
@@ -385,6 +386,17 @@ private:
     std::vector<gid_t> FOldGroups;
     bool FGroupsSet = false;
     bool FOk = false;
+};
+
+// The file operations (FileAccess.h) meet a file system without hard links while the guard
+// lives.
+class NoHardLinksGuard
+{
+public:
+    NoHardLinksGuard() { SetNoHardLinksForTesting(true); }
+    ~NoHardLinksGuard() { SetNoHardLinksForTesting(false); }
+    NoHardLinksGuard(const NoHardLinksGuard&) = delete;
+    NoHardLinksGuard& operator=(const NoHardLinksGuard&) = delete;
 };
 
 // The process's umask while the guard lives.

@@ -130,6 +130,21 @@ TEST_F(DamagedFileAside, NameTakenGetsTheNextNumberAndNothingIsReplaced)
     EXPECT_EQ(ReadBytes(FAside + QStringLiteral("-3")), QByteArray("damaged"));
 }
 
+// On a file system that can neither rename without replacing nor make hard links (FAT, exFAT)
+// the copy still takes its name without replacing one that is taken, and nothing else is left.
+TEST_F(DamagedFileAside, WithoutHardLinksTheCopyIsNamedAllTheSame)
+{
+    const NoHardLinksGuard noLinks;
+    ASSERT_TRUE(WriteBytes(FData, "damaged"));
+    ASSERT_TRUE(WriteBytes(FAside, "earlier"));
+    EXPECT_EQ(KeepDamagedFileAside(FData), FAside + QStringLiteral("-2"));
+    EXPECT_EQ(ReadBytes(FAside), QByteArray("earlier"));
+    EXPECT_EQ(ReadBytes(FAside + QStringLiteral("-2")), QByteArray("damaged"));
+    EXPECT_EQ(Entries(),
+              (QStringList{QStringLiteral("access.dat"), QStringLiteral("access.dat.broken-20240507-084500"),
+                           QStringLiteral("access.dat.broken-20240507-084500-2")}));
+}
+
 // The disk takes no file that large: the copy fails naming itself and the reason, and nothing
 // of it is left beside the data file.
 TEST_F(DamagedFileAside, CopyTheDiskCannotHoldLeavesNothing)

@@ -90,16 +90,6 @@ private:
     }
 };
 
-// The file operations meet a file system without hard links while the guard lives.
-class NoHardLinksGuard
-{
-public:
-    NoHardLinksGuard() { SetNoHardLinksForTesting(true); }
-    ~NoHardLinksGuard() { SetNoHardLinksForTesting(false); }
-    NoHardLinksGuard(const NoHardLinksGuard&) = delete;
-    NoHardLinksGuard& operator=(const NoHardLinksGuard&) = delete;
-};
-
 // The first line of each message: the text the user knows, before the step and its reason.
 inline QStringList FirstLines(const QStringList& messages)
 {
