@@ -358,7 +358,9 @@ void CentreOver(QWidget* form, const QWidget* over)
 TWaitCursor::TWaitCursor()
 {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    QGuiApplication::sync();
+    // Hands the cursor to the window system. The user's input stays queued: a click that came
+    // while the cursor changed must not press a button before the work under it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 TWaitCursor::~TWaitCursor()
@@ -421,17 +423,6 @@ private:
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> FHeld;
 };
 
-// The wait cursor of a long step, also when the work throws. Unlike TWaitCursor it does not
-// synchronise with the window system: that would hand the user's queued input to the windows.
-class TStepCursor
-{
-public:
-    TStepCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TStepCursor() { QGuiApplication::restoreOverrideCursor(); }
-    TStepCursor(const TStepCursor&) = delete;
-    TStepCursor& operator=(const TStepCursor&) = delete;
-};
-
 } // namespace
 
 void RunLongStep(const std::function<void()>& work)
@@ -446,8 +437,7 @@ void RunLongStep(const std::function<void()>& work)
     // While it waits for that, only painting and the window system's own events pass: a click that
     // came while the box closed must not press another button before the work, nor be lost.
     THeldInput held;
-    const TStepCursor wait;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const TWaitCursor wait;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible())
             continue;

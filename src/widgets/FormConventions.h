@@ -70,7 +70,8 @@ QRect TrustedFrameGeometry(const QWidget* window);
 
 // Shows the wait cursor for as long as it lives, also when the work under it throws. The
 // cursor is handed to the window system at once: the work blocks this thread, and no event
-// loop would show it before the work is done.
+// loop would show it before the work is done. Only painting and the window system's own events
+// are handled for that; the user's input waits.
 class TWaitCursor
 {
 public:
