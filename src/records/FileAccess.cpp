@@ -107,6 +107,43 @@ bool MayWriteThrough(const QString& link, const struct stat& linkStat)
            folder.st_uid == linkStat.st_uid;
 }
 
+// Where the symbolic links from a path lead: the last name reached and what is there.
+struct TLinkEnd
+{
+    QString path;
+    int links = 0;       // links followed to reach it
+    int error = 0;       // why nothing could be looked at there (ELOOP: too many links)
+    bool atLink = false; // stopped at a link: one not followed, or one that cannot be read
+    mode_t mode = 0;
+};
+
+// Follows the links from path, as far as each may be written through when writing.
+TLinkEnd FollowLinks(const QString& path, bool writing)
+{
+    TLinkEnd end;
+    end.path = path;
+    for (; end.links <= kMaxLinks; ++end.links) {
+        struct stat st
+        {
+        };
+        if (::lstat(Encoded(end.path).constData(), &st) != 0) {
+            end.error = errno;
+            return end;
+        }
+        end.mode = st.st_mode;
+        if (!S_ISLNK(st.st_mode))
+            return end;
+        const QString next = writing && !MayWriteThrough(end.path, st) ? QString() : LinkTarget(end.path);
+        if (next.isEmpty()) {
+            end.atLink = true;
+            return end;
+        }
+        end.path = next;
+    }
+    end.error = ELOOP;
+    return end;
+}
+
 } // namespace
 
 void GiveAccessForTarget(int fd, const QString& target)
@@ -239,46 +276,21 @@ void SyncFolderOf(const QString& path)
 
 QString FileToReplace(const QString& path)
 {
-    QString current = path;
-    for (int links = 0; links <= kMaxLinks; ++links) {
-        struct stat st
-        {
-        };
-        if (::lstat(Encoded(current).constData(), &st) != 0) {
-            const int err = errno;
-            if (links == 0)
-                return path; // nothing there yet (or nothing to follow): the save says why
-            throw EFileError(QStringLiteral("%1 を作成できません: %2")
-                                 .arg(path, err == ENOENT ? MissingLinkTargetText(QDir::cleanPath(current))
-                                                          : SystemReasonText(err)));
-        }
-        if (!S_ISLNK(st.st_mode))
-            return S_ISREG(st.st_mode) ? current : path;
-        if (!MayWriteThrough(current, st))
-            return path;
-        current = LinkTarget(current);
-        if (current.isEmpty())
-            return path;
+    const TLinkEnd end = FollowLinks(path, true);
+    if (end.error != 0) {
+        if (end.links == 0)
+            return path; // nothing there yet (or nothing to follow): the save says why
+        throw EFileError(QStringLiteral("%1 を作成できません: %2")
+                             .arg(path, end.error == ENOENT ? MissingLinkTargetText(QDir::cleanPath(end.path))
+                                                            : SystemReasonText(end.error)));
     }
-    throw EFileError(QStringLiteral("%1 を作成できません: %2").arg(path, SystemReasonText(ELOOP)));
+    return !end.atLink && S_ISREG(end.mode) ? end.path : path;
 }
 
 QString MissingLinkTarget(const QString& path)
 {
-    QString current = path;
-    for (int links = 0; links <= kMaxLinks; ++links) {
-        struct stat st
-        {
-        };
-        if (::lstat(Encoded(current).constData(), &st) != 0)
-            return links > 0 && errno == ENOENT ? QDir::cleanPath(current) : QString();
-        if (!S_ISLNK(st.st_mode))
-            return {};
-        current = LinkTarget(current);
-        if (current.isEmpty())
-            return {};
-    }
-    return {};
+    const TLinkEnd end = FollowLinks(path, false);
+    return end.links > 0 && end.error == ENOENT ? QDir::cleanPath(end.path) : QString();
 }
 
 QString MissingLinkTargetText(const QString& target)
